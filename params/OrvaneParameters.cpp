@@ -306,74 +306,67 @@ constexpr std::array kLayerRows {
     integer ("od_mode", "OD Mode", 0, 1, 0, 2),
 };
 
+constexpr bool sameText (const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The master twin of a layer row: same stem, kind, range and default.
+constexpr Row twin (const char* stem)
+{
+    for (const auto& row : kLayerRows)
+        if (row.family == Family::None && sameText (row.id, stem))
+            return row;
+    throw "no layer row with this stem";
+}
+
+constexpr Row twin (const char* stem, const char* name)
+{
+    auto r = twin (stem);
+    r.name = name;
+    return r;
+}
+
+constexpr Row twinWithDefault (const char* stem, float def)
+{
+    auto r = twin (stem);
+    r.defaults = { def, def, def };
+    return r;
+}
+
 // The master chain's rows in creation order; IDs and names get "m_" and "Master " in front.
 constexpr std::array kMasterRows {
-    toggle ("chorus_on", "Chorus On", false),
-    flt ("chorus_rate", "Chorus Rate", 0.1f, 10, 1.05f),
-    flt ("chorus_depth", "Chorus Depth", 0, 1, 0.2f),
-    flt ("chorus_mix", "Chorus Mix", 0, 1, 0.5f),
-    integer ("chorus_mode", "Chorus Mode", 0, 2, 0),
-    flt ("chorus_width", "Chorus Width", 0, 1, 0.5f),
-    toggle ("delay_on", "Delay On", false),
-    integer ("delay_mode", "Delay Mode", 0, 3, 2),
-    flt ("delay_time", "Delay Time", 1, 2000, 300),
-    flt ("delay_fb", "Delay Feedback", 0, 1.1f, 0.4f),
-    flt ("delay_mix", "Delay Mix", 0, 1, 0.2f),
-    toggle ("delay_pingpong", "Delay PingPong", false),
-    flt ("delay_mod", "Delay Mod", 0, 1, 0.15f),
-    toggle ("delay_bpmsync", "Delay BPM Sync", true),
-    integer ("delay_note", "Delay Note", 0, 9, 5),
-    ranged ("delay_hicut", "Delay Hi Cut", 1000, 20000, 1, 0.5f, 20000),
-    ranged ("delay_locut", "Delay Lo Cut", 20, 1000, 1, 0.5f, 20),
-    flt ("delay_width", "Delay Width", 0, 1, 0.5f),
-    flt ("delay_level", "Delay Level", 0, 1.5f, 1),
-    flt ("delay_duck", "Delay Duck", 0, 1, 0),
-    toggle ("reverb_on", "Reverb On", false),
-    integer ("reverb_mode", "Reverb Mode", 0, 5, 0),
-    flt ("reverb_predelay", "Reverb Predelay", 0, 500, 50),
-    ranged ("reverb_decay", "Reverb Decay", 0.1f, 35, 0.01f, 0.3f, 2),
-    ranged ("reverb_damping", "Reverb Hi Cut", 1000, 20000, 1, 0.5f, 12000),
-    ranged ("reverb_locut", "Reverb Lo Cut", 20, 1000, 1, 0.5f, 80),
-    flt ("reverb_size", "Reverb Size", 0.5f, 2, 1),
-    flt ("reverb_mix", "Reverb Mix", 0, 1, 0.3f),
-    flt ("reverb_diffusion", "Reverb Diffusion", 0, 0.8f, 0.5f),
-    flt ("reverb_character", "Reverb Character", 0, 1, 0.5f),
-    flt ("reverb_saturation", "Reverb Saturation", 0, 1, 0.15f),
-    ranged ("reverb_mod_rate", "Reverb Width", 0, 2, 0.01f, 0.5f, 1),
-    flt ("reverb_mod_depth", "Reverb Mod Depth", 0, 10, 1),
-    flt ("reverb_shimmer", "Reverb Shimmer", 0, 1, 0.5f),
-    integer ("reverb_shimmer_pitch", "Reverb Shimmer Pitch", 0, 2, 1),
-    flt ("reverb_duck", "Reverb Duck", 0, 1, 0),
-    toggle ("dist_on", "Dist On", false),
-    flt ("dist_drive", "Dist Drive", 0, 1, 0.35f),
-    flt ("dist_filter", "Dist Filter", 200, 20000, 6102.6f),
-    flt ("dist_level", "Dist Level", 0, 1, 0.15f),
-    flt ("dist_mix", "Dist Mix", 0, 1, 1),
-    toggle ("od_on", "OD On", false),
-    flt ("od_drive", "OD Drive", 0, 1, 0.14f),
-    flt ("od_tone", "OD Tone", 0, 1, 0.9f),
-    flt ("od_level", "OD Level", 0, 1, 0.3f),
-    flt ("od_mix", "OD Mix", 0, 1, 1),
-    toggle ("vinyl_on", "Vinyl On", false),
-    flt ("vinyl_age", "Vinyl Age", 0, 1, 0),
-    flt ("vinyl_warmth", "Vinyl Warmth", 0, 1, 0.5f),
-    flt ("vinyl_noise", "Vinyl Noise", 0, 1, 0.04f),
-    flt ("vinyl_flutter", "Vinyl Flutter", 0, 1, 1),
-    flt ("vinyl_mix", "Vinyl Mix", 0, 1, 1),
-    toggle ("eq_on", "EQ On", false),
-    flt ("eq_locut", "EQ Lo Cut", 20, 1000, 20),
-    flt ("eq_hicut", "EQ Hi Cut", 1000, 20000, 20000),
-    flt ("eq_lo_gain", "EQ Lo Gain", -15, 15, 0),
-    flt ("eq_mid_gain", "EQ Mid Gain", -15, 15, 0),
-    flt ("eq_hi_gain", "EQ Hi Gain", -15, 15, 0),
-    choice ("eq_lo_freq", "EQ Lo Freq", Items::EqLowFreq, 3),
-    choice ("eq_mid_freq", "EQ Mid Freq", Items::EqMidFreq, 3),
-    choice ("eq_hi_freq", "EQ Hi Freq", Items::EqHighFreq, 3),
+    twin ("chorus_on"),        twin ("chorus_rate"),       twin ("chorus_depth"),
+    twin ("chorus_mix"),       twin ("chorus_mode"),       twin ("chorus_width"),
+    twin ("delay_on"),         twin ("delay_mode"),        twin ("delay_time"),
+    twin ("delay_fb"),         twin ("delay_mix"),         twin ("delay_pingpong"),
+    twin ("delay_mod"),        twin ("delay_bpmsync"),     twin ("delay_note"),
+    twin ("delay_hicut"),      twin ("delay_locut"),       twin ("delay_width"),
+    twin ("delay_level"),      twin ("delay_duck"),
+    twin ("reverb_on"),        twin ("reverb_mode"),       twin ("reverb_predelay"),
+    twin ("reverb_decay"),     twin ("reverb_damping"),    twin ("reverb_locut"),
+    twin ("reverb_size"),      twin ("reverb_mix"),        twin ("reverb_diffusion"),
+    twin ("reverb_character"), twin ("reverb_saturation"), twin ("reverb_mod_rate"),
+    twin ("reverb_mod_depth"), twin ("reverb_shimmer"),    twin ("reverb_shimmer_pitch"),
+    twin ("reverb_duck"),
+    twin ("dist_on", "Dist On"),       twin ("dist_drive", "Dist Drive"),
+    twin ("dist_filter", "Dist Filter"), twin ("dist_level", "Dist Level"),
+    twin ("dist_mix", "Dist Mix"),
+    twin ("od_on", "OD On"),   twin ("od_drive"),          twin ("od_tone"),
+    twin ("od_level"),         twin ("od_mix"),
+    twin ("vinyl_on"),         twin ("vinyl_age"),         twin ("vinyl_warmth"),
+    twin ("vinyl_noise"),      twin ("vinyl_flutter"),     twin ("vinyl_mix"),
+    twin ("eq_on"),            twin ("eq_locut"),          twin ("eq_hicut"),
+    twinWithDefault ("eq_lo_gain", 0), twinWithDefault ("eq_mid_gain", 0), twinWithDefault ("eq_hi_gain", 0),
+    twin ("eq_lo_freq"),       twin ("eq_mid_freq"),       twin ("eq_hi_freq"),
     toggle ("mono", "Mono", false),
     toggle ("limiter_on", "Limiter", true),
-    flt ("vinyl_wow", "Vinyl Wow", 0, 1, 0),
-    ranged ("vinyl_wow_rate", "Vinyl Wow Rate", 0.2f, 4, 0.001f, 0.408f, 0.555f),
-    integer ("od_mode", "OD Mode", 0, 1, 0),
+    twin ("vinyl_wow"),        twin ("vinyl_wow_rate"),    twin ("od_mode"),
 };
 
 template <std::size_t N>
