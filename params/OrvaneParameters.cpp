@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 namespace
 {
@@ -50,7 +51,7 @@ struct Row
     constexpr Row perMember (float a, float b, float c) const
     {
         auto r = *this;
-        r.defaults = { a, b, c };
+        r.defaults = {a, b, c};
         return r;
     }
     constexpr Row in (Family f) const
@@ -75,30 +76,30 @@ struct Row
 
 constexpr Row flt (const char* id, const char* name, float mn, float mx, float def, int v = 1)
 {
-    return { id, name, Kind::Float, mn, mx, 0.01f, 1.0f, { def, def, def }, v };
+    return {id, name, Kind::Float, mn, mx, 0.01f, 1.0f, {def, def, def}, v};
 }
 
 constexpr Row ranged (const char* id, const char* name, float mn, float mx, float interval, float skew,
                       float def, int v = 1)
 {
-    return { id, name, Kind::RangedFloat, mn, mx, interval, skew, { def, def, def }, v };
+    return {id, name, Kind::RangedFloat, mn, mx, interval, skew, {def, def, def}, v};
 }
 
 constexpr Row integer (const char* id, const char* name, int mn, int mx, int def, int v = 1)
 {
     const auto d = static_cast<float> (def);
-    return { id, name, Kind::Int, static_cast<float> (mn), static_cast<float> (mx), 1.0f, 1.0f, { d, d, d }, v };
+    return {id, name, Kind::Int, static_cast<float> (mn), static_cast<float> (mx), 1.0f, 1.0f, {d, d, d}, v};
 }
 
 constexpr Row toggle (const char* id, const char* name, bool on, int v = 1)
 {
     const float d = on ? 1.0f : 0.0f;
-    return { id, name, Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, { d, d, d }, v };
+    return {id, name, Kind::Bool, 0.0f, 1.0f, 1.0f, 1.0f, {d, d, d}, v};
 }
 
 constexpr Row choice (const char* id, const char* name, Items items, int v)
 {
-    Row r { id, name, Kind::Choice, 0.0f, 0.0f, 1.0f, 1.0f, { 2.0f, 2.0f, 2.0f }, v };
+    Row r{id, name, Kind::Choice, 0.0f, 0.0f, 1.0f, 1.0f, {2.0f, 2.0f, 2.0f}, v};
     r.items = items;
     return r;
 }
@@ -114,21 +115,27 @@ constexpr int familySize (Family f)
 {
     switch (f)
     {
-        case Family::Oscillator: return 3;
-        case Family::Envelope: return 3;
-        case Family::Lfo: return 2;
-        case Family::ModSlot: return 6;
-        case Family::Macro: return 4;
-        case Family::None: break;
+        case Family::Oscillator:
+            return 3;
+        case Family::Envelope:
+            return 3;
+        case Family::Lfo:
+            return 2;
+        case Family::ModSlot:
+            return 6;
+        case Family::Macro:
+            return 4;
+        case Family::None:
+            break;
     }
     return 1;
 }
 
-constexpr float kEnvTime = 0.1f;  // interval of the envelope time rows, ms
+constexpr float kEnvTime = 0.1f; // interval of the envelope time rows, ms
 constexpr float kEnvSkew = 0.3f;
 
 // The rows of one layer set in creation order, layer 1's globals included.
-constexpr std::array kLayerRows {
+constexpr std::array kLayerRows{
     flt ("character", "Character", 0, 1, 0.5f),
     flt ("master_tune", "Master Tune", -100, 100, 0).asGlobal(),
 
@@ -165,11 +172,17 @@ constexpr std::array kLayerRows {
     integer ("filter_routing", "Filter Routing", 0, 2, 0),
 
     flt ("_delay", " Delay", 0, 5000, 0).in (Family::Envelope),
-    ranged ("_attack", " Attack", 0.5f, 10000, kEnvTime, kEnvSkew, 0).in (Family::Envelope).perMember (0.6f, 4.6f, 0.5f),
+    ranged ("_attack", " Attack", 0.5f, 10000, kEnvTime, kEnvSkew, 0)
+        .in (Family::Envelope)
+        .perMember (0.6f, 4.6f, 0.5f),
     flt ("_hold", " Hold", 0, 5000, 0).in (Family::Envelope),
-    ranged ("_decay", " Decay", 0.5f, 10000, kEnvTime, kEnvSkew, 0).in (Family::Envelope).perMember (1146.2f, 995.1f, 300),
+    ranged ("_decay", " Decay", 0.5f, 10000, kEnvTime, kEnvSkew, 0)
+        .in (Family::Envelope)
+        .perMember (1146.2f, 995.1f, 300),
     flt ("_sustain", " Sustain", 0, 1, 0).in (Family::Envelope).perMember (0.26f, 0, 0),
-    ranged ("_release", " Release", 0.5f, 10000, kEnvTime, kEnvSkew, 0).in (Family::Envelope).perMember (27.5f, 0.5f, 190.8f),
+    ranged ("_release", " Release", 0.5f, 10000, kEnvTime, kEnvSkew, 0)
+        .in (Family::Envelope)
+        .perMember (27.5f, 0.5f, 190.8f),
     integer ("_loop", " Loop", 0, 3, 0).in (Family::Envelope),
 
     ranged ("_rate", " Rate", 0.01f, 50, 0.01f, 0.3f, 0).in (Family::Lfo).perMember (23.06f, 11.51f, 0),
@@ -335,46 +348,85 @@ constexpr Row twin (const char* stem, const char* name)
 constexpr Row twinWithDefault (const char* stem, float def)
 {
     auto r = twin (stem);
-    r.defaults = { def, def, def };
+    r.defaults = {def, def, def};
     return r;
 }
 
 // The master chain's rows in creation order; IDs and names get "m_" and "Master " in front.
-constexpr std::array kMasterRows {
-    twin ("chorus_on"),        twin ("chorus_rate"),       twin ("chorus_depth"),
-    twin ("chorus_mix"),       twin ("chorus_mode"),       twin ("chorus_width"),
-    twin ("delay_on"),         twin ("delay_mode"),        twin ("delay_time"),
-    twin ("delay_fb"),         twin ("delay_mix"),         twin ("delay_pingpong"),
-    twin ("delay_mod"),        twin ("delay_bpmsync"),     twin ("delay_note"),
-    twin ("delay_hicut"),      twin ("delay_locut"),       twin ("delay_width"),
-    twin ("delay_level"),      twin ("delay_duck"),
-    twin ("reverb_on"),        twin ("reverb_mode"),       twin ("reverb_predelay"),
-    twin ("reverb_decay"),     twin ("reverb_damping"),    twin ("reverb_locut"),
-    twin ("reverb_size"),      twin ("reverb_mix"),        twin ("reverb_diffusion"),
-    twin ("reverb_character"), twin ("reverb_saturation"), twin ("reverb_mod_rate"),
-    twin ("reverb_mod_depth"), twin ("reverb_shimmer"),    twin ("reverb_shimmer_pitch"),
+constexpr std::array kMasterRows{
+    twin ("chorus_on"),
+    twin ("chorus_rate"),
+    twin ("chorus_depth"),
+    twin ("chorus_mix"),
+    twin ("chorus_mode"),
+    twin ("chorus_width"),
+    twin ("delay_on"),
+    twin ("delay_mode"),
+    twin ("delay_time"),
+    twin ("delay_fb"),
+    twin ("delay_mix"),
+    twin ("delay_pingpong"),
+    twin ("delay_mod"),
+    twin ("delay_bpmsync"),
+    twin ("delay_note"),
+    twin ("delay_hicut"),
+    twin ("delay_locut"),
+    twin ("delay_width"),
+    twin ("delay_level"),
+    twin ("delay_duck"),
+    twin ("reverb_on"),
+    twin ("reverb_mode"),
+    twin ("reverb_predelay"),
+    twin ("reverb_decay"),
+    twin ("reverb_damping"),
+    twin ("reverb_locut"),
+    twin ("reverb_size"),
+    twin ("reverb_mix"),
+    twin ("reverb_diffusion"),
+    twin ("reverb_character"),
+    twin ("reverb_saturation"),
+    twin ("reverb_mod_rate"),
+    twin ("reverb_mod_depth"),
+    twin ("reverb_shimmer"),
+    twin ("reverb_shimmer_pitch"),
     twin ("reverb_duck"),
-    twin ("dist_on", "Dist On"),       twin ("dist_drive", "Dist Drive"),
-    twin ("dist_filter", "Dist Filter"), twin ("dist_level", "Dist Level"),
+    twin ("dist_on", "Dist On"),
+    twin ("dist_drive", "Dist Drive"),
+    twin ("dist_filter", "Dist Filter"),
+    twin ("dist_level", "Dist Level"),
     twin ("dist_mix", "Dist Mix"),
-    twin ("od_on", "OD On"),   twin ("od_drive"),          twin ("od_tone"),
-    twin ("od_level"),         twin ("od_mix"),
-    twin ("vinyl_on"),         twin ("vinyl_age"),         twin ("vinyl_warmth"),
-    twin ("vinyl_noise"),      twin ("vinyl_flutter"),     twin ("vinyl_mix"),
-    twin ("eq_on"),            twin ("eq_locut"),          twin ("eq_hicut"),
-    twinWithDefault ("eq_lo_gain", 0), twinWithDefault ("eq_mid_gain", 0), twinWithDefault ("eq_hi_gain", 0),
-    twin ("eq_lo_freq"),       twin ("eq_mid_freq"),       twin ("eq_hi_freq"),
+    twin ("od_on", "OD On"),
+    twin ("od_drive"),
+    twin ("od_tone"),
+    twin ("od_level"),
+    twin ("od_mix"),
+    twin ("vinyl_on"),
+    twin ("vinyl_age"),
+    twin ("vinyl_warmth"),
+    twin ("vinyl_noise"),
+    twin ("vinyl_flutter"),
+    twin ("vinyl_mix"),
+    twin ("eq_on"),
+    twin ("eq_locut"),
+    twin ("eq_hicut"),
+    twinWithDefault ("eq_lo_gain", 0),
+    twinWithDefault ("eq_mid_gain", 0),
+    twinWithDefault ("eq_hi_gain", 0),
+    twin ("eq_lo_freq"),
+    twin ("eq_mid_freq"),
+    twin ("eq_hi_freq"),
     toggle ("mono", "Mono", false),
     toggle ("limiter_on", "Limiter", true),
-    twin ("vinyl_wow"),        twin ("vinyl_wow_rate"),    twin ("od_mode"),
+    twin ("vinyl_wow"),
+    twin ("vinyl_wow_rate"),
+    twin ("od_mode"),
 };
 
-template <std::size_t N>
-constexpr int countParameters (const std::array<Row, N>& rows, bool withGlobals)
+template <std::size_t N> constexpr int countParameters (const std::array<Row, N>& rows, bool withGlobals)
 {
     int count = 0;
     for (const auto& row : rows)
-        if (withGlobals || ! row.global)
+        if (withGlobals || !row.global)
             count += familySize (row.family);
     return count;
 }
@@ -387,10 +439,14 @@ juce::StringArray choiceItems (Items items)
 {
     switch (items)
     {
-        case Items::EqLowFreq: return { "80 Hz", "120 Hz", "160 Hz", "240 Hz", "320 Hz" };
-        case Items::EqMidFreq: return { "400 Hz", "630 Hz", "800 Hz", "1.2 kHz", "2 kHz", "3.2 kHz" };
-        case Items::EqHighFreq: return { "3.5 kHz", "4.5 kHz", "5.8 kHz", "8 kHz", "12 kHz" };
-        case Items::None: break;
+        case Items::EqLowFreq:
+            return {"80 Hz", "120 Hz", "160 Hz", "240 Hz", "320 Hz"};
+        case Items::EqMidFreq:
+            return {"400 Hz", "630 Hz", "800 Hz", "1.2 kHz", "2 kHz", "3.2 kHz"};
+        case Items::EqHighFreq:
+            return {"3.5 kHz", "4.5 kHz", "5.8 kHz", "8 kHz", "12 kHz"};
+        case Items::None:
+            break;
     }
     return {};
 }
@@ -398,16 +454,22 @@ juce::StringArray choiceItems (Items items)
 // ID and name stems of family member `member` (0-based).
 juce::String familyIdStem (Family family, int member)
 {
-    static constexpr const char* envelopeWords[] { "feg", "aeg", "meg" };
+    static constexpr const char* envelopeWords[]{"feg", "aeg", "meg"};
     const auto number = juce::String (member + 1);
     switch (family)
     {
-        case Family::Oscillator: return "vco" + number;
-        case Family::Envelope: return envelopeWords[member];
-        case Family::Lfo: return "lfo" + number;
-        case Family::ModSlot: return "mod" + number;
-        case Family::Macro: return "macro" + number;
-        case Family::None: break;
+        case Family::Oscillator:
+            return "vco" + number;
+        case Family::Envelope:
+            return envelopeWords[member];
+        case Family::Lfo:
+            return "lfo" + number;
+        case Family::ModSlot:
+            return "mod" + number;
+        case Family::Macro:
+            return "macro" + number;
+        case Family::None:
+            break;
     }
     return {};
 }
@@ -417,12 +479,18 @@ juce::String familyNameStem (Family family, int member)
     const auto number = juce::String (member + 1);
     switch (family)
     {
-        case Family::Oscillator: return "VCO" + number;
-        case Family::Envelope: return familyIdStem (family, member);
-        case Family::Lfo: return "LFO" + number;
-        case Family::ModSlot: return "Mod" + number;
-        case Family::Macro: return "Macro " + number;
-        case Family::None: break;
+        case Family::Oscillator:
+            return "VCO" + number;
+        case Family::Envelope:
+            return familyIdStem (family, member);
+        case Family::Lfo:
+            return "LFO" + number;
+        case Family::ModSlot:
+            return "Mod" + number;
+        case Family::Macro:
+            return "Macro " + number;
+        case Family::None:
+            break;
     }
     return {};
 }
@@ -431,11 +499,12 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row, const
                                                            const juce::String& name, int version,
                                                            float defaultValue)
 {
-    const juce::ParameterID pid { id, version };
+    const juce::ParameterID pid{id, version};
     switch (row.kind)
     {
         case Kind::Float:
-            return std::make_unique<juce::AudioParameterFloat> (pid, name, row.minimum, row.maximum, defaultValue);
+            return std::make_unique<juce::AudioParameterFloat> (pid, name, row.minimum, row.maximum,
+                                                                defaultValue);
         case Kind::RangedFloat:
             return std::make_unique<juce::AudioParameterFloat> (
                 pid, name, juce::NormalisableRange<float> (row.minimum, row.maximum, row.interval, row.skew),
@@ -446,7 +515,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row, const
                                                               static_cast<int> (defaultValue));
         case Kind::Bool:
             return std::make_unique<juce::AudioParameterBool> (
-                pid, name, defaultValue > 0.5f, juce::AudioParameterBoolAttributes().withAutomatable (row.automatable));
+                pid, name, defaultValue > 0.5f,
+                juce::AudioParameterBoolAttributes().withAutomatable (row.automatable));
         case Kind::Choice:
             return std::make_unique<juce::AudioParameterChoice> (pid, name, choiceItems (row.items),
                                                                  static_cast<int> (defaultValue));
@@ -469,15 +539,16 @@ void appendOrvaneLayerParameters (OrvaneParameterList& params, const juce::Strin
 
     auto append = [&] (const Row& row, const juce::String& idStem, const juce::String& nameStem, int member)
     {
-        const auto defaultValue = row.onOnlyInLayer1 ? (isLayer1 ? 1.0f : 0.0f) : row.defaults[(size_t) member % 3];
-        params.push_back (makeParameter (row, prefix + idStem, namePrefix + nameStem, isLayer1 ? row.version : 3,
-                                         defaultValue));
+        const auto defaultValue =
+            row.onOnlyInLayer1 ? (isLayer1 ? 1.0f : 0.0f) : row.defaults[(size_t)member % 3];
+        params.push_back (makeParameter (row, prefix + idStem, namePrefix + nameStem,
+                                         isLayer1 ? row.version : 3, defaultValue));
     };
 
     for (size_t i = 0; i < kLayerRows.size();)
     {
         const auto& first = kLayerRows[i];
-        if (first.global && ! isLayer1)
+        if (first.global && !isLayer1)
         {
             ++i;
             continue;
@@ -510,12 +581,35 @@ void appendMasterFxParameters (OrvaneParameterList& params)
                                          "Master " + juce::String::fromUTF8 (row.name), 3, row.defaults[0]));
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createOrvaneParameterLayout()
+namespace
+{
+OrvaneParameterList createAllParameters()
 {
     OrvaneParameterList params;
     params.reserve (OrvaneParamLayout::totalParamCount);
     for (int layer = 0; layer < OrvaneParamLayout::numLayers; ++layer)
         appendOrvaneLayerParameters (params, layerPrefixFor (layer));
     appendMasterFxParameters (params);
-    return { params.begin(), params.end() };
+    return params;
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createOrvaneParameterLayout()
+{
+    auto params = createAllParameters();
+    return {params.begin(), params.end()};
+}
+
+float defaultPlainValueOf (const juce::String& parameterId)
+{
+    static const auto defaults = []
+    {
+        std::map<juce::String, float> values;
+        for (const auto& p : createAllParameters())
+            values[p->getParameterID()] = p->convertFrom0to1 (p->getDefaultValue());
+        return values;
+    }();
+
+    const auto it = defaults.find (parameterId);
+    return it != defaults.end() ? it->second : 0.0f;
 }

@@ -14,7 +14,7 @@ namespace OrvaneParamLayout
 {
 constexpr int numLayers = 4;
 constexpr int numGlobalParams = 13;
-constexpr int layer1ParamCount = 221;                              // includes the 13 globals
+constexpr int layer1ParamCount = 221;                               // includes the 13 globals
 constexpr int layerParamCount = layer1ParamCount - numGlobalParams; // 208, layers 2 to 4
 constexpr int masterFxParamCount = 66;
 constexpr int masterFxFirstIndex = layer1ParamCount + 3 * layerParamCount; // 845
@@ -27,7 +27,7 @@ constexpr int layerParamIndex (int layerIndex, int offset) noexcept
     return layer1ParamCount + layerParamCount * (layerIndex - 1) + offset;
 }
 
-inline const juce::String masterPrefix { "m_" };
+inline const juce::String masterPrefix{"m_"};
 } // namespace OrvaneParamLayout
 
 // "" for layer index 0 or below, otherwise "l" + (index + 1) + "_". Not limited above.
@@ -39,6 +39,9 @@ void appendOrvaneLayerParameters (OrvaneParameterList& params, const juce::Strin
 
 // Appends the 66 master-effect parameters.
 void appendMasterFxParameters (OrvaneParameterList& params);
+
+// The plain default of the parameter with this full ID, or 0 for an ID the set does not hold.
+float defaultPlainValueOf (const juce::String& parameterId);
 
 // The whole set in processor index order, as the processor's constructor builds it.
 juce::AudioProcessorValueTreeState::ParameterLayout createOrvaneParameterLayout();
