@@ -1,0 +1,167 @@
+#include "engine/OrvaneSynth.h"
+
+#include "engine/OrvaneVoice.h"
+
+namespace
+{
+// The framework keeps a voice's channel private; find it by asking.
+int playingChannelOf (const juce::SynthesiserVoice& voice) noexcept
+{
+    for (int channel = 1; channel <= OrvaneSynth::numChannels; ++channel)
+        if (voice.isPlayingChannel (channel))
+            return channel;
+
+    return 0;
+}
+} // namespace
+
+OrvaneSynth::OrvaneSynth()
+{
+    unisonPan.fill (0.5f);
+    resetControllerState();
+}
+
+void OrvaneSynth::resetControllerState() noexcept
+{
+    pitchWheel.fill (8192);
+    expression.fill (1.0f);
+    modWheel.fill (0.0f);
+    channelPressure.fill (0.0f);
+
+    for (auto& row : polyAftertouch)
+        row.fill (0.0f);
+}
+
+void OrvaneSynth::pushChannelState (OrvaneVoice& voice, int channel, int note)
+{
+    voice.pitchWheelMoved (pitchWheel[(size_t)channel]);
+    voice.modWheel = modWheel[(size_t)channel];
+    voice.expression = juce::jlimit (0.0f, 1.0f, expression[(size_t)channel]);
+    const auto poly = (note >= 0 && note < 128) ? polyAftertouch[(size_t)channel][(size_t)note] : 0.0f;
+    voice.aftertouch = juce::jmax (poly, channelPressure[(size_t)channel]);
+}
+
+void OrvaneSynth::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocityEnabled ? velocity : 1.0f);
+
+    if (!isValidChannel (midiChannel))
+        return;
+
+    for (int i = 0; i < getNumVoices(); ++i)
+    {
+        auto* voice = getVoice (i);
+
+        if (voice == nullptr || voice->getCurrentlyPlayingNote() != midiNoteNumber ||
+            !voice->isPlayingChannel (midiChannel) || !voice->isKeyDown())
+            continue;
+
+        if (auto* orvaneVoice = dynamic_cast<OrvaneVoice*> (voice))
+        {
+            orvaneVoice->unisonDetune = unisonDetune[(size_t)midiChannel];
+            orvaneVoice->unisonPan = unisonPan[(size_t)midiChannel];
+            pushChannelState (*orvaneVoice, midiChannel, midiNoteNumber);
+        }
+    }
+}
+
+void OrvaneSynth::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff)
+{
+    juce::Synthesiser::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
+
+    if (midiNoteNumber >= 0 && midiNoteNumber <= 127 && isValidChannel (midiChannel))
+    {
+        polyAftertouch[(size_t)midiChannel][(size_t)midiNoteNumber] = 0.0f;
+        updateActivePerformanceState (midiChannel, midiNoteNumber);
+    }
+}
+
+void OrvaneSynth::handlePitchWheel (int midiChannel, int wheelValue)
+{
+    if (isValidChannel (midiChannel))
+        pitchWheel[(size_t)midiChannel] = juce::jlimit (0, 16383, wheelValue);
+
+    juce::Synthesiser::handlePitchWheel (midiChannel, wheelValue);
+}
+
+void OrvaneSynth::handleController (int midiChannel, int controllerNumber, int controllerValue)
+{
+    if (!isValidChannel (midiChannel))
+    {
+        juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+
+        if (controllerNumber == 121)
+            updateActivePerformanceState (midiChannel, -1);
+
+        return;
+    }
+
+    const auto c = (size_t)midiChannel;
+
+    switch (controllerNumber)
+    {
+        case 1:
+            modWheel[c] = (float)controllerValue / 127.0f;
+            break;
+
+        case 11:
+            expression[c] = (float)controllerValue / 127.0f;
+            break;
+
+        case 121:
+            pitchWheel[c] = 8192;
+            modWheel[c] = 0.0f;
+            expression[c] = 1.0f;
+            channelPressure[c] = 0.0f;
+            polyAftertouch[c].fill (0.0f);
+            juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+            updateActivePerformanceState (midiChannel, -1);
+            return;
+
+        default:
+            break;
+    }
+
+    juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+}
+
+void OrvaneSynth::handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue)
+{
+    if (midiNoteNumber >= 0 && midiNoteNumber < 128 && isValidChannel (midiChannel))
+        polyAftertouch[(size_t)midiChannel][(size_t)midiNoteNumber] = (float)aftertouchValue / 127.0f;
+
+    juce::Synthesiser::handleAftertouch (midiChannel, midiNoteNumber, aftertouchValue);
+    updateActivePerformanceState (midiChannel, midiNoteNumber);
+}
+
+void OrvaneSynth::handleChannelPressure (int midiChannel, int channelPressureValue)
+{
+    if (isValidChannel (midiChannel))
+        channelPressure[(size_t)midiChannel] = (float)channelPressureValue / 127.0f;
+
+    juce::Synthesiser::handleChannelPressure (midiChannel, channelPressureValue);
+    updateActivePerformanceState (midiChannel, -1);
+}
+
+void OrvaneSynth::updateActivePerformanceState (int midiChannel, int midiNoteNumber)
+{
+    for (int i = 0; i < getNumVoices(); ++i)
+    {
+        auto* voice = getVoice (i);
+
+        if (voice == nullptr || !voice->isVoiceActive())
+            continue;
+
+        if (midiChannel > 0 && !voice->isPlayingChannel (midiChannel))
+            continue;
+
+        if (midiNoteNumber >= 0 && voice->getCurrentlyPlayingNote() != midiNoteNumber)
+            continue;
+
+        auto* orvaneVoice = dynamic_cast<OrvaneVoice*> (voice);
+        const auto channel = playingChannelOf (*voice);
+
+        if (orvaneVoice != nullptr && channel > 0)
+            pushChannelState (*orvaneVoice, channel, voice->getCurrentlyPlayingNote());
+    }
+}

@@ -1,0 +1,92 @@
+#include "support/ProcessorHarness.h"
+#include "support/RealtimeProbe.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+TEST (RealtimeProbeTest, SeesAllocationsAndLocksOnItsOwnThread)
+{
+    juce::CriticalSection allowed, foreign;
+    RealtimeProbe::Counts counts;
+
+    {
+        RealtimeProbe::Scope probe ({&allowed});
+        auto* number = new int (3);
+        juce::HeapBlock<float> block (16); // the framework's heap blocks use the C allocator
+        asm volatile("" : : "g"(number), "g"(block.get()) : "memory"); // keep both allocations
+        delete number;
+        {
+            const juce::ScopedLock a (allowed);
+        }
+        {
+            const juce::ScopedLock b (foreign);
+        }
+        counts = probe.counts();
+    }
+
+    EXPECT_GE (counts.allocations, RealtimeProbe::interceptsAllocator() ? 2 : 1);
+    EXPECT_GE (counts.frees, 1);
+
+    if (RealtimeProbe::interceptsLocks())
+    {
+        EXPECT_EQ (counts.allowedLocks, 1);
+        EXPECT_EQ (counts.foreignLocks, 1);
+    }
+}
+
+// A block in normal operation — notes held in two layers, incoming notes and controllers, editor
+// messages, a soloed layer fading, width and mono smoothing, the limiter working — allocates and
+// frees nothing and locks nothing but the layers' voice locks.
+TEST (RealtimeTest, SteadyStateBlockNeitherAllocatesNorLocksForeignMutexes)
+{
+    auto processor = makePreparedProcessor();
+    setParam (*processor, "l2_layer_enable", 1.0f);
+    setParam (*processor, "transpose", 3.0f);
+    setParam (*processor, "m_mono", 1.0f);
+    addSignal (*processor, 0, 1.5f, 0.5f);
+
+    juce::MidiBuffer chord;
+    for (const int note : {48, 52, 55, 60})
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), note);
+    render (*processor, chord);
+
+    for (int block = 0; block < 4; ++block)
+        render (*processor);
+
+    setParam (*processor, "layer_width", 0.3f);
+    processor->soloMask.store (1u);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)90), 10);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 48), 20);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 30);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 70), 40);
+    midi.addEvent (juce::MidiMessage::channelPressureChange (1, 20), 50);
+    processor->keyboardState.noteOn (1, 67, 0.8f);
+    processor->injectMidiFromUI (juce::MidiMessage::controllerEvent (1, 11, 90));
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    RealtimeProbe::Counts counts;
+
+    {
+        RealtimeProbe::Scope probe (
+            {&processor->layers[0]->synth.getVoiceLock(), &processor->layers[1]->synth.getVoiceLock(),
+             &processor->layers[2]->synth.getVoiceLock(), &processor->layers[3]->synth.getVoiceLock()});
+        processor->processBlock (audio, midi);
+        counts = probe.counts();
+    }
+
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+
+    if (RealtimeProbe::interceptsLocks())
+    {
+        EXPECT_EQ (counts.foreignLocks, 0);
+        EXPECT_GT (counts.allowedLocks, 0);
+    }
+
+    ASSERT_EQ (countActiveVoices (processor->layers[0]->synth), 6) << "three held, two new, and the signal";
+    EXPECT_TRUE (processor->limiterEngaged.load());
+}
