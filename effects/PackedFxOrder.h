@@ -43,35 +43,24 @@ public:
         return static_cast<int> ((word >> (3 * k)) & 7u);
     }
 
-    static constexpr bool isValid (std::uint32_t word) noexcept
+    // The seven fields as they stand, valid or not.
+    static constexpr Order fields (std::uint32_t word) noexcept
     {
-        unsigned seen = 0;
-
-        for (int k = 0; k < numUnits; ++k)
-        {
-            const auto unit = field (word, k);
-
-            if (unit == 7 || (seen & (1u << unit)) != 0)
-                return false;
-
-            seen |= 1u << unit;
-        }
-
-        return true;
-    }
-
-    // The seven units in play order; the default order for an invalid word.
-    static constexpr Order decode (std::uint32_t word) noexcept
-    {
-        if (!isValid (word))
-            return identity();
-
         Order order{};
 
         for (int k = 0; k < numUnits; ++k)
             order[(std::size_t)k] = field (word, k);
 
         return order;
+    }
+
+    static constexpr bool isValid (std::uint32_t word) noexcept { return isPermutation (fields (word)); }
+
+    // The seven units in play order; the default order for an invalid word.
+    static constexpr Order decode (std::uint32_t word) noexcept
+    {
+        const auto order = fields (word);
+        return isPermutation (order) ? order : identity();
     }
 
     // True when the seven elements, taken as unsigned, are all below 7 and distinct.
