@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+// The drawing functions behind the embedded pictures in resources/. Each returns a fresh image
+// drawn only from code: fixed seeds, no fonts, no clock, no system state, so two runs give the same
+// pixels. Images with alpha are ARGB (written as PNG colour type 6), opaque ones RGB (type 2).
+namespace imagegen
+{
+// The dark knob, 139 x 144 ARGB: an 82-pixel disc centred on the anchor (74.5, 71.5), its top face
+// raised a little above and right of the anchor, a soft shadow to the lower left.
+juce::Image drawDarkKnob();
+
+// Brushed metal for the wheel slots, 2048 x 512 RGB, grain along the long axis.
+juce::Image drawPanelMetal();
+
+// An envelope fader cap, 200 x 200 ARGB at twice the design size: the body over x 77..131,
+// y 73..104 and its shadow to the lower left, nothing outside x 52..131, y 73..146.
+juce::Image drawEnvFaderCap();
+
+// One row per picture: the file written into resources/ and the function that draws it.
+struct Drawing
+{
+    const char* fileName;
+    juce::Image (*draw)();
+};
+
+inline constexpr std::array<Drawing, 3> kDrawings{{
+    {"dark_knob.png", drawDarkKnob},
+    {"panel_metal.png", drawPanelMetal},
+    {"env_fader_cap.png", drawEnvFaderCap},
+}};
+
+// A sheet for looking at the pictures: each at 1x and at the sizes the interface shows it, on the
+// colours it is shown on, with enlarged copies of the small renderings. Never committed.
+juce::Image drawReviewSheet (const juce::Image& knob, const juce::Image& metal, const juce::Image& cap);
+} // namespace imagegen
