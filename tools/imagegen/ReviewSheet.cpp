@@ -59,10 +59,55 @@ void drawImageKnob (juce::Graphics& g, const juce::Image& knob, juce::Point<floa
                                                                          centre.y + owner.pivotY));
 }
 
+// The look-and-feel's vector dark knob at the same size, for comparing the two side by side.
+void drawVectorKnob (juce::Graphics& g, juce::Point<float> c, float diameter, float angle)
+{
+    const float r = 0.5f * diameter;
+    for (int k = 14; k >= 0; --k)
+    {
+        const float t = (float)k / 14.0f;
+        const float sx = 2.8f + 3.5f * t, sy = 1.8f + 2.6f * t;
+        g.setColour (juce::Colours::black.withAlpha (0.07f * (1.0f - t * t)));
+        g.fillEllipse (c.x - r - sx - 2.0f * t, c.y - r - sy + 4.0f + 1.4f * t, 2.0f * r + 2.0f * sx,
+                       2.0f * r + 2.0f * sy);
+    }
+
+    juce::ColourGradient body (juce::Colour (0xff4b3b35), c.x - 0.35f * r, c.y - r, juce::Colour (0xff080605),
+                               c.x + 0.45f * r, c.y + r, false);
+    body.addColour (0.42, juce::Colour (0xff211916));
+    g.setGradientFill (body);
+    g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+
+    const float r2 = r - 1.9f;
+    juce::ColourGradient cap (juce::Colour (0xff5b4b43), c.x - 0.45f * r2, c.y - r2,
+                              juce::Colour (0xff14100e), c.x + 0.3f * r2, c.y + r2, false);
+    cap.addColour (0.35, juce::Colour (0xff312621));
+    cap.addColour (0.72, juce::Colour (0xff1c1512));
+    g.setGradientFill (cap);
+    g.fillEllipse (c.x - r2, c.y - r2, 2.0f * r2, 2.0f * r2);
+
+    g.setGradientFill (juce::ColourGradient (
+        juce::Colours::white.withAlpha ((juce::uint8)0x38), c.x - 0.45f * r2, c.y - 0.72f * r2,
+        juce::Colours::white.withAlpha ((juce::uint8)0), c.x + 0.3f * r2, c.y + 0.15f * r2, true));
+    g.fillEllipse (c.x - 0.72f * r2, c.y - 0.86f * r2, 1.25f * r2, 0.78f * r2);
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8)0x1c));
+    g.drawEllipse (c.x - r2 + 0.45f, c.y - r2 + 0.45f, 2.0f * r2 - 0.9f, 2.0f * r2 - 0.9f, 0.7f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8)0x8c));
+    g.drawEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r, 0.9f);
+
+    juce::Path bar;
+    bar.addRoundedRectangle (-0.725f, -0.78f * r, 1.45f, 0.48f * r, 0.7975f);
+    g.setColour (juce::Colour (0xf5e8dfd2));
+    g.fillPath (bar, juce::AffineTransform::rotation (angle).translated (c.x, c.y));
+}
+
+// Rows: on the overlay colour, then on the dark panel, the image knob as the mixer, the master
+// panel and the matrix place it; last, on the dark panel, the vector knob. Columns: the sizes.
 juce::Image knobGrid (const juce::Image& knob)
 {
     const int columns = (int)std::size (kKnobSizes);
-    const int rows = 2 * (int)std::size (kOwners);
+    const int rows = 2 * (int)std::size (kOwners) + 1;
     juce::Image grid (juce::Image::RGB, columns * kCell, rows * kCell, true);
     juce::Graphics g (grid);
 
@@ -90,6 +135,12 @@ juce::Image knobGrid (const juce::Image& knob)
                 drawImageKnob (g, knob, centre, (float)kKnobSizes[c], kOwners[o], kAngles[c]);
             }
     }
+
+    g.setColour (kPanelDark);
+    g.fillRect (0, (rows - 1) * kCell, columns * kCell, kCell);
+    for (int c = 0; c < columns; ++c)
+        drawVectorKnob (g, {(float)(c * kCell + kCell / 2), (float)((rows - 1) * kCell + kCell / 2)},
+                        (float)kKnobSizes[c], kAngles[c]);
     return grid;
 }
 
