@@ -89,7 +89,9 @@ TEST (EmbeddedImagesTest, KnobIsAnOpaqueDiscOnTheAnchorInsideATransparentFrame)
 
             // Well inside the 82-pixel disc everything is opaque; well outside nothing is.
             if (distance < 40.0f)
+            {
                 EXPECT_GE (alpha, 0xf0) << "hole at " << x << ", " << y;
+            }
             if (alpha >= 0xf0)
             {
                 EXPECT_LE (distance, 42.0f) << "opaque beyond the disc at " << x << ", " << y;

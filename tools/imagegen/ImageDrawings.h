@@ -2,8 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
-
 // The drawing functions behind the embedded pictures in resources/. Each returns a fresh image
 // drawn only from code: fixed seeds, no fonts, no clock, no system state, so two runs give the same
 // pixels. Images with alpha are ARGB (written as PNG colour type 6), opaque ones RGB (type 2).
@@ -20,18 +18,19 @@ juce::Image drawPanelMetal();
 // y 73..104 and its shadow to the lower left, nothing outside x 52..131, y 73..146.
 juce::Image drawEnvFaderCap();
 
-// One row per picture: the file written into resources/ and the function that draws it.
+// One row per picture: the file written into resources/ and the function that draws it. A new
+// picture is one more row here and its file in the embedding list of app/CMakeLists.txt.
 struct Drawing
 {
     const char* fileName;
     juce::Image (*draw)();
 };
 
-inline constexpr std::array<Drawing, 3> kDrawings{{
+inline constexpr Drawing kDrawings[] = {
     {"dark_knob.png", drawDarkKnob},
     {"panel_metal.png", drawPanelMetal},
     {"env_fader_cap.png", drawEnvFaderCap},
-}};
+};
 
 // A sheet for looking at the pictures: each at 1x and at the sizes the interface shows it, on the
 // colours it is shown on, with enlarged copies of the small renderings. Never committed.
