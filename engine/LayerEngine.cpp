@@ -1,7 +1,7 @@
 #include "engine/LayerEngine.h"
 
-#include "engine/OrvaneSound.h"
-#include "engine/OrvaneVoice.h"
+#include "engine/synth/OrvaneSound.h"
+#include "engine/synth/OrvaneVoice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
-#include "engine/BoundParameter.h"
-#include "engine/OrvaneSynth.h"
-#include "engine/StepSequencer.h"
+#include "params/BoundParameter.h"
+#include "engine/synth/OrvaneSynth.h"
+#include "engine/arp/StepSequencer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,7 +2,7 @@
 
 #include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
-#include "engine/BoundParameter.h"
+#include "params/BoundParameter.h"
 #include "engine/LayerEngine.h"
 #include "processor/MidiMessageRing.h"
 
