@@ -2,10 +2,10 @@
 
 #include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
+#include "engine/arp/StepSequencer.h"
+#include "engine/synth/OrvaneSynth.h"
 #include "params/BoundParameter.h"
 #include "params/ParameterLists.h"
-#include "engine/synth/OrvaneSynth.h"
-#include "engine/arp/StepSequencer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

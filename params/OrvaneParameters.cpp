@@ -52,7 +52,6 @@ struct Row
     const char* masterName = nullptr; // the master twin's name when it differs
     bool zeroMasterDefault = false;   // the master twin starts at 0
 
-
     constexpr Row perMember (float a, float b, float c) const
     {
         auto r = *this;
@@ -370,10 +369,14 @@ constexpr Row masterTwin (const char* stem)
 
 // The master chain's rows in creation order: the effect list with the mono and limiter switches
 // before its later group. IDs and names get "m_" and "Master " in front.
+// clang-format off
 constexpr std::array kMasterRows{
-    ORVANE_EFFECT_PARAMETERS_FIRST (ORVANE_MASTER_TWIN) toggle ("mono", "Mono", false),
+    ORVANE_EFFECT_PARAMETERS_FIRST (ORVANE_MASTER_TWIN)
+    toggle ("mono", "Mono", false),
     toggle ("limiter_on", "Limiter", true),
-    ORVANE_EFFECT_PARAMETERS_LATER (ORVANE_MASTER_TWIN)};
+    ORVANE_EFFECT_PARAMETERS_LATER (ORVANE_MASTER_TWIN)
+};
+// clang-format on
 
 #undef ORVANE_MASTER_TWIN
 
