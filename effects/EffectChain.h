@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/PackedFxOrder.h"
+#include "params/ParameterLists.h"
 
 #include <array>
 #include <cstddef>
@@ -14,112 +15,16 @@
 class EffectChain
 {
 public:
-    // The 64 effect parameters, in the order in which the owners read them. Each owner reads
-    // its own set: the "m_" IDs for the master chain, the layer's IDs for a layer chain.
+    // The 64 effect parameters, generated from the effect list in params/ParameterLists.h. Each
+    // owner reads its own set in this order: the "m_" IDs for the master chain, the layer's IDs
+    // for a layer chain.
     enum Param : int
     {
-        chorusOn,
-        chorusRate,
-        chorusDepth,
-        chorusMix,
-        chorusMode,
-        chorusWidth,
-        delayOn,
-        delayMode,
-        delayTime,
-        delayFb,
-        delayMix,
-        delayPingpong,
-        delayMod,
-        delayBpmsync,
-        delayNote,
-        delayHicut,
-        delayLocut,
-        delayWidth,
-        delayLevel,
-        delayDuck,
-        reverbOn,
-        reverbMode,
-        reverbPredelay,
-        reverbDecay,
-        reverbDamping,
-        reverbLocut,
-        reverbSize,
-        reverbMix,
-        reverbDuck,
-        reverbDiffusion,
-        reverbCharacter,
-        reverbSaturation,
-        reverbModRate,
-        reverbModDepth,
-        reverbShimmer,
-        reverbShimmerPitch,
-        distOn,
-        distDrive,
-        distFilter,
-        distLevel,
-        distMix,
-        odOn,
-        odDrive,
-        odTone,
-        odLevel,
-        odMix,
-        odMode,
-        vinylOn,
-        vinylAge,
-        vinylWarmth,
-        vinylNoise,
-        vinylWow,
-        vinylWowRate,
-        vinylFlutter,
-        vinylMix,
-        eqOn,
-        eqLocut,
-        eqHicut,
-        eqLoGain,
-        eqMidGain,
-        eqHiGain,
-        eqLoFreq,
-        eqMidFreq,
-        eqHiFreq,
-        numParams
+        ORVANE_EFFECT_PARAMETERS (ORVANE_LIST_ENUMERATOR) numParams
     };
 
     // The parameter IDs of Param without any prefix.
-    static constexpr std::array<const char*, numParams> paramIds{
-        "chorus_on",        "chorus_rate",
-        "chorus_depth",     "chorus_mix",
-        "chorus_mode",      "chorus_width",
-        "delay_on",         "delay_mode",
-        "delay_time",       "delay_fb",
-        "delay_mix",        "delay_pingpong",
-        "delay_mod",        "delay_bpmsync",
-        "delay_note",       "delay_hicut",
-        "delay_locut",      "delay_width",
-        "delay_level",      "delay_duck",
-        "reverb_on",        "reverb_mode",
-        "reverb_predelay",  "reverb_decay",
-        "reverb_damping",   "reverb_locut",
-        "reverb_size",      "reverb_mix",
-        "reverb_duck",      "reverb_diffusion",
-        "reverb_character", "reverb_saturation",
-        "reverb_mod_rate",  "reverb_mod_depth",
-        "reverb_shimmer",   "reverb_shimmer_pitch",
-        "dist_on",          "dist_drive",
-        "dist_filter",      "dist_level",
-        "dist_mix",         "od_on",
-        "od_drive",         "od_tone",
-        "od_level",         "od_mix",
-        "od_mode",          "vinyl_on",
-        "vinyl_age",        "vinyl_warmth",
-        "vinyl_noise",      "vinyl_wow",
-        "vinyl_wow_rate",   "vinyl_flutter",
-        "vinyl_mix",        "eq_on",
-        "eq_locut",         "eq_hicut",
-        "eq_lo_gain",       "eq_mid_gain",
-        "eq_hi_gain",       "eq_lo_freq",
-        "eq_mid_freq",      "eq_hi_freq",
-    };
+    static constexpr std::array<const char*, numParams> paramIds{ORVANE_EFFECT_PARAMETERS (ORVANE_LIST_ID)};
 
     // Plain values indexed by Param.
     using Parameters = std::array<float, numParams>;

@@ -1,5 +1,7 @@
 #include "params/OrvaneParameters.h"
 
+#include "params/ParameterLists.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -47,6 +49,8 @@ struct Row
     bool automatable = true;
     bool onOnlyInLayer1 = false;
     Items items = Items::None;
+    const char* masterName = nullptr; // the master twin's name when it differs
+    bool zeroMasterDefault = false;   // the master twin starts at 0
 
     constexpr Row perMember (float a, float b, float c) const
     {
@@ -70,6 +74,18 @@ struct Row
     {
         auto r = *this;
         r.automatable = false;
+        return r;
+    }
+    constexpr Row namedInMaster (const char* n) const
+    {
+        auto r = *this;
+        r.masterName = n;
+        return r;
+    }
+    constexpr Row zeroInMaster() const
+    {
+        auto r = *this;
+        r.zeroMasterDefault = true;
         return r;
     }
 };
@@ -270,12 +286,12 @@ constexpr std::array kLayerRows{
     toggle ("reverb_freeze", "Legacy Reverb Freeze", false).asGlobal().notAutomatable(),
     ranged ("reverb_mod", "Legacy Reverb Mod", 0, 1, 0, 1, 0.3f).asGlobal().notAutomatable(),
 
-    toggle ("dist_on", "Distortion On", false),
-    flt ("dist_drive", "Distortion Drive", 0, 1, 0.35f),
-    flt ("dist_filter", "Distortion Filter", 200, 20000, 6102.6f),
-    flt ("dist_level", "Distortion Level", 0, 1, 0.15f),
-    flt ("dist_mix", "Distortion Mix", 0, 1, 1),
-    toggle ("od_on", "Overdrive On", false),
+    toggle ("dist_on", "Distortion On", false).namedInMaster ("Dist On"),
+    flt ("dist_drive", "Distortion Drive", 0, 1, 0.35f).namedInMaster ("Dist Drive"),
+    flt ("dist_filter", "Distortion Filter", 200, 20000, 6102.6f).namedInMaster ("Dist Filter"),
+    flt ("dist_level", "Distortion Level", 0, 1, 0.15f).namedInMaster ("Dist Level"),
+    flt ("dist_mix", "Distortion Mix", 0, 1, 1).namedInMaster ("Dist Mix"),
+    toggle ("od_on", "Overdrive On", false).namedInMaster ("OD On"),
     flt ("od_drive", "OD Drive", 0, 1, 0.14f),
     flt ("od_tone", "OD Tone", 0, 1, 0.9f),
     flt ("od_level", "OD Level", 0, 1, 0.3f),
@@ -300,9 +316,9 @@ constexpr std::array kLayerRows{
     toggle ("eq_on", "EQ On", false),
     flt ("eq_locut", "EQ Lo Cut", 20, 1000, 20),
     flt ("eq_hicut", "EQ Hi Cut", 1000, 20000, 20000),
-    flt ("eq_lo_gain", "EQ Lo Gain", -15, 15, 1.12f),
-    flt ("eq_mid_gain", "EQ Mid Gain", -15, 15, -4.73f),
-    flt ("eq_hi_gain", "EQ Hi Gain", -15, 15, 3.66f),
+    flt ("eq_lo_gain", "EQ Lo Gain", -15, 15, 1.12f).zeroInMaster(),
+    flt ("eq_mid_gain", "EQ Mid Gain", -15, 15, -4.73f).zeroInMaster(),
+    flt ("eq_hi_gain", "EQ Hi Gain", -15, 15, 3.66f).zeroInMaster(),
     choice ("eq_lo_freq", "EQ Lo Freq", Items::EqLowFreq, 2),
     choice ("eq_mid_freq", "EQ Mid Freq", Items::EqMidFreq, 2),
     choice ("eq_hi_freq", "EQ Hi Freq", Items::EqHighFreq, 2),
@@ -329,98 +345,40 @@ constexpr bool sameText (const char* a, const char* b)
     return *a == *b;
 }
 
-// The master twin of a layer row: same stem, kind, range and default.
-constexpr Row twin (const char* stem)
+// The master twin of an effect parameter: its layer row under the same stem, with the master's
+// own name and default where the layer row gives them. A stem without a layer row, or with a
+// global one, fails to compile.
+constexpr Row masterTwin (const char* stem)
 {
-    for (const auto& row : kLayerRows)
-        if (row.family == Family::None && sameText (row.id, stem))
-            return row;
+    for (auto r : kLayerRows)
+    {
+        if (r.family != Family::None || !sameText (r.id, stem))
+            continue;
+        if (r.global)
+            throw "a global parameter has no master twin";
+        if (r.masterName != nullptr)
+            r.name = r.masterName;
+        if (r.zeroMasterDefault)
+            r.defaults = {0, 0, 0};
+        return r;
+    }
     throw "no layer row with this stem";
 }
 
-constexpr Row twin (const char* stem, const char* name)
-{
-    auto r = twin (stem);
-    r.name = name;
-    return r;
-}
+#define ORVANE_MASTER_TWIN(name, id) masterTwin (id),
 
-constexpr Row twinWithDefault (const char* stem, float def)
-{
-    auto r = twin (stem);
-    r.defaults = {def, def, def};
-    return r;
-}
-
-// The master chain's rows in creation order; IDs and names get "m_" and "Master " in front.
+// The master chain's rows in creation order: the effect list with the mono and limiter switches
+// before its later group. IDs and names get "m_" and "Master " in front.
+// clang-format off
 constexpr std::array kMasterRows{
-    twin ("chorus_on"),
-    twin ("chorus_rate"),
-    twin ("chorus_depth"),
-    twin ("chorus_mix"),
-    twin ("chorus_mode"),
-    twin ("chorus_width"),
-    twin ("delay_on"),
-    twin ("delay_mode"),
-    twin ("delay_time"),
-    twin ("delay_fb"),
-    twin ("delay_mix"),
-    twin ("delay_pingpong"),
-    twin ("delay_mod"),
-    twin ("delay_bpmsync"),
-    twin ("delay_note"),
-    twin ("delay_hicut"),
-    twin ("delay_locut"),
-    twin ("delay_width"),
-    twin ("delay_level"),
-    twin ("delay_duck"),
-    twin ("reverb_on"),
-    twin ("reverb_mode"),
-    twin ("reverb_predelay"),
-    twin ("reverb_decay"),
-    twin ("reverb_damping"),
-    twin ("reverb_locut"),
-    twin ("reverb_size"),
-    twin ("reverb_mix"),
-    twin ("reverb_diffusion"),
-    twin ("reverb_character"),
-    twin ("reverb_saturation"),
-    twin ("reverb_mod_rate"),
-    twin ("reverb_mod_depth"),
-    twin ("reverb_shimmer"),
-    twin ("reverb_shimmer_pitch"),
-    twin ("reverb_duck"),
-    twin ("dist_on", "Dist On"),
-    twin ("dist_drive", "Dist Drive"),
-    twin ("dist_filter", "Dist Filter"),
-    twin ("dist_level", "Dist Level"),
-    twin ("dist_mix", "Dist Mix"),
-    twin ("od_on", "OD On"),
-    twin ("od_drive"),
-    twin ("od_tone"),
-    twin ("od_level"),
-    twin ("od_mix"),
-    twin ("vinyl_on"),
-    twin ("vinyl_age"),
-    twin ("vinyl_warmth"),
-    twin ("vinyl_noise"),
-    twin ("vinyl_flutter"),
-    twin ("vinyl_mix"),
-    twin ("eq_on"),
-    twin ("eq_locut"),
-    twin ("eq_hicut"),
-    twinWithDefault ("eq_lo_gain", 0),
-    twinWithDefault ("eq_mid_gain", 0),
-    twinWithDefault ("eq_hi_gain", 0),
-    twin ("eq_lo_freq"),
-    twin ("eq_mid_freq"),
-    twin ("eq_hi_freq"),
+    ORVANE_EFFECT_PARAMETERS_FIRST (ORVANE_MASTER_TWIN)
     toggle ("mono", "Mono", false),
     toggle ("limiter_on", "Limiter", true),
-    twin ("vinyl_wow"),
-    twin ("vinyl_wow_rate"),
-    twin ("od_mode"),
+    ORVANE_EFFECT_PARAMETERS_LATER (ORVANE_MASTER_TWIN)
 };
+// clang-format on
+
+#undef ORVANE_MASTER_TWIN
 
 template <std::size_t N> constexpr int countParameters (const std::array<Row, N>& rows, bool withGlobals)
 {

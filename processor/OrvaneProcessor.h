@@ -1,10 +1,12 @@
 #pragma once
 
-#include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
-#include "engine/BoundParameter.h"
 #include "engine/LayerEngine.h"
-#include "processor/MidiMessageRing.h"
+#include "params/BoundParameter.h"
+#include "params/OrvaneParameters.h"
+#include "processor/LayerMix.h"
+#include "processor/MasterStage.h"
+#include "processor/MidiIntake.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,15 +19,14 @@
 
 // The audio processor at the centre of the synthesizer: the parameter tree, the four layers, the
 // master stage, the MIDI rings to and from the editor, and the meters and flags that the editor polls.
-// Fields shared with the editor are public; the editor reads and writes them without locks.
+// Fields shared with the editor are public; the editor reads and writes them without locks. The
+// block's work is done by three parts: the MIDI intake, the layer mix and the master stage.
 class OrvaneProcessor : public juce::AudioProcessor,
                         private juce::MidiKeyboardState::Listener,
                         private juce::AudioProcessorListener,
                         private juce::Timer
 {
 public:
-    static constexpr int numLayers = 4;
-
     // One undo or redo record: normalised values before and after, per parameter index.
     struct UndoStep
     {
@@ -48,10 +49,6 @@ public:
         juce::ValueTree stepSequence;
         std::uint32_t fxOrder = PackedFxOrder::defaultOrder;
     };
-
-    // masterFxPointers holds the chain's effect values in EffectChain::Param order, then these two.
-    static constexpr size_t masterMonoSlot = EffectChain::numParams;
-    static constexpr size_t masterLimiterSlot = EffectChain::numParams + 1;
 
     OrvaneProcessor();
     ~OrvaneProcessor() override;
@@ -91,9 +88,9 @@ public:
 
     LayerClipboard layerClipboard;
     std::atomic<std::uint32_t> soloMask{0}; // bit i set = layer i + 1 soloed
-    float soloGain[numLayers]{1.0f, 1.0f, 1.0f, 1.0f};
     PackedFxOrder masterFxOrder;
-    std::atomic<float> layerPeak[numLayers][2]{}; // written by the audio thread, displayed only
+    std::atomic<float> layerPeak[OrvaneParamLayout::numLayers]
+                                [2]{}; // written by the audio thread, displayed only
     std::atomic<float> masterPeak[2]{};
     std::vector<UndoStep> undoStack, redoStack;
     std::vector<float> gestureStartValues;
@@ -101,35 +98,15 @@ public:
     bool applyingUndoRedo = false;
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState apvts;
-    std::array<std::unique_ptr<LayerEngine>, numLayers> layers;
-    EffectChain masterFx;
-    std::array<BoundParameter, EffectChain::numParams + 2> masterFxPointers;
-    BoundParameter transposePtr, globalBpmPtr;
-    BoundParameter layerEnablePtr[numLayers], layerLevelPtr[numLayers], layerPanPtr[numLayers],
-        layerWidthPtr[numLayers];
-    float layerWidthSmoothed[numLayers]{1.0f, 1.0f, 1.0f, 1.0f};
-    float monoSmoothed = 0.0f;
-    float smoothingCoeff = 0.01f;
-    float limiterEnvelope = 1.0f;
-    float limiterReleaseCoeff = 0.9999f;
+    std::array<std::unique_ptr<LayerEngine>, OrvaneParamLayout::numLayers> layers;
     std::atomic<bool> limiterEngaged{false};
-    bool layerWasEnabled[numLayers]{true, false, false, false};
-    juce::AudioBuffer<float> layerScratch;
-    juce::MidiBuffer emptyMidi;
     std::atomic<double> currentBpm{120.0}; // written by the audio thread, relaxed
     std::atomic<bool> bpmFromHost{false};
-    BoundParameter bpmFollowHostPtr;
     std::atomic<float> outputPeak{0.0f};
     std::atomic<bool> outputClipped{false};
     std::atomic<float> pitchWheelValue{0.0f}; // -1..+1
     std::atomic<float> modWheelValue{0.0f};   // 0..1
     std::atomic<bool> panicRequested{false};
-    std::int32_t transposedNoteMap[16][128];
-    juce::MidiBuffer processedMidi;
-    MidiMessageRing<128> uiMidiFifo;
-    std::atomic<bool> uiMidiOverflow{false};
-    MidiMessageRing<512> hostNoteFifo;
-    std::atomic<bool> keyboardResetPending{false};
 
 private:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber,
@@ -145,23 +122,17 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
-    void cacheMasterFxPointers();
-    EffectChain::Parameters readMasterFxParameters() const noexcept;
-
     void performPanic (juce::MidiBuffer& midi);
-    void queueHostNotesForKeyboard (const juce::MidiBuffer& midi);
-    void transposeBlockMidi (const juce::MidiBuffer& midi);
-    void transposeEvent (const juce::MidiMessage& message, int samplePosition, int transpose);
-    void storeWheelPositions();
     double chooseTempo();
-    void renderLayer (int index, juce::AudioBuffer<float>& output, int numSamples, double bpm);
-    void forwardControllerState (OrvaneSynth& synth);
-    void applyLayerWidth (int index, int numSamples);
-    void runMasterStage (juce::AudioBuffer<float>& output, int numSamples, double bpm);
-    void applyMono (juce::AudioBuffer<float>& output, int numSamples);
-    void applyLimiter (juce::AudioBuffer<float>& output, int numSamples);
-    void measureOutput (const juce::AudioBuffer<float>& output, int numSamples);
     void clearMeters() noexcept;
+
+    // Tests look inside through this one door (tests/support/ProcessorTestAccess.h).
+    friend struct ProcessorTestAccess;
+
+    MidiIntake midiIntake;
+    LayerMix layerMix;
+    MasterStage masterStage;
+    BoundParameter globalBpm, bpmFollowHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

@@ -60,20 +60,3 @@ TEST (PackedFxOrderTest, OnlyPermutationsArePacked)
     const PackedFxOrder::Order order{3, 0, 6, 1, 5, 2, 4};
     EXPECT_EQ (PackedFxOrder::decode (PackedFxOrder::encode (order)), order);
 }
-
-TEST (EffectChainTest, PrepareRestoresTheDefaultOrderAndTheChainPassesSignalThrough)
-{
-    EffectChain chain;
-    chain.setOrder (wordOf ({6, 5, 4, 3, 2, 1, 0}));
-    chain.prepare (48000.0, 256);
-    EXPECT_EQ (chain.getOrder(), PackedFxOrder::identity());
-    EXPECT_EQ (chain.getLatencySamples(), 0);
-
-    float left[] = {0.5f, -1.0f, 2.0f};
-    float right[] = {0.25f, 0.0f, -3.0f};
-    chain.process (left, right, 3);
-    chain.reset();
-
-    EXPECT_EQ (left[2], 2.0f);
-    EXPECT_EQ (right[0], 0.25f);
-}

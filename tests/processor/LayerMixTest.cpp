@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST (LayerMixTest, WidthChangeGlidesPerSampleAndSettles)
     setParam (*processor, "layer_width", 0.0f);
 
     auto out = render (*processor);
-    const auto s = 1.0f - processor->smoothingCoeff;
+    const auto& mix = ProcessorTestAccess::layerMix (*processor);
+    const auto s = 1.0f - mix.getWidth (0).getCoefficient();
     EXPECT_NEAR (out.getSample (0, 0), 0.4f + 0.2f * s, tolerance);
     EXPECT_NEAR (out.getSample (1, 0), 0.4f - 0.2f * s, tolerance);
     EXPECT_GT (out.getSample (0, 0), out.getSample (0, 511));
@@ -67,7 +69,7 @@ TEST (LayerMixTest, WidthChangeGlidesPerSampleAndSettles)
     for (int block = 0; block < 20; ++block)
         out = render (*processor);
 
-    EXPECT_EQ (processor->layerWidthSmoothed[0], 0.0f);
+    EXPECT_EQ (mix.getWidth (0).getSmoothed(), 0.0f);
     EXPECT_EQ (out.getSample (0, 0), out.getSample (1, 0));
 }
 
@@ -78,13 +80,15 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
     addSignal (*processor, 1, 0.5f, 0.5f);
     processor->soloMask.store (1u); // layer 1 soloed
 
+    const auto& mix = ProcessorTestAccess::layerMix (*processor);
+
     const float expected[] = {0.4612f, 0.2127f, 0.0981f, 0.0452f, 0.0209f, 0.0096f, 0.0044f, 0.0020f, 0.0f};
     float previous = 1.0f;
 
     for (const auto gain : expected)
     {
         const auto out = render (*processor);
-        const auto reached = processor->soloGain[1];
+        const auto reached = mix.getSoloGain (1);
         EXPECT_NEAR (reached, gain, 5.0e-5f);
 
         // The ramp starts at the old gain and moves by (new - old) / n per sample.
@@ -94,7 +98,7 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
         previous = reached;
     }
 
-    EXPECT_EQ (processor->soloGain[1], 0.0f);
+    EXPECT_EQ (mix.getSoloGain (1), 0.0f);
 
     const auto out = render (*processor);
     EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
@@ -103,7 +107,7 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
 
     processor->soloMask.fetch_or (2u); // layer 2 soloed as well: it fades back in
     render (*processor);
-    EXPECT_NEAR (processor->soloGain[1], 1.0f - 0.4612f, 5.0e-5f);
+    EXPECT_NEAR (mix.getSoloGain (1), 1.0f - 0.4612f, 5.0e-5f);
 }
 
 TEST (LayerMixTest, QuietLayerTurnsIdleAtItsTwentySecondBlockAndIsThenSkipped)

@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST (MasterStageTest, NonFiniteSamplesNeverReachTheOutput)
         EXPECT_EQ (out.getSample (1, 40), 0.0f);
         EXPECT_EQ (out.getSample (0, 40), c.partnerOut) << "limiter " << c.limiter;
         EXPECT_EQ (out.getSample (0, 41), 0.5f);
-        EXPECT_EQ (processor->limiterEnvelope, 1.0f);
+        EXPECT_EQ (ProcessorTestAccess::masterStage (*processor).getLimiterEnvelope(), 1.0f);
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)

@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ protected:
         render (*processor, midi);
         return eventsOf (processor->layers[0]->synthMidi);
     }
+
+    const MidiIntake& intake() const { return ProcessorTestAccess::midiIntake (*processor); }
 
     std::unique_ptr<OrvaneProcessor> processor;
 };
@@ -113,7 +116,7 @@ TEST_F (MidiIntakeTest, FullEditorRingDropsTheRestAndSendsAllNotesOffOnEveryChan
     for (int i = 0; i < 128; ++i)
         processor->injectMidiFromUI (MidiMessage::controllerEvent (1, 7, i));
 
-    EXPECT_TRUE (processor->uiMidiOverflow.load());
+    EXPECT_TRUE (intake().hasEditorOverflow());
 
     const auto received = play();
     ASSERT_EQ (received.size(), 127u + 16u);
@@ -124,7 +127,7 @@ TEST_F (MidiIntakeTest, FullEditorRingDropsTheRestAndSendsAllNotesOffOnEveryChan
     for (int channel = 0; channel < 16; ++channel)
         EXPECT_EQ (received[(size_t)(127 + channel)], (Event{0, 0xb0 + channel, 123, 0}));
 
-    EXPECT_FALSE (processor->uiMidiOverflow.load());
+    EXPECT_FALSE (intake().hasEditorOverflow());
     EXPECT_TRUE (play().empty());
 }
 
@@ -168,14 +171,14 @@ TEST_F (MidiIntakeTest, TimerReplaysHostNotesIntoTheKeyboardWithoutEcho)
 
     EXPECT_TRUE (processor->keyboardState.isNoteOn (1, 60));
     EXPECT_TRUE (processor->keyboardState.isNoteOn (4, 72));
-    EXPECT_EQ (processor->uiMidiFifo.getNumReady(), 0);
+    EXPECT_EQ (intake().getNumEditorMessagesWaiting(), 0);
 
     play (midiOf ({{0, MidiMessage::allNotesOff (4)}, {1, MidiMessage::pitchWheel (1, 0)}}));
     processor->timerCallback();
 
     EXPECT_TRUE (processor->keyboardState.isNoteOn (1, 60));
     EXPECT_FALSE (processor->keyboardState.isNoteOn (4, 72));
-    EXPECT_EQ (processor->uiMidiFifo.getNumReady(), 0);
+    EXPECT_EQ (intake().getNumEditorMessagesWaiting(), 0);
 }
 
 TEST_F (MidiIntakeTest, FullKeyboardRingClearsTheKeyboardOnTheNextTick)
@@ -189,14 +192,14 @@ TEST_F (MidiIntakeTest, FullKeyboardRingClearsTheKeyboardOnTheNextTick)
         flood.addEvent (MidiMessage::noteOn (1, 40 + i % 40, vel (100)), i);
 
     play (flood);
-    EXPECT_TRUE (processor->keyboardResetPending.load());
-    EXPECT_EQ (processor->hostNoteFifo.getNumReady(), 511);
+    EXPECT_TRUE (intake().isKeyboardResetPending());
+    EXPECT_EQ (intake().getNumHostNotesWaiting(), 511);
 
     processor->timerCallback();
 
     for (int note = 0; note < 128; ++note)
         EXPECT_FALSE (processor->keyboardState.isNoteOn (1, note)) << note;
 
-    EXPECT_EQ (processor->hostNoteFifo.getNumReady(), 0);
-    EXPECT_EQ (processor->uiMidiFifo.getNumReady(), 0);
+    EXPECT_EQ (intake().getNumHostNotesWaiting(), 0);
+    EXPECT_EQ (intake().getNumEditorMessagesWaiting(), 0);
 }

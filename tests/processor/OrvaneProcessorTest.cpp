@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +53,27 @@ TEST (OrvaneProcessorTest, AnswersTheFrameworkWithFixedValues)
 TEST (OrvaneProcessorTest, PrepareDropsQueuedEditorMidiAndResetsMetersAndLimiter)
 {
     auto processor = makePreparedProcessor();
+    addSignal (*processor, 0, 3.0f, 3.0f);
+    render (*processor);
+    const auto& masterStage = ProcessorTestAccess::masterStage (*processor);
+    ASSERT_EQ (masterStage.getLimiterEnvelope(), 3.0f);
+
     processor->injectMidiFromUI (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
     processor->layerPeak[2][1].store (0.7f);
     processor->masterPeak[0].store (0.7f);
-    processor->limiterEnvelope = 3.0f;
 
     processor->prepareToPlay (48000.0, 256);
 
-    EXPECT_EQ (processor->uiMidiFifo.getNumReady(), 0);
+    EXPECT_EQ (ProcessorTestAccess::midiIntake (*processor).getNumEditorMessagesWaiting(), 0);
     EXPECT_EQ (processor->layerPeak[2][1].load(), 0.0f);
     EXPECT_EQ (processor->masterPeak[0].load(), 0.0f);
-    EXPECT_EQ (processor->limiterEnvelope, 1.0f);
-    EXPECT_NEAR (processor->smoothingCoeff, 1.0f - std::exp (-1.0f / 480.0f), 1.0e-7f);
+    EXPECT_EQ (masterStage.getLimiterEnvelope(), 1.0f);
+
+    const auto coefficient = 1.0f - std::exp (-1.0f / 480.0f);
+    EXPECT_NEAR (masterStage.getMono().getCoefficient(), coefficient, 1.0e-7f);
+    for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
+        EXPECT_NEAR (ProcessorTestAccess::layerMix (*processor).getWidth (i).getCoefficient(), coefficient,
+                     1.0e-7f);
     EXPECT_EQ (processor->getLatencySamples(), 0);
 
     for (auto& layer : processor->layers)
@@ -102,7 +112,7 @@ TEST (OrvaneProcessorTest, TempoFollowsAUsableHostTempoElseTheGlobalTempo)
 
         EXPECT_DOUBLE_EQ (processor->currentBpm.load(), c.expected) << c.hostBpm;
         EXPECT_EQ (processor->bpmFromHost.load(), c.fromHost) << c.hostBpm;
-        EXPECT_DOUBLE_EQ (processor->masterFx.getBpm(), c.expected);
+        EXPECT_DOUBLE_EQ (ProcessorTestAccess::masterStage (*processor).getChain().getBpm(), c.expected);
         EXPECT_DOUBLE_EQ (processor->layers[0]->fxChain.getBpm(), c.expected);
     }
 
@@ -227,7 +237,8 @@ TEST (OrvaneProcessorTest, MasterChainReceivesTheMasterValuesAndOrderEveryBlock)
 
     render (*processor);
 
-    const auto& values = processor->masterFx.getParameters();
+    const auto& masterChain = ProcessorTestAccess::masterStage (*processor).getChain();
+    const auto& values = masterChain.getParameters();
     EXPECT_FLOAT_EQ (values[EffectChain::reverbDuck], 0.3f);
     EXPECT_FLOAT_EQ (values[EffectChain::odMode], 1.0f);
     EXPECT_NEAR (values[EffectChain::vinylWowRate], 3.0f, 1.0e-3f);
@@ -235,7 +246,7 @@ TEST (OrvaneProcessorTest, MasterChainReceivesTheMasterValuesAndOrderEveryBlock)
     EXPECT_FLOAT_EQ (values[EffectChain::delayDuck], 0.6f);
     EXPECT_FLOAT_EQ (values[EffectChain::delayTime], 300.0f);
     EXPECT_FLOAT_EQ (values[EffectChain::eqLoGain], 0.0f);
-    EXPECT_EQ (processor->masterFx.getOrder(), (PackedFxOrder::Order{6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ (masterChain.getOrder(), (PackedFxOrder::Order{6, 5, 4, 3, 2, 1, 0}));
 }
 
 TEST (OrvaneProcessorTest, EditorShowsTheParameters)

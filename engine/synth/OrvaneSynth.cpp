@@ -1,6 +1,6 @@
-#include "engine/OrvaneSynth.h"
+#include "engine/synth/OrvaneSynth.h"
 
-#include "engine/OrvaneVoice.h"
+#include "engine/synth/OrvaneVoice.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "engine/OrvaneVoice.h"
+#include "engine/synth/OrvaneVoice.h"
 
-#include "engine/OrvaneSound.h"
+#include "engine/synth/OrvaneSound.h"
 
 bool OrvaneVoice::canPlaySound (juce::SynthesiserSound* sound)
 {

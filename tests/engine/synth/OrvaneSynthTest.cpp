@@ -1,5 +1,5 @@
 #include "engine/LayerEngine.h"
-#include "engine/OrvaneVoice.h"
+#include "engine/synth/OrvaneVoice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "effects/EffectChain.h"
+#include "engine/LayerEngine.h"
+#include "params/BoundParameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+// How long one effect chain rings on after its input stops: its reverb time and the time its
+// delay echoes need to fall by 60 dB. The layer engines and the master stage build their tail
+// lengths from it, each by its own rule.
+struct EchoTail
+{
+    static constexpr double ln0001 = -6.907755278982137; // ln (0.001): 60 dB down
+
+    bool reverbOn = false;
+    double reverbSeconds = 0.0; // predelay + decay
+    bool delayOn = false;
+    double delaySeconds = 0.0; // one repeat: the synced note value (at most 2 s) or the free time
+    double feedback = 0.0;     // limited to 0..0.95
+
+    // Reads a chain's settings through at (EffectChain::Param) -> const BoundParameter&. A switch
+    // whose parameter is not bound reads as off. Reads parameters only; any thread.
+    template <typename ParamAt> static EchoTail read (ParamAt&& at, double bpm) noexcept
+    {
+        const auto switchedOn = [&] (EffectChain::Param p)
+        {
+            const BoundParameter& parameter = at (p);
+            return parameter.isBound() && parameter.isOn();
+        };
+        const auto value = [&] (EffectChain::Param p) { return (double)at (p).load(); };
+
+        EchoTail tail;
+        tail.reverbOn = switchedOn (EffectChain::reverbOn);
+        tail.reverbSeconds = value (EffectChain::reverbPredelay) * 0.001 + value (EffectChain::reverbDecay);
+        tail.delayOn = switchedOn (EffectChain::delayOn);
+        tail.feedback = std::clamp (value (EffectChain::delayFb), 0.0, 0.95);
+        tail.delaySeconds = value (EffectChain::delayTime) * 0.001;
+
+        if (switchedOn (EffectChain::delayBpmsync))
+        {
+            const auto note = std::clamp ((int)at (EffectChain::delayNote).load(), 0, 9);
+            tail.delaySeconds = std::min (2.0, (double)LayerEngine::noteDivisions[(size_t)note] * 60.0 / bpm);
+        }
+
+        return tail;
+    }
+
+    // The time the delay echoes need to fall by 60 dB, plus `extraRepeats` delay times; 0 while the
+    // delay is off or its feedback is 0.01 or less.
+    double echoSeconds (int extraRepeats = 0) const noexcept
+    {
+        if (!delayOn || feedback <= 0.01)
+            return 0.0;
+
+        return delaySeconds * (ln0001 / std::log (feedback) + extraRepeats);
+    }
+};

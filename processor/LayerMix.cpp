@@ -1,0 +1,186 @@
+#include "processor/LayerMix.h"
+
+#include "engine/LayerEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+LayerMix::LayerMix()
+    : widths{StereoWidth (StereoWidth::Law::Width), StereoWidth (StereoWidth::Law::Width),
+             StereoWidth (StereoWidth::Law::Width), StereoWidth (StereoWidth::Law::Width)}
+{
+    for (auto& width : widths)
+        width.snapTo (1.0f);
+}
+
+void LayerMix::bind (juce::AudioProcessorValueTreeState& apvts)
+{
+    for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
+    {
+        const auto prefix = layerPrefixFor (i);
+        auto& p = parameters[(size_t)i];
+        p.enable.bind (apvts, prefix + "layer_enable");
+        p.level.bind (apvts, prefix + "layer_level");
+        p.pan.bind (apvts, prefix + "layer_pan");
+        p.width.bind (apvts, prefix + "layer_width");
+    }
+}
+
+void LayerMix::prepare (double newSampleRate, int samplesPerBlock)
+{
+    sampleRate = newSampleRate;
+
+    for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
+    {
+        auto& width = widths[(size_t)i];
+        width.setCoefficient (StereoWidth::coefficientFor (newSampleRate));
+        width.snapTo (juce::jlimit (0.0f, 1.0f, parameters[(size_t)i].width.load()));
+    }
+
+    const auto scratchSamples = std::max (65536, samplesPerBlock);
+
+    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != scratchSamples)
+        scratch.setSize (2, scratchSamples);
+}
+
+void LayerMix::beginBlock (int numSamples)
+{
+    scratch.setSize (2, std::max (1, numSamples), false, false, true);
+}
+
+void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi,
+                         juce::AudioBuffer<float>& output, int numSamples, double bpm, std::uint32_t soloMask,
+                         std::atomic<float> (&peak)[2])
+{
+    const auto& p = parameters[(size_t)index];
+    const bool on = p.enable.isOn();
+
+    if (on != wasEnabled[(size_t)index])
+    {
+        if (on)
+            layer.cancelDisable();
+        else
+            layer.beginDisable();
+
+        wasEnabled[(size_t)index] = on;
+    }
+
+    if (!on)
+        forwardControllerState (layerMidi, layer.synth);
+
+    const auto silenceMeter = [&peak]
+    {
+        peak[0].store (0.0f, std::memory_order_relaxed);
+        peak[1].store (0.0f, std::memory_order_relaxed);
+    };
+
+    if (layer.idle && (!on || layerMidi.isEmpty()))
+    {
+        silenceMeter();
+        return;
+    }
+
+    scratch.clear();
+    layer.process (scratch, on ? layerMidi : emptyMidi, numSamples, bpm);
+
+    auto& width = widths[(size_t)index];
+    const auto targetWidth = juce::jlimit (0.0f, 1.0f, p.width.load());
+
+    // A cleared scratch stays silent; only the smoother moves on.
+    if (width.isNeeded (targetWidth))
+        width.process (scratch.hasBeenCleared() ? nullptr : scratch.getWritePointer (0),
+                       scratch.hasBeenCleared() ? nullptr : scratch.getWritePointer (1), numSamples,
+                       targetWidth);
+
+    const float soloTarget = (soloMask == 0 || (soloMask & (1u << index)) != 0) ? 1.0f : 0.0f;
+
+    if (soloGain[(size_t)index] != soloTarget)
+    {
+        applySolo (index, numSamples, soloTarget);
+    }
+    else if (soloTarget == 0.0f)
+    {
+        silenceMeter();
+        return;
+    }
+
+    const auto level = p.level.load();
+    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan.load());
+    const auto gainL = std::min (1.0f, 1.0f - pan) * level;
+    const auto gainR = std::min (1.0f, 1.0f + pan) * level;
+
+    const bool hasSignal = numSamples > 0 && !scratch.hasBeenCleared();
+    peak[0].store (hasSignal ? scratch.getMagnitude (0, 0, numSamples) * gainL : 0.0f,
+                   std::memory_order_relaxed);
+    peak[1].store (hasSignal ? scratch.getMagnitude (1, 0, numSamples) * gainR : 0.0f,
+                   std::memory_order_relaxed);
+
+    if (!hasSignal)
+        return;
+
+    if (output.getNumChannels() >= 2)
+    {
+        output.addFrom (0, 0, scratch, 0, 0, numSamples, gainL);
+        output.addFrom (1, 0, scratch, 1, 0, numSamples, gainR);
+    }
+    else if (output.getNumChannels() == 1)
+    {
+        output.addFrom (0, 0, scratch, 0, 0, numSamples, level);
+    }
+}
+
+// The solo gain approaches its target with a 15 ms time constant, evaluated once per block, and
+// the block ramps linearly from the old gain toward the new one.
+void LayerMix::applySolo (int index, int numSamples, float target)
+{
+    const auto gain = soloGain[(size_t)index];
+    const auto decay = std::exp (-(float)numSamples / ((float)sampleRate * 0.015f));
+    auto next = target + (gain - target) * decay;
+
+    if (std::abs (next - target) < 0.001f)
+        next = target;
+
+    if (numSamples > 0 && !scratch.hasBeenCleared())
+        for (int channel = 0; channel < scratch.getNumChannels(); ++channel)
+            scratch.applyGainRamp (channel, 0, numSamples, gain, next);
+
+    soloGain[(size_t)index] = next;
+}
+
+// A switched-off layer still follows the wheels, pressure, aftertouch and expression, so it starts
+// from the present controller state when it is switched back on.
+void LayerMix::forwardControllerState (const juce::MidiBuffer& midi, OrvaneSynth& synth)
+{
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 2)
+            continue;
+
+        const auto kind = event.data[0] & 0xf0;
+        const auto channel = (event.data[0] & 0x0f) + 1;
+        const auto data2 = event.numBytes >= 3 ? (int)event.data[2] : 0;
+
+        switch (kind)
+        {
+            case 0xa0:
+                synth.handleAftertouch (channel, event.data[1], data2);
+                break;
+
+            case 0xb0:
+                if (event.data[1] == 1 || event.data[1] == 11 || event.data[1] == 121)
+                    synth.handleController (channel, event.data[1], data2);
+                break;
+
+            case 0xd0:
+                synth.handleChannelPressure (channel, event.data[1]);
+                break;
+
+            case 0xe0:
+                synth.handlePitchWheel (channel, data2 * 128 + event.data[1]);
+                break;
+
+            default:
+                break;
+        }
+    }
+}

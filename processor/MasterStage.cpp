@@ -1,0 +1,167 @@
+#include "processor/MasterStage.h"
+
+#include "engine/EchoTail.h"
+#include "params/OrvaneParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+void MasterStage::bind (juce::AudioProcessorValueTreeState& apvts)
+{
+    const auto& prefix = OrvaneParamLayout::masterPrefix;
+
+    for (size_t i = 0; i < chainParameters.size(); ++i)
+        chainParameters[i].bind (apvts, prefix + EffectChain::paramIds[i]);
+
+    monoSwitch.bind (apvts, prefix + "mono");
+    limiterSwitch.bind (apvts, prefix + "limiter_on");
+}
+
+void MasterStage::prepare (double sampleRate, int maximumBlockSize)
+{
+    mono.setCoefficient (StereoWidth::coefficientFor (sampleRate));
+    mono.snapTo (monoSwitch.isOn() ? 1.0f : 0.0f);
+
+    limiterEnvelope = 1.0f;
+    limiterReleaseCoeff = (float)std::exp (-1.0 / (0.2 * sampleRate));
+
+    chain.prepare (sampleRate, maximumBlockSize);
+}
+
+void MasterStage::reset() noexcept
+{
+    chain.reset();
+}
+
+void MasterStage::process (juce::AudioBuffer<float>& output, int numSamples, std::uint32_t order, double bpm,
+                           juce::AudioBuffer<float>& scratch, std::atomic<bool>& limiterEngaged) noexcept
+{
+    chain.setOrder (order);
+    chain.applyParameters (readChainParameters(), bpm);
+
+    const auto numChannels = output.getNumChannels();
+
+    if (numChannels >= 2)
+    {
+        auto* left = output.getWritePointer (0);
+        auto* right = output.getWritePointer (1);
+        chain.process (left, right, numSamples);
+
+        const auto monoTarget = monoSwitch.isOn() ? 1.0f : 0.0f;
+
+        if (mono.isNeeded (monoTarget))
+            mono.process (left, right, numSamples, monoTarget);
+
+        limit (left, right, numSamples, limiterEngaged);
+    }
+    else if (numChannels == 1 && numSamples > 0)
+    {
+        scratch.copyFrom (0, 0, output, 0, 0, numSamples);
+        scratch.copyFrom (1, 0, output, 0, 0, numSamples);
+        chain.process (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+
+        auto* out = output.getWritePointer (0);
+        juce::FloatVectorOperations::add (out, scratch.getReadPointer (0), scratch.getReadPointer (1),
+                                          numSamples);
+        juce::FloatVectorOperations::multiply (out, 0.5f, numSamples);
+    }
+
+    // Whatever the limiter does, no non-finite sample leaves the processor.
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (output.hasBeenCleared())
+            break;
+
+        auto* samples = output.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (!std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+// A limiter switched off while it reduces the gain keeps releasing until its envelope is back at 1.
+void MasterStage::limit (float* left, float* right, int numSamples,
+                         std::atomic<bool>& limiterEngaged) noexcept
+{
+    const bool active = limiterSwitch.isOn();
+
+    if (!active && limiterEnvelope <= 1.0001f)
+        return;
+
+    auto envelope = limiterEnvelope;
+    bool engaged = false;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        envelope = (envelope - 1.0f) * limiterReleaseCoeff + 1.0f;
+
+        if (active)
+        {
+            if (!std::isfinite (left[i]) || !std::isfinite (right[i]))
+            {
+                left[i] = 0.0f;
+                right[i] = 0.0f;
+            }
+            else
+            {
+                const auto peak = std::max (std::abs (left[i]), std::abs (right[i]));
+
+                if (peak > envelope)
+                    envelope = peak;
+            }
+        }
+
+        if (envelope > 1.0f)
+        {
+            const auto gain = 1.0f / envelope;
+            left[i] *= gain;
+            right[i] *= gain;
+
+            if (envelope > 1.001f)
+                engaged = true;
+        }
+    }
+
+    limiterEnvelope = envelope;
+
+    if (engaged)
+        limiterEngaged.store (true);
+}
+
+void MasterStage::measure (const juce::AudioBuffer<float>& output, int numSamples,
+                           std::atomic<float>& outputPeak, std::atomic<float> (&masterPeak)[2],
+                           std::atomic<bool>& outputClipped) noexcept
+{
+    const auto numChannels = output.getNumChannels();
+    const auto peakL = (numChannels > 0 && numSamples > 0) ? output.getMagnitude (0, 0, numSamples) : 0.0f;
+    const auto peakR = (numChannels > 1 && numSamples > 0) ? output.getMagnitude (1, 0, numSamples) : 0.0f;
+
+    const auto peak = numChannels >= 2 ? std::max (peakL, peakR) : peakL;
+    outputPeak.store (peak);
+    masterPeak[0].store (peakL, std::memory_order_relaxed);
+    masterPeak[1].store (numChannels >= 2 ? peakR : peakL, std::memory_order_relaxed);
+
+    if (peak > 1.0f)
+        outputClipped.store (true);
+}
+
+// The master reverb's time and the time its delay echoes need to fall by 60 dB plus one more
+// delay time, whichever is longer.
+double MasterStage::tailExtraSeconds (double bpm) const
+{
+    const auto echo = EchoTail::read (
+        [this] (EffectChain::Param p) -> const BoundParameter& { return chainParameters[(size_t)p]; }, bpm);
+
+    auto extra = 0.0;
+
+    if (echo.reverbOn)
+        extra = std::max (extra, echo.reverbSeconds);
+
+    return std::max (extra, echo.echoSeconds (1));
+}
+
+EffectChain::Parameters MasterStage::readChainParameters() const noexcept
+{
+    return EffectChain::read ([this] (int p) { return chainParameters[(size_t)p].load(); });
+}
