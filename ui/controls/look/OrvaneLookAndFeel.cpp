@@ -590,7 +590,9 @@ std::optional<juce::Point<float>> OrvaneLookAndFeel::findCalibOverride (const ju
 
 const juce::Image& OrvaneLookAndFeel::embeddedDarkKnobImage()
 {
-    static juce::Image darkKnobImg;
+    // Decoded inside the static's own initialisation, so the framework's object counters for
+    // images are set up before it and outlive it at exit.
+    static juce::Image darkKnobImg = decodeDarkKnobImage();
 
     if (!darkKnobImg.isValid())
         darkKnobImg = decodeDarkKnobImage();
