@@ -34,7 +34,8 @@ struct Number
     void set (juce::Component& c, double value) const { c.getProperties().set (name, value); }
 };
 
-// key                                                   name, default                  read by
+// The keys: each constant holds its property name and the value an absent property reads as.
+
 // Dark style. On text buttons the key's presence counts too: present and false forces the light
 // style, absent lets the button colour decide.
 inline const Flag dark{"dark", false};                           // buttons, toggles, knobs
