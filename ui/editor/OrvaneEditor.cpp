@@ -7,6 +7,8 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     , orvaneProcessor (processorToEdit)
     , parameterList (processorToEdit)
 {
+    setLookAndFeel (&lookAndFeel);
+
     addAndMakeVisible (parameterList);
 
     setResizable (true, true);
@@ -14,7 +16,10 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     setSize (720, 560);
 }
 
-OrvaneEditor::~OrvaneEditor() = default;
+OrvaneEditor::~OrvaneEditor()
+{
+    setLookAndFeel (nullptr);
+}
 
 void OrvaneEditor::paint (juce::Graphics& g)
 {
