@@ -2,6 +2,8 @@
 
 #include "ui/controls/look/LookHintKeys.h"
 
+#include <BinaryData.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,11 +58,11 @@ const KnobCalibration::Map& processCalibrationTable()
     return table;
 }
 
-// Decodes the dark-knob image; invalid until the embedded image is part of the build, so that
-// dark image knobs draw their vector fallback.
+// Decodes the embedded dark-knob image; an invalid image makes dark image knobs draw their vector
+// fallback.
 juce::Image decodeDarkKnobImage()
 {
-    return {};
+    return juce::ImageFileFormat::loadFrom (BinaryData::dark_knob_png, (size_t)BinaryData::dark_knob_pngSize);
 }
 
 // Image geometry of the dark knob: the knob's centre in image pixels and its diameter.

@@ -271,9 +271,7 @@ TEST (OrvaneLookAndFeelKnobTest, ImageKnobPlacesTheImageButTurnsTheIndicatorArou
 TEST (OrvaneLookAndFeelKnobTest, EmbeddedImageDiscCoversTheDrawnKnobAtMixerSize)
 {
     const auto& embedded = OrvaneLookAndFeel::embeddedDarkKnobImage();
-    if (!embedded.isValid())
-        GTEST_SKIP() << "the embedded dark-knob image is not part of this build; dark image knobs draw the "
-                        "vector knob";
+    ASSERT_TRUE (embedded.isValid()) << "the embedded dark-knob image does not decode";
 
     SeamLookAndFeel lookAndFeel;
     lookAndFeel.knobImage = embedded;
