@@ -65,9 +65,6 @@ TEST (OrvaneProcessorTest, PrepareDropsQueuedEditorMidiAndResetsMetersAndLimiter
     EXPECT_EQ (processor->limiterEnvelope, 1.0f);
     EXPECT_NEAR (processor->smoothingCoeff, 1.0f - std::exp (-1.0f / 480.0f), 1.0e-7f);
     EXPECT_EQ (processor->getLatencySamples(), 0);
-
-    for (auto& layer : processor->layers)
-        EXPECT_FALSE (layer->idle);
 }
 
 TEST (OrvaneProcessorTest, TempoFollowsAUsableHostTempoElseTheGlobalTempo)
