@@ -1,3 +1,4 @@
+#include "support/ExpectedJuceAssertions.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,11 @@ TEST (OrvaneProcessorTest, GesturesRecordTheValueAtTheirFirstBegin)
     const auto start = parameter->getValue();
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (0.25f);
-    parameter->beginChangeGesture();
+
+    {
+        ExpectedJuceAssertions secondBegin; // the framework warns of a gesture begun twice
+        parameter->beginChangeGesture();
+    }
 
     EXPECT_TRUE (processor.gestureActive[(size_t)index]);
     EXPECT_EQ (processor.gestureStartValues[(size_t)index], start);
