@@ -1,5 +1,6 @@
 #include "ui/controls/look/LookGallery.h"
 #include "ui/controls/look/LookTestSupport.h"
+#include "support/GoldenFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 // tolerated (glyph rendering may differ slightly); a wrong colour or shape is not.
 //
 // After an intended change of the drawing, regenerate the screenshots with
-//     ORVANE_REGENERATE_GOLDENS=1 ./orvane_tests --gtest_filter='LookGalleryTest.*'
+//     ORVANE_UPDATE_GOLDEN=1 ./orvane_tests --gtest_filter='LookGalleryTest.*'
 // and review them before committing. A failed comparison writes the rendering and a difference
 // image next to the test executable.
 
@@ -19,7 +20,7 @@ constexpr double pixelTolerance = 0.005; // fraction of pixels allowed beyond le
 
 juce::File goldenFolder()
 {
-    return juce::File (ORVANE_TEST_SOURCE_DIR).getChildFile ("ui/controls/look/golden");
+    return testing_support::goldenFile ("ui/controls/look/golden");
 }
 
 juce::File outputFolder()
@@ -58,8 +59,7 @@ TEST (LookGalleryTest, MatchesTheGoldenScreenshots)
         {"gallery-1.2995x.png", 1.2995f, 1383, 1037},
     };
 
-    const bool regenerate =
-        juce::SystemStats::getEnvironmentVariable ("ORVANE_REGENERATE_GOLDENS", {}) == "1";
+    const bool regenerate = testing_support::goldenUpdateRequested();
 
     for (const auto& c : cases)
     {
