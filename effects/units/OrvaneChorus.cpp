@@ -142,7 +142,8 @@ void OrvaneChorus::runLines (float* left, float* right, int numSamples) noexcept
 
         wetLeft += wetCoeff * (yL - wetLeft);
         wetRight += wetCoeff * (yR - wetRight);
-        const float aL = std::tanh (1.05f * wetLeft) / 1.05f, aR = std::tanh (1.05f * wetRight) / 1.05f;
+        const float aL = unitmath::tanh (1.05f * wetLeft) / 1.05f,
+                    aR = unitmath::tanh (1.05f * wetRight) / 1.05f;
         const float n = d * (2.0f * random.nextFloat() - 1.0f) * 0.0005f;
 
         if (isVibrato)

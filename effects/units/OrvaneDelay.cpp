@@ -18,7 +18,7 @@ inline float saturate (float v) noexcept
     const float a = std::abs (v);
     if (a <= 0.9f)
         return v;
-    const float held = 0.9f + 0.1f * std::tanh ((a - 0.9f) / 0.1f);
+    const float held = 0.9f + 0.1f * unitmath::tanh ((a - 0.9f) / 0.1f);
     return v < 0.0f ? -held : held;
 }
 } // namespace
@@ -119,7 +119,7 @@ void OrvaneDelay::process (float* left, float* right, int numSamples) noexcept
 float OrvaneDelay::colourTape (int channel, float y) noexcept
 {
     auto& st = tapeState[(size_t)channel];
-    const float s = 0.88f * std::tanh (1.5f * y);
+    const float s = 0.88f * unitmath::tanh (1.5f * y);
     st[0] += tapeLowCoeff * (s - st[0]);
     const float v = 0.7f * st[0] + 0.3f * s;
     st[1] += tapeBoostCoeff * (v - st[1]);
@@ -250,7 +250,7 @@ void OrvaneDelay::run (float* left, float* right, int numSamples, bool tail) noe
             switch (mode)
             {
                 case analog:
-                    v = std::tanh (1.1f * v) + 0.003f * mod * r;
+                    v = unitmath::tanh (1.1f * v) + 0.003f * mod * r;
                     break;
                 case tape:
                     v = colourTape ((int)ch, v);

@@ -67,6 +67,7 @@ void OrvaneDistortion::setSettings (const Settings& s) noexcept
 void OrvaneDistortion::reset() noexcept
 {
     postState = smoothState = follower = previous = {};
+    previousIntegral = {}; // the integral is 0 at 0
     stage.reset();
 }
 
@@ -78,10 +79,13 @@ float OrvaneDistortion::clip (int channel, float x) noexcept
     const float k = std::min (1.0f, slewScale / std::max (e, 0.05f));
     smoothState[ch] += k * (x - smoothState[ch]);
 
+    // The integral at the previous input is kept from the previous sample.
     const double u = smoothState[ch], p = previous[ch];
-    previous[ch] = (float)u;
+    const double integral = shapeIntegral (u), previousValue = previousIntegral[ch];
+    previous[ch] = smoothState[ch];
+    previousIntegral[ch] = integral;
     if (std::abs (u - p) > 0.0001)
-        return (float)((shapeIntegral (u) - shapeIntegral (p)) / (u - p));
+        return (float)((integral - previousValue) / (u - p));
     return (float)shape ((u + p) / 2.0);
 }
 

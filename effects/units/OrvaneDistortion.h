@@ -46,6 +46,7 @@ private:
     float drive = 0.35f, filter = 6000.0f, level = 0.15f, mix = 1.0f;
     bool bypassed = true;
     std::array<float, 2> postState{}, smoothState{}, follower{}, previous{};
+    std::array<double, 2> previousIntegral{};
     float slewScale = 0.0f, followerDecay = 0.0f;
     OversampledClipStage stage;
 };

@@ -78,8 +78,7 @@ void OrvaneOverdrive::setSettings (const Settings& s) noexcept
     if (next != mode)
     {
         mode = next;
-        previous = {};
-        sag = {};
+        clearClipperMemory();
     }
 }
 
@@ -87,9 +86,16 @@ void OrvaneOverdrive::reset() noexcept
 {
     blueStates = {};
     redStates = {};
+    clearClipperMemory();
+    stage.reset();
+}
+
+void OrvaneOverdrive::clearClipperMemory() noexcept
+{
     previous = {};
     sag = {};
-    stage.reset();
+    const double integralAtZero = mode == red ? redIntegral (0.0) : blueIntegral (0.0);
+    previousIntegral = {integralAtZero, integralAtZero};
 }
 
 void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexcept
@@ -107,11 +113,14 @@ void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexce
 
 float OrvaneOverdrive::clipBlue (int channel, float x) noexcept
 {
-    float& prev = previous[(size_t)channel];
-    const double u = (double)x * 3.5714285, p = prev;
-    prev = (float)u;
+    const auto ch = (size_t)channel;
+    const float uf = x * 3.5714285f;
+    const double u = uf, p = previous[ch];
+    const double integral = blueIntegral (u), previousValue = previousIntegral[ch];
+    previous[ch] = uf;
+    previousIntegral[ch] = integral;
     if (std::abs (u - p) > 0.0001)
-        return (float)((blueIntegral (u) - blueIntegral (p)) / (u - p));
+        return (float)((integral - previousValue) / (u - p));
     return (float)blueShape ((u + p) / 2.0);
 }
 
@@ -120,11 +129,14 @@ float OrvaneOverdrive::clipRed (int channel, float x) noexcept
     const auto ch = (size_t)channel;
     sag[ch] += cSag * (std::max (0.0f, x - 0.7f) - sag[ch]);
     const float bias = 0.23f - 2.68f * sag[ch];
-    const double u = (double)(x + bias), p = previous[ch];
-    previous[ch] = (float)u;
+    const float uf = x + bias;
+    const double u = uf, p = previous[ch];
+    const double integral = redIntegral (u), previousValue = previousIntegral[ch];
+    previous[ch] = uf;
+    previousIntegral[ch] = integral;
     double out;
     if (std::abs (u - p) > 0.00001)
-        out = (redIntegral (u) - redIntegral (p)) / (u - p);
+        out = (integral - previousValue) / (u - p);
     else
         out = redShape ((u + p) / 2.0);
     return (float)out - bias;

@@ -48,6 +48,7 @@ private:
     void processRed (float* left, float* right, int numSamples) noexcept;
     float clipBlue (int channel, float x) noexcept;
     float clipRed (int channel, float x) noexcept;
+    void clearClipperMemory() noexcept;
 
     double sampleRate = 44100.0;
     float drive = 0.14f, tone = 0.9f, level = 0.3f, mix = 1.0f;
@@ -55,6 +56,7 @@ private:
     // BLUE filter states s1..s5 per channel.
     std::array<std::array<float, 2>, 5> blueStates{};
     std::array<float, 2> previous{};
+    std::array<double, 2> previousIntegral{1.0, 1.0}; // the integral at the previous input
     float c1900 = 0, c2000 = 0, c630 = 0, c900 = 0, c10 = 0;
     int mode = blue;
     std::array<float, 2> sag{};

@@ -175,7 +175,7 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
             ampLowPass[0] += ampCoeff * (v - ampLowPass[0]);
             ampLowPass[1] += ampCoeff * (ampLowPass[0] - ampLowPass[1]);
             v = ampLowPass[1];
-            const float s = std::tanh (1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f)) * 1.0489f;
+            const float s = unitmath::tanh (1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f)) * 1.0489f;
             const float ampGain = std::pow (10.0f, 2.5f * smoothedFlutter * smoothedFlutter * s / 20.0f);
             x[0] *= ampGain;
             x[1] *= ampGain;
@@ -193,7 +193,7 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
                 boost += warmthCoeff * (v - boost);
                 v = v + 0.33f * warmth * boost;
                 cut += highCutCoeff * (v - cut);
-                v = std::tanh (warmthDrive * cut);
+                v = unitmath::tanh (warmthDrive * cut);
             }
             if (quantise)
                 v = std::round (v * steps) / steps;
