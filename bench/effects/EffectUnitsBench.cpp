@@ -131,3 +131,69 @@ static void BM_VinylLoFi (benchmark::State& state)
     run (state, vinyl);
 }
 BENCHMARK (BM_VinylLoFi);
+
+// The six units of a chain in the default order with the default patch's settings, all switched
+// on: the figure to hold against the cost of the voices.
+static void BM_SixUnitsInSeries (benchmark::State& state)
+{
+    ThreeBandEq eq;
+    ThreeBandEq::Settings eqSettings;
+    eqSettings.on = true;
+    eqSettings.lowGainDb = 1.12f;
+    eqSettings.midGainDb = -4.73f;
+    eqSettings.highGainDb = 3.66f;
+    eq.setSettings (eqSettings);
+    eq.prepare (rate);
+
+    OrvaneOverdrive od;
+    OrvaneOverdrive::Settings odSettings;
+    odSettings.on = true;
+    od.setSettings (odSettings);
+    od.prepare (rate, blockSize);
+
+    OrvaneDistortion dist;
+    OrvaneDistortion::Settings distSettings;
+    distSettings.on = true;
+    dist.setSettings (distSettings);
+    dist.prepare (rate, blockSize);
+
+    OrvaneChorus chorus;
+    OrvaneChorus::Settings chorusSettings;
+    chorusSettings.on = true;
+    chorus.setSettings (chorusSettings);
+    chorus.prepare (rate);
+
+    VinylLoFi vinyl;
+    VinylLoFi::Settings vinylSettings;
+    vinylSettings.on = true;
+    vinyl.setSettings (vinylSettings);
+    vinyl.prepare (rate);
+
+    OrvaneDelay delay;
+    OrvaneDelay::Settings delaySettings;
+    delaySettings.on = true;
+    delaySettings.timeMs = 250.0f;
+    delay.setSettings (delaySettings);
+    delay.prepare (rate);
+
+    struct Series
+    {
+        ThreeBandEq& eq;
+        OrvaneOverdrive& od;
+        OrvaneDistortion& dist;
+        OrvaneChorus& chorus;
+        VinylLoFi& vinyl;
+        OrvaneDelay& delay;
+        void process (float* l, float* r, int n) noexcept
+        {
+            eq.process (l, r, n);
+            od.process (l, r, n);
+            dist.process (l, r, n);
+            chorus.process (l, r, n);
+            vinyl.process (l, r, n);
+            delay.process (l, r, n);
+        }
+    } series{eq, od, dist, chorus, vinyl, delay};
+    run (state, series);
+}
+BENCHMARK (BM_SixUnitsInSeries);

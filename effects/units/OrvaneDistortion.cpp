@@ -30,8 +30,11 @@ double kneeIntegral (double a, double K) noexcept
         return k0 * k0 / 2.0 + k0 * t + t * t / 2.0 - 2.96875 * t * t * t / 3.0;
     }
     const double r = a - k1, z = r / 2.0;
+    // ln (1 + e) with e = exp (-2z); a cubic series replaces the logarithm once e is small.
+    const double e = std::exp (-2.0 * z);
+    const double soft = e < 1e-3 ? e * (1.0 - e * (0.5 - e * (1.0 / 3.0))) : std::log (1.0 + e);
     return (k0 * k0 / 2.0 + 0.16 * k0 + 0.0128 - 0.0040533333) + (K + 0.004) * r +
-           0.2 * (z + std::log1p (std::exp (-2.0 * z)) - 0.6931471805599453);
+           0.2 * (z + soft - 0.6931471805599453);
 }
 } // namespace
 

@@ -51,6 +51,16 @@ double redIntegral (double u) noexcept
 }
 } // namespace
 
+double OrvaneOverdrive::shape (int voicing, double u) noexcept
+{
+    return voicing == red ? redShape (u) : blueShape (u);
+}
+
+double OrvaneOverdrive::shapeIntegral (int voicing, double u) noexcept
+{
+    return voicing == red ? redIntegral (u) : blueIntegral (u);
+}
+
 void OrvaneOverdrive::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;

@@ -43,6 +43,11 @@ public:
     bool isPrepared() const noexcept { return stage.isPrepared(); }
     int getMode() const noexcept { return mode; }
 
+    // A voicing's clipper curve and its antiderivative (BLUE before its input scaling, RED
+    // before its bias).
+    static double shape (int voicing, double u) noexcept;
+    static double shapeIntegral (int voicing, double u) noexcept;
+
 private:
     void processBlue (float* left, float* right, int numSamples) noexcept;
     void processRed (float* left, float* right, int numSamples) noexcept;

@@ -174,3 +174,33 @@ TEST (DriveUnitsTest, DriveAddsHarmonics)
         EXPECT_GT (thirdHarmonicRatio (0.9f), 4.0 * thirdHarmonicRatio (0.05f)) << mode;
     }
 }
+
+// The anti-aliasing divides differences of each curve's antiderivative: a wrong constant or
+// slope in any piece would make the clipper jump where the pieces meet.
+TEST (DriveUnitsTest, EachClipperIntegralIsTheAntiderivativeOfItsCurve)
+{
+    struct Curve
+    {
+        const char* name;
+        std::function<double (double)> shape, integral;
+    };
+    const Curve curves[] = {
+        {"distortion", OrvaneDistortion::shape, OrvaneDistortion::shapeIntegral},
+        {"BLUE", [] (double u) { return OrvaneOverdrive::shape (OrvaneOverdrive::blue, u); },
+         [] (double u) { return OrvaneOverdrive::shapeIntegral (OrvaneOverdrive::blue, u); }},
+        {"RED", [] (double u) { return OrvaneOverdrive::shape (OrvaneOverdrive::red, u); },
+         [] (double u) { return OrvaneOverdrive::shapeIntegral (OrvaneOverdrive::red, u); }},
+    };
+    for (const auto& curve : curves)
+    {
+        EXPECT_NEAR (curve.shape (0.0), 0.0, 1e-12) << curve.name;
+        for (double u = -6.0; u <= 6.0; u += 0.0125)
+        {
+            const double h = 1e-4;
+            const double slope = (curve.integral (u + h) - curve.integral (u - h)) / (2 * h);
+            ASSERT_NEAR (slope, curve.shape (u), 2e-6) << curve.name << " at " << u;
+        }
+    }
+    EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, -1e6), -1.4, 1e-6);
+    EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, 1e6), 1.0, 1e-6);
+}
