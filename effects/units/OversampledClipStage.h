@@ -47,7 +47,7 @@ public:
     void delayBlock (float* left, float* right, int numSamples) noexcept;
 
     // Upsamples at most getChunkSize() samples of both channels, replaces every raised-rate sample
-    // x of channel c by clip (c, x), channel 0 first, and downsamples back in place.
+    // x of channel c by clip (c, x), and downsamples back in place. clip keeps its state per channel.
     template <typename Clip> void process (float* left, float* right, int numSamples, Clip&& clip) noexcept
     {
         if (numSamples < 1 || oversampler == nullptr)
@@ -56,11 +56,14 @@ public:
         juce::dsp::AudioBlock<float> block (channels, 2, (size_t)numSamples);
         auto up = oversampler->processSamplesUp (block);
         const size_t upSamples = up.getNumSamples();
-        for (int ch = 0; ch < 2; ++ch)
+        // The clip state is per channel, so the two channels can be interleaved: their
+        // dependency chains then overlap.
+        float* data0 = up.getChannelPointer (0);
+        float* data1 = up.getChannelPointer (1);
+        for (size_t i = 0; i < upSamples; ++i)
         {
-            float* data = up.getChannelPointer ((size_t)ch);
-            for (size_t i = 0; i < upSamples; ++i)
-                data[i] = clip (ch, data[i]);
+            data0[i] = clip (0, data0[i]);
+            data1[i] = clip (1, data1[i]);
         }
         oversampler->processSamplesDown (block);
     }
