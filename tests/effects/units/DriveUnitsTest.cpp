@@ -176,7 +176,7 @@ TEST (DriveUnitsTest, DriveAddsHarmonics)
 }
 
 // The anti-aliasing divides differences of each curve's antiderivative: a wrong constant or
-// slope in any piece would make the clipper jump where the pieces meet.
+// slope in any segment would make the clipper jump where the segments meet.
 TEST (DriveUnitsTest, EachClipperIntegralIsTheAntiderivativeOfItsCurve)
 {
     struct Curve
