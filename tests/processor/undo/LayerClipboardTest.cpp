@@ -74,8 +74,10 @@ TEST (LayerClipboardTest, PasteIsOneUndoStepThatLeavesPatternAndOrderAlone)
 
     for (const auto& [id, value] : clip.values)
     {
-        if (id != "layer_enable")
-            EXPECT_EQ (host.param (id).getValue(), value) << id;
+        if (id == "layer_enable")
+            continue;
+
+        EXPECT_EQ (host.param (id).getValue(), value) << id;
     }
 
     EXPECT_EQ (host.steps[0].cycleLength.load(), 9);
