@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
@@ -81,6 +85,94 @@ inline float fastTanh (float x) noexcept
 // The sign of each line's input: negative for the lines with bit 1 set.
 constexpr std::array<float, 8> kInputSign{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
 
+// The 16-point Hadamard transform in natural (Sylvester) order, in place: H[i][j] =
+// (-1)^popcount (i & j), unscaled.
+void hadamard16 (float* v) noexcept
+{
+#if defined(__SSE2__)
+    // Four vectors of four lines: the butterflies between vectors are plain sums and differences,
+    // those inside a vector pair the lanes by shuffles.
+    __m128 a[4] = {_mm_loadu_ps (v), _mm_loadu_ps (v + 4), _mm_loadu_ps (v + 8), _mm_loadu_ps (v + 12)};
+    const __m128 alternate = _mm_set_ps (-1.0f, 1.0f, -1.0f, 1.0f);
+    const __m128 halves = _mm_set_ps (-1.0f, -1.0f, 1.0f, 1.0f);
+    for (auto& x : a)
+    {
+        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1)), _mm_mul_ps (x, alternate));
+        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)), _mm_mul_ps (x, halves));
+    }
+    const __m128 b0 = _mm_add_ps (a[0], a[1]), b1 = _mm_sub_ps (a[0], a[1]);
+    const __m128 b2 = _mm_add_ps (a[2], a[3]), b3 = _mm_sub_ps (a[2], a[3]);
+    _mm_storeu_ps (v, _mm_add_ps (b0, b2));
+    _mm_storeu_ps (v + 4, _mm_add_ps (b1, b3));
+    _mm_storeu_ps (v + 8, _mm_sub_ps (b0, b2));
+    _mm_storeu_ps (v + 12, _mm_sub_ps (b1, b3));
+#else
+    for (int half = 1; half < 16; half <<= 1)
+        for (int i = 0; i < 16; i += 2 * half)
+            for (int j = i; j < i + half; ++j)
+            {
+                const float a = v[j], b = v[j + half];
+                v[j] = a + b;
+                v[j + half] = a - b;
+            }
+#endif
+}
+
+// The per-line saturator: th = tanh (u drive), u += ((th + 0.15 sin (3 u drive) th^2) / drive - u) s.
+// Sixteen lines, four at a time where the processor has SSE2 (the same operations as the scalar
+// helpers above).
+void saturateLines (float* lines, int count, float drive, float amount) noexcept
+{
+    const float inverseDrive = 1.0f / drive;
+    int k = 0;
+#if defined(__SSE2__)
+    const auto splat = [] (float v) { return _mm_set1_ps (v); };
+    const auto clamp4 = [] (__m128 v, __m128 lo, __m128 hi) { return _mm_min_ps (_mm_max_ps (v, lo), hi); };
+    const auto truncate4 = [] (__m128 v) { return _mm_cvtepi32_ps (_mm_cvttps_epi32 (v)); };
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 u = _mm_loadu_ps (lines + k);
+        const __m128 driven = _mm_mul_ps (u, splat (drive));
+
+        const __m128 x = clamp4 (driven, splat (-5.0f), splat (5.0f));
+        const __m128 x2 = _mm_mul_ps (x, x);
+        __m128 numerator = _mm_add_ps (splat (378.0f), x2);
+        numerator = _mm_add_ps (splat (17325.0f), _mm_mul_ps (x2, numerator));
+        numerator = _mm_mul_ps (x, _mm_add_ps (splat (135135.0f), _mm_mul_ps (x2, numerator)));
+        __m128 denominator = _mm_add_ps (splat (3150.0f), _mm_mul_ps (splat (28.0f), x2));
+        denominator = _mm_add_ps (splat (62370.0f), _mm_mul_ps (x2, denominator));
+        denominator = _mm_add_ps (splat (135135.0f), _mm_mul_ps (x2, denominator));
+        const __m128 th = clamp4 (_mm_div_ps (numerator, denominator), splat (-1.0f), splat (1.0f));
+
+        __m128 p = clamp4 (_mm_mul_ps (_mm_mul_ps (splat (3.0f), driven), splat (1.0f / twoPi)),
+                           splat (-1.0e6f), splat (1.0e6f));
+        p = _mm_sub_ps (p, truncate4 (p));
+        p = _mm_sub_ps (p, truncate4 (_mm_mul_ps (splat (2.0f), p)));
+        const __m128 upper = _mm_min_ps (p, _mm_sub_ps (splat (0.5f), p));
+        const __m128 q = _mm_max_ps (upper, _mm_sub_ps (splat (-0.5f), upper));
+        const __m128 w = _mm_mul_ps (q, splat (twoPi));
+        const __m128 w2 = _mm_mul_ps (w, w);
+        __m128 series = _mm_add_ps (splat (-1.0f / 5040.0f), _mm_mul_ps (w2, splat (1.0f / 362880.0f)));
+        series = _mm_add_ps (splat (1.0f / 120.0f), _mm_mul_ps (w2, series));
+        series = _mm_add_ps (splat (-1.0f / 6.0f), _mm_mul_ps (w2, series));
+        series = _mm_add_ps (splat (1.0f), _mm_mul_ps (w2, series));
+        const __m128 sine = _mm_mul_ps (w, series);
+
+        const __m128 shaped =
+            _mm_mul_ps (_mm_add_ps (th, _mm_mul_ps (_mm_mul_ps (splat (0.15f), sine), _mm_mul_ps (th, th))),
+                        splat (inverseDrive));
+        _mm_storeu_ps (lines + k, _mm_add_ps (u, _mm_mul_ps (_mm_sub_ps (shaped, u), splat (amount))));
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const float driven = lines[k] * drive;
+        const float th = fastTanh (driven);
+        const float shaped = (th + 0.15f * fastSin (3.0f * driven) * th * th) * inverseDrive;
+        lines[k] += (shaped - lines[k]) * amount;
+    }
+}
+
 inline float piecewise (float c, float atZero, float atHalf, float atOne) noexcept
 {
     return c <= 0.5f ? atZero + (atHalf - atZero) * (c * 2.0f)
@@ -157,7 +249,11 @@ void VeskReverb::prepare (double newSampleRate)
 
     // Buffers: every line long enough for the largest size and the deepest modulation.
     for (size_t k = 0; k < numLines; ++k)
+    {
         lines[k].prepare ((int)(kPrimeDelays[k] * rateScale * 5.5) + 264);
+        lineData[k] = lines[k].data.data();
+        lineMask[k] = lines[k].mask;
+    }
     lineWrite = 0;
 
     const int predelayMinimum = (int)(0.5854 * sampleRate) + 72;
@@ -181,13 +277,12 @@ void VeskReverb::prepare (double newSampleRate)
         channels[1].outputDiffuser[i].prepare (nearestLength (kOutputDiffuserR[i], rateScale, 2), 0.55f);
     }
 
-    for (size_t j = 0; j < modulatedAllpasses.size(); ++j)
+    for (size_t j = 0; j < numModulated; ++j)
     {
-        auto& allpass = modulatedAllpasses[j];
-        allpass.base = (float)nearestLength (kModulatedAllpassLength[j], rateScale, 4);
-        allpass.line.prepare ((int)allpass.base + 64);
-        allpass.phase = kModulatedAllpassPhase[j];
-        allpass.increment = (float)(kModulatedAllpassHz[j] / sampleRate);
+        modulatedBase[j] = (float)nearestLength (kModulatedAllpassLength[j], rateScale, 4);
+        modulatedLines[j].prepare ((int)modulatedBase[j] + 64);
+        modulatedPhase[j] = kModulatedAllpassPhase[j];
+        modulatedIncrement[j] = (float)(kModulatedAllpassHz[j] / sampleRate);
     }
 
     echoLength = std::max ((int)(0.043 * sampleRate), 32);
@@ -279,8 +374,8 @@ void VeskReverb::reset() noexcept
     predelayL.clear();
     predelayR.clear();
     predelayWrite = 0;
-    for (auto& allpass : modulatedAllpasses)
-        allpass.line.clear();
+    for (auto& line : modulatedLines)
+        line.clear();
     shelfX1.fill (0.0f);
     shelfY1.fill (0.0f);
     lineLowpass.fill (0.0f);
@@ -299,6 +394,17 @@ void VeskReverb::reset() noexcept
 void VeskReverb::applyPatternTaps (int patternToLoad) noexcept
 {
     taps = ReverbPatterns::tapDelays (patternToLoad, sampleRate);
+    updateTapReads();
+}
+
+void VeskReverb::updateTapReads() noexcept
+{
+    const int maxTap = std::max (predelayL.size() - 16, 1);
+    for (size_t i = 0; i < ReverbPatterns::numTaps; ++i)
+    {
+        tapReadL[i] = std::clamp (taps.left[i] + predelaySamples, 1, maxTap);
+        tapReadR[i] = std::clamp (taps.right[i] + predelaySamples, 1, maxTap);
+    }
 }
 
 //==============================================================================
@@ -441,6 +547,7 @@ void VeskReverb::recomputeGrid() noexcept
 
     const float predelay = (1.0f - b) * 10.0f + b * smoothed.current[sPredelay];
     predelaySamples = std::clamp ((int)(predelay * 0.001 * sampleRate), 0, predelayL.size() - 16);
+    updateTapReads();
 
     saturationAmount =
         (1.0f - b) * saturationBase + b * std::clamp (smoothed.current[sSaturation], 0.0f, 1.0f);
@@ -589,11 +696,10 @@ void VeskReverb::processSample (float& left, float& right) noexcept
 
     // Early reflections.
     float erL = 0.0f, erR = 0.0f;
-    const int maxTap = predelayL.size() - 16;
     for (size_t i = 0; i < ReverbPatterns::numTaps; ++i)
     {
-        erL += taps.gains[i] * delayed (preL, std::clamp (taps.left[i] + predelaySamples, 1, maxTap));
-        erR += taps.gains[i] * delayed (preR, std::clamp (taps.right[i] + predelaySamples, 1, maxTap));
+        erL += taps.gains[i] * delayed (preL, tapReadL[i]);
+        erR += taps.gains[i] * delayed (preR, tapReadR[i]);
     }
     const float erScale = erLevel * 0.22f * erTrim * fadeGain;
     erL = chL.erShelf.process (chL.erDiffuser[1].process (chL.erDiffuser[0].process (erL * erScale)));
@@ -623,22 +729,32 @@ void VeskReverb::processSample (float& left, float& right) noexcept
         linePhase[k] = phase;
         readDelays[k] = std::max (lineLength[k] + sinOfPhase (phase) * modulation, 4.0f);
     }
+    // The four neighbours of each read are gathered first; the interpolation then runs over all
+    // lines at once.
+    std::array<float, numLines> y0, y1, y2, y3, fraction;
+    std::array<int, numLines> whole;
     for (size_t k = 0; k < numLines; ++k)
     {
-        const float delay = readDelays[k];
-        const auto whole = (std::uint32_t)delay;
-        const float t = delay - (float)whole;
-        const float* data = lines[k].data.data();
-        const std::uint32_t mask = lines[k].mask;
-        const std::uint32_t at = lineWrite - whole;
-        const float y0 = data[at & mask];
-        const float y1 = data[(at - 1) & mask];
-        const float y2 = data[(at - 2) & mask];
-        const float y3 = data[(at - 3) & mask];
-        const float c1 = 0.5f * (y2 - y0);
-        const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-        o[k] = y1 + t * (c1 + t * (c2 + t * c3));
+        whole[k] = (int)readDelays[k];
+        fraction[k] = readDelays[k] - (float)whole[k];
+    }
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float* data = lineData[k];
+        const std::uint32_t mask = lineMask[k];
+        const std::uint32_t at = lineWrite - (std::uint32_t)whole[k];
+        y0[k] = data[at & mask];
+        y1[k] = data[(at - 1) & mask];
+        y2[k] = data[(at - 2) & mask];
+        y3[k] = data[(at - 3) & mask];
+    }
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float c1 = 0.5f * (y2[k] - y0[k]);
+        const float c2 = y0[k] - 2.5f * y1[k] + 2.0f * y2[k] - 0.5f * y3[k];
+        const float c3 = 0.5f * (y3[k] - y0[k]) + 1.5f * (y1[k] - y2[k]);
+        const float t = fraction[k];
+        o[k] = y1[k] + t * (c1 + t * (c2 + t * c3));
     }
     for (size_t k = 0; k < numLines; ++k)
     {
@@ -650,18 +766,23 @@ void VeskReverb::processSample (float& left, float& right) noexcept
     }
 
     // Modulated allpasses on lines 0 to 7.
-    for (size_t j = 0; j < modulatedAllpasses.size(); ++j)
+    std::array<float, numModulated> modulatedDelays;
+    for (size_t j = 0; j < numModulated; ++j)
     {
-        auto& allpass = modulatedAllpasses[j];
-        const float phase = advancePhase (allpass.phase, allpass.increment);
-        allpass.phase = phase;
-        const float delay = std::max (allpass.base + 1.8f * sinOfPhase (phase), 1.0f);
-        const auto whole = (std::uint32_t)delay;
-        const float t = delay - (float)whole;
-        float* data = allpass.line.data.data();
-        const std::uint32_t mask = allpass.line.mask;
-        const float a = data[(lineWrite - whole) & mask];
-        const float value = a + t * (data[(lineWrite - whole - 1) & mask] - a);
+        const float phase = advancePhase (modulatedPhase[j], modulatedIncrement[j]);
+        modulatedPhase[j] = phase;
+        modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
+    }
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float delay = modulatedDelays[j];
+        const int samples = (int)delay;
+        const float t = delay - (float)samples;
+        float* data = modulatedLines[j].data.data();
+        const std::uint32_t mask = modulatedLines[j].mask;
+        const std::uint32_t at = lineWrite - (std::uint32_t)samples;
+        const float a = data[at & mask];
+        const float value = a + t * (data[(at - 1) & mask] - a);
         const float v = value - 0.5f * o[j];
         data[lineWrite & mask] = o[j] + 0.5f * v;
         o[j] = v;
@@ -714,20 +835,12 @@ void VeskReverb::processSample (float& left, float& right) noexcept
     const float loopGain = agcGain * feedbackGain * 0.25f; // the matrix's 1/4 folded in
 
     // Feedback matrix: a 16-point Hadamard transform in natural order.
-    for (size_t half = 1; half < numLines; half <<= 1)
-        for (size_t i = 0; i < numLines; i += 2 * half)
-            for (size_t j = i; j < i + half; ++j)
-            {
-                const float a = o[j], b = o[j + half];
-                o[j] = a + b;
-                o[j + half] = a - b;
-            }
+    hadamard16 (o.data());
 
     const float q = saturationAmount;
     const bool saturate = q >= 0.0001f;
     const float s = std::min (q, 1.0f);
     const float drive = 1.0f + 8.0f * s;
-    const float inverseDrive = 1.0f / drive;
     const float inScaledL = 0.18f * tankL, inScaledR = 0.18f * tankR;
     for (size_t k = 0; k < 8; ++k)
     {
@@ -735,15 +848,7 @@ void VeskReverb::processSample (float& left, float& right) noexcept
         o[k + 8] = loopGain * o[k + 8] + kInputSign[k] * inScaledR;
     }
     if (saturate)
-    {
-        for (size_t k = 0; k < numLines; ++k)
-        {
-            const float driven = o[k] * drive;
-            const float th = fastTanh (driven);
-            const float shaped = (th + 0.15f * fastSin (3.0f * driven) * th * th) * inverseDrive;
-            o[k] += (shaped - o[k]) * s;
-        }
-    }
+        saturateLines (o.data(), numLines, drive, s);
     for (size_t k = 0; k < numLines; ++k)
     {
         const float magnitude = std::abs (o[k]);
@@ -752,7 +857,7 @@ void VeskReverb::processSample (float& left, float& right) noexcept
         o[k] = sanitise (o[k]);
     }
     for (size_t k = 0; k < numLines; ++k)
-        lines[k].data[lineWrite & lines[k].mask] = o[k];
+        lineData[k][lineWrite & lineMask[k]] = o[k];
     ++lineWrite;
 
     // Output diffusion.

@@ -117,13 +117,6 @@ private:
         }
     };
 
-    struct ModulatedAllpass
-    {
-        MaskedLine line;
-        float base = 4.0f;
-        float phase = 0.0f, increment = 0.0f;
-    };
-
     enum SmoothedIndex : int
     {
         sCharacter,
@@ -188,6 +181,8 @@ private:
 
     // The feedback delay network.
     std::array<MaskedLine, numLines> lines;
+    std::array<float*, numLines> lineData{};        // lines[k].data, kept at prepare
+    std::array<std::uint32_t, numLines> lineMask{}; // lines[k].mask
     std::uint32_t lineWrite = 0;
     std::array<float, numLines> lineLength{};
     std::array<float, numLines> linePhase{}, lineIncrement{};
@@ -195,7 +190,10 @@ private:
     std::array<float, numLines> shelfX1{}, shelfY1{};
     float lineLowpassCoef = 1.0f;
     std::array<float, numLines> lineLowpass{};
-    std::array<ModulatedAllpass, 8> modulatedAllpasses;
+    // The modulated allpasses on the outputs of lines 0 to 7, with their sine LFOs.
+    static constexpr int numModulated = 8;
+    std::array<MaskedLine, numModulated> modulatedLines;
+    std::array<float, numModulated> modulatedBase{}, modulatedPhase{}, modulatedIncrement{};
     float feedbackGain = 0.0f;
     float agcEnvelope = 0.0f, agcGain = 1.0f;
     float agcFall = 1.0f, agcRise = 1.0f;
@@ -206,6 +204,8 @@ private:
     int predelaySamples = 0;
     float inputLowpassCoef = 0.0f;
     ReverbPatterns::TapDelays taps;
+    std::array<int, ReverbPatterns::numTaps> tapReadL{}, tapReadR{}; // taps plus predelay, limited
+    void updateTapReads() noexcept;
     int currentPattern = ReverbPatterns::hall;
     float fadeGain = 1.0f;
     int fadeState = 0; // 0 idle, -1 fading out, +1 fading in
