@@ -211,6 +211,8 @@ void OrvaneReverb::process (float* left, float* right, int numSamples) noexcept
     if (left == nullptr || right == nullptr || numSamples < 1 || !isPrepared())
         return;
 
+    const juce::ScopedNoDenormals noDenormals;
+
     if (!bypassed)
     {
         if (duck > 0.0f)

@@ -11,8 +11,15 @@
 // engine in place with optional ducking, and after a switch-off lets the engine's tail die away
 // silently in the background before resetting it.
 //
-// The chain's owner pushes the parameters once per block, either through applyParameters or
-// through the setters in the same order; then the chain calls process. No latency.
+// How a chain drives it:
+// - prepare (sampleRate, maximumBlockSize) on the message thread before the first block and on
+//   every restart; it allocates, ends any tail and keeps the on/off state.
+// - once per block, before process: applyParameters with the block's sixteen reverb values (or
+//   the single setters in the same order). The on/off row switches with a tail: switched off,
+//   the unit adds nothing from the next block on and drains; switched on again, it resumes.
+// - process (left, right, numSamples) for any block length; it handles its own on/off and tail.
+// - reset() on a panic. The unit adds no latency and needs no tail query of its own: the
+//   draining engine never writes to the chain's signal.
 class OrvaneReverb
 {
 public:
