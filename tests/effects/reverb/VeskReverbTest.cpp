@@ -236,3 +236,34 @@ TEST (VeskReverbTest, DryPathAndBuffersItLeavesAlone)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (stereo.getSample (0, i), copy.getSample (0, i));
 }
+
+// The shimmer feeds the late reverb back an octave up (or two, or one down): a sustained 300 Hz
+// tone gains a component at the shifted pitch that the plain hall does not have.
+TEST (VeskReverbTest, ShimmerAddsTheShiftedPitch)
+{
+    const auto levelAt = [] (int mode, float pitch, double frequency)
+    {
+        OrvaneReverb reverb;
+        OrvaneReverb::Parameters parameters;
+        parameters.on = 1.0f;
+        parameters.mode = (float)mode;
+        parameters.mix = 1.0f;
+        parameters.shimmer = 1.0f;
+        parameters.shimmerPitch = pitch;
+        reverb.applyParameters (parameters);
+        reverb.prepare (rate, 512);
+
+        std::vector<float> left ((size_t)(3 * rate)), right (left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = 0.3f * (float)std::sin (2.0 * reverb_measure::pi * 300.0 * (double)i / rate);
+        reverb.process (left.data(), right.data(), (int)left.size());
+        const std::vector<float> settled (left.begin() + (long)(2 * rate), left.end());
+        return reverb_measure::toneAmplitude (settled, frequency, rate) /
+               reverb_measure::toneAmplitude (settled, 300.0, rate);
+    };
+
+    EXPECT_GT (levelAt (OrvaneReverb::modeShimmer, 1.0f, 600.0),
+               4.0 * levelAt (OrvaneReverb::modeHall, 1.0f, 600.0));
+    EXPECT_GT (levelAt (OrvaneReverb::modeShimmer, 0.0f, 1200.0),
+               4.0 * levelAt (OrvaneReverb::modeHall, 0.0f, 1200.0));
+}
