@@ -7,7 +7,8 @@ float MacroSmoother::blockCoefficient (int numSamples, double sampleRate) noexce
     return (float)(1.0 - std::exp (-(double)numSamples / (0.01 * sampleRate)));
 }
 
-void MacroSmoother::advance (const std::array<float, numMacros>& targets, int numSamples, double sampleRate) noexcept
+void MacroSmoother::advance (const std::array<float, numMacros>& targets, int numSamples,
+                             double sampleRate) noexcept
 {
     if (numSamples != lastNumSamples || sampleRate != lastSampleRate)
     {

@@ -7,8 +7,8 @@ void ModMatrix::compile() noexcept
 
     for (const auto& route : routes)
     {
-        const bool inRange = route.sourceSlot >= 0 && route.sourceSlot < ModSource::count && route.destSlot >= 0
-                             && route.destSlot < ModDest::count;
+        const bool inRange = route.sourceSlot >= 0 && route.sourceSlot < ModSource::count &&
+                             route.destSlot >= 0 && route.destSlot < ModDest::count;
 
         if (route.enabled && inRange)
             active[(size_t)numActive++] = {route.sourceSlot, route.destSlot, route.amount};

@@ -41,7 +41,7 @@ enum : std::int32_t
     vco1Pitch = 1, // 12 semitones per unit
     vco2Pitch = 2,
     vco3Pitch = 3,
-    pitch = 4, // all three oscillators
+    pitch = 4,          // all three oscillators
     vco1PulseWidth = 5, // 0.4 per unit
     vco2PulseWidth = 6,
     vco3PulseWidth = 7,
@@ -60,18 +60,29 @@ enum : std::int32_t
 
 // Matrix source choice (modN_src 0..15) to source slot.
 inline constexpr std::array<std::int32_t, 16> kMatrixSrcMap{
-    ModSource::none,       ModSource::lfo1,     ModSource::lfo2,     ModSource::filterEnv,
-    ModSource::modEnv,     ModSource::velocity, ModSource::aftertouch, ModSource::modWheel,
-    ModSource::keyPosition, ModSource::noteRandom, ModSource::macro1, ModSource::macro2,
-    ModSource::macro3,     ModSource::macro4,   ModSource::expression, ModSource::character};
+    ModSource::none,        ModSource::lfo1,       ModSource::lfo2,       ModSource::filterEnv,
+    ModSource::modEnv,      ModSource::velocity,   ModSource::aftertouch, ModSource::modWheel,
+    ModSource::keyPosition, ModSource::noteRandom, ModSource::macro1,     ModSource::macro2,
+    ModSource::macro3,      ModSource::macro4,     ModSource::expression, ModSource::character};
 
 // Matrix destination choice (modN_dest 0..16) to destination slot.
-inline constexpr std::array<std::int32_t, 17> kMatrixDestMap{
-    ModDest::none,           ModDest::pitch,          ModDest::vco1Pitch,      ModDest::vco2Pitch,
-    ModDest::vco3Pitch,      ModDest::vco1PulseWidth, ModDest::vco2PulseWidth, ModDest::vco3PulseWidth,
-    ModDest::cutoff,         ModDest::resonance,      ModDest::amp,            ModDest::pan,
-    ModDest::fm2to1,         ModDest::fm3to1,         ModDest::fm3to2,         ModDest::lfo1Depth,
-    ModDest::lfo2Depth};
+inline constexpr std::array<std::int32_t, 17> kMatrixDestMap{ModDest::none,
+                                                             ModDest::pitch,
+                                                             ModDest::vco1Pitch,
+                                                             ModDest::vco2Pitch,
+                                                             ModDest::vco3Pitch,
+                                                             ModDest::vco1PulseWidth,
+                                                             ModDest::vco2PulseWidth,
+                                                             ModDest::vco3PulseWidth,
+                                                             ModDest::cutoff,
+                                                             ModDest::resonance,
+                                                             ModDest::amp,
+                                                             ModDest::pan,
+                                                             ModDest::fm2to1,
+                                                             ModDest::fm3to1,
+                                                             ModDest::fm3to2,
+                                                             ModDest::lfo1Depth,
+                                                             ModDest::lfo2Depth};
 
 // One modulation route of a voice: adds source x amount into a destination every sample.
 struct ModRoute
@@ -93,8 +104,8 @@ struct ModRoute
 
     bool operator== (const ModRoute& other) const noexcept
     {
-        return sourceSlot == other.sourceSlot && destSlot == other.destSlot && amount == other.amount
-               && enabled == other.enabled;
+        return sourceSlot == other.sourceSlot && destSlot == other.destSlot && amount == other.amount &&
+               enabled == other.enabled;
     }
     bool operator!= (const ModRoute& other) const noexcept { return !(*this == other); }
 };

@@ -15,7 +15,8 @@ void OrvaneLFO::setRateHz (float hz) noexcept
     increment = (float)(hz / sampleRate);
 }
 
-void OrvaneLFO::applySettings (const Settings& settings, double bpm, const std::array<float, 10>& noteBeats) noexcept
+void OrvaneLFO::applySettings (const Settings& settings, double bpm,
+                               const std::array<float, 10>& noteBeats) noexcept
 {
     if (settings.bpmSync)
     {
@@ -32,8 +33,8 @@ void OrvaneLFO::applySettings (const Settings& settings, double bpm, const std::
     setRetrigger (settings.sync);
 }
 
-void OrvaneLFO::renderBlock (OrvaneLFO& first, OrvaneLFO& second, const juce::MidiBuffer& midi, int numSamples,
-                             float* out1, float* out2) noexcept
+void OrvaneLFO::renderBlock (OrvaneLFO& first, OrvaneLFO& second, const juce::MidiBuffer& midi,
+                             int numSamples, float* out1, float* out2) noexcept
 {
     int t = 0;
 

@@ -26,12 +26,12 @@ public:
     // The LFO's parameters as plain values, pushed once per block.
     struct Settings
     {
-        float rateHz = 1.0f;   // lfoN_rate
-        float wave = 0.0f;     // lfoN_wave, truncated
-        float delayMs = 0.0f;  // lfoN_delay: fade-in length
-        bool sync = true;      // lfoN_sync: reset the phase at note-on
-        bool bpmSync = false;  // lfoN_bpmsync
-        float note = 3.0f;     // lfoN_note, truncated and held to 0..9
+        float rateHz = 1.0f;  // lfoN_rate
+        float wave = 0.0f;    // lfoN_wave, truncated
+        float delayMs = 0.0f; // lfoN_delay: fade-in length
+        bool sync = true;     // lfoN_sync: reset the phase at note-on
+        bool bpmSync = false; // lfoN_bpmsync
+        float note = 3.0f;    // lfoN_note, truncated and held to 0..9
     };
 
     // Rate of one cycle per note value: bpm / (beats x 60).
@@ -44,7 +44,8 @@ public:
 
     // Applies a block's settings; a tempo-synced rate takes the note length in beats from
     // noteBeats (one entry per note value "1/1" .. "1/32").
-    void applySettings (const Settings& settings, double bpm, const std::array<float, 10>& noteBeats) noexcept;
+    void applySettings (const Settings& settings, double bpm,
+                        const std::array<float, 10>& noteBeats) noexcept;
 
     void setRateHz (float hz) noexcept;
     void setShape (int newShape) noexcept { shape = newShape; }
@@ -65,8 +66,8 @@ public:
 
     // Renders both LFOs of a layer for one block: before sample t, every note-on of `midi` at a
     // position <= t (velocity above 0) retriggers both. Events at or after numSamples are ignored.
-    static void renderBlock (OrvaneLFO& first, OrvaneLFO& second, const juce::MidiBuffer& midi, int numSamples,
-                             float* out1, float* out2) noexcept;
+    static void renderBlock (OrvaneLFO& first, OrvaneLFO& second, const juce::MidiBuffer& midi,
+                             int numSamples, float* out1, float* out2) noexcept;
 
     float getRateHz() const noexcept { return rateHz; }
     float getPhase() const noexcept { return phase; }

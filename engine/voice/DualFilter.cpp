@@ -121,8 +121,9 @@ float DualFilter::warp (float hz) const noexcept
 
 float DualFilter::process (float x, float cutoffMod, float resonanceMod, float env) noexcept
 {
-    cutoff = cutoffMod == 0.0f ? heldCutoffSetting
-                               : clamp (cutoffSetting * std::exp2 (2.0f * cutoffMod), minFrequency, maxCutoff);
+    cutoff = cutoffMod == 0.0f
+                 ? heldCutoffSetting
+                 : clamp (cutoffSetting * std::exp2 (2.0f * cutoffMod), minFrequency, maxCutoff);
     resonance = clamp (resonanceSetting + 0.6f * resonanceMod, 0.0f, 1.0f);
 
     float fc = cutoff;
@@ -132,6 +133,7 @@ float DualFilter::process (float x, float cutoffMod, float resonanceMod, float e
         fc *= std::exp2 (envOctaves);
 
     fc = clamp (fc * noteFactor, minFrequency, maxCutoff);
+    frequency = fc;
 
     float y;
 

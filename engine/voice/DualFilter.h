@@ -29,9 +29,11 @@ public:
     {
         float f1, f2, a2;
     };
-    static constexpr std::array<Formant, 5> vowelFormants{
-        {{730.0f, 1090.0f, 0.6f}, {530.0f, 1840.0f, 0.6f}, {300.0f, 2240.0f, 0.5f}, {570.0f, 840.0f, 0.55f},
-         {330.0f, 800.0f, 0.45f}}};
+    static constexpr std::array<Formant, 5> vowelFormants{{{730.0f, 1090.0f, 0.6f},
+                                                           {530.0f, 1840.0f, 0.6f},
+                                                           {300.0f, 2240.0f, 0.5f},
+                                                           {570.0f, 840.0f, 0.55f},
+                                                           {330.0f, 800.0f, 0.45f}}};
 
     DualFilter() { prepare (44100.0); }
 
@@ -42,7 +44,7 @@ public:
     void reset() noexcept;
 
     // Per-block settings.
-    void setCutoff (float hz) noexcept;          // filter_cutoff
+    void setCutoff (float hz) noexcept; // filter_cutoff
     void setResonance (float amount) noexcept { resonanceSetting = amount; }
     void setDrive (float amount) noexcept;
     void setKeyTrack (float amount) noexcept;
@@ -65,6 +67,8 @@ public:
     // The cutoff and resonance of the last sample, after modulation (before envelope and tracking).
     float getCutoff() const noexcept { return cutoff; }
     float getResonance() const noexcept { return resonance; }
+    // The filter frequency of the last sample, after envelope, key tracking and velocity.
+    float getFrequency() const noexcept { return frequency; }
 
 private:
     struct Ladder
@@ -112,6 +116,7 @@ private:
     Ladder ladderClean, ladderCharacter;
     float character = 0.5f;
     float cutoff = 20000.0f, resonance = 0.0f; // modulated base values of the current sample
+    float frequency = 20000.0f;                // the filter frequency of the current sample
     float cutoffSetting = 20000.0f, resonanceSetting = 0.0f;
     float drive = 0.0f;
     float envAmount = 0.0f;
@@ -127,7 +132,7 @@ private:
     // Derived values.
     float heldCutoffSetting = 20000.0f; // the setting held to 20..20000
     float noteFrequency = 0.0f;
-    float noteFactor = 1.0f;            // key tracking x velocity factor
+    float noteFactor = 1.0f; // key tracking x velocity factor
     float piOverSampleRate = 3.14159265f / 44100.0f;
     float maxFrequency = 0.49f * 44100.0f;
     float cleanFrequencyScale = 1.07f, cleanResonanceScale = 1.08f, characterResonanceScale = 1.06f;

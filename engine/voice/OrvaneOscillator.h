@@ -31,12 +31,12 @@ public:
     void setSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
     // Per-block settings.
-    void setWave (int wave) noexcept;             // 0 saw, 1 triangle, 2 pulse, 3 saw + pulse, 4 supersaw
-    void setPulseWidth (float width) noexcept;    // held to 0.01..0.99
-    void setOctaveIndex (int index) noexcept;     // 0..5; others play at the note's own octave
-    void setTuneCents (float cents) noexcept;     // oscillator tune plus master tune
+    void setWave (int wave) noexcept;          // 0 saw, 1 triangle, 2 pulse, 3 saw + pulse, 4 supersaw
+    void setPulseWidth (float width) noexcept; // held to 0.01..0.99
+    void setOctaveIndex (int index) noexcept;  // 0..5; others play at the note's own octave
+    void setTuneCents (float cents) noexcept;  // oscillator tune plus master tune
     void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
-    void setShape (float apex) noexcept;          // triangle apex position 0..1
+    void setShape (float apex) noexcept; // triangle apex position 0..1
     void setCharacter (float newCharacter) noexcept;
 
     // Starts a note: the base frequency, a random main phase when asked (else 0), new random side
@@ -83,11 +83,11 @@ private:
     // Derived from the settings above.
     float invSampleRate = 1.0f / 44100.0f;
     float maxFrequency = 0.49f * 44100.0f;
-    float tunedFrequency = 440.0f;  // base frequency x octave x tune
-    float sawAmount = 1.0f;         // saw weight x (1 - 0.25 character)
-    float warmthAmount = 1.0f;      // 1 - character
-    float warmthGain = 1.45f;       // 1 + 0.45 warmth amount
-    bool symmetricTriangle = true;  // shape exactly 0.5
+    float tunedFrequency = 440.0f; // base frequency x octave x tune
+    float sawAmount = 1.0f;        // saw weight x (1 - 0.25 character)
+    float warmthAmount = 1.0f;     // 1 - character
+    float warmthGain = 1.45f;      // 1 + 0.45 warmth amount
+    bool symmetricTriangle = true; // shape exactly 0.5
     float apex = 0.5f, invApex = 2.0f, invFall = 2.0f;
     float lastDetuneWidth = -1.0f, lastDetune = 0.0f;
 };
@@ -136,8 +136,8 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
             const float pw = clamp (pulseWidth + pwMod, 0.01f, 0.99f);
             float shifted = p + 1.0f - pw;
             shifted -= std::floor (shifted);
-            const float pulse = (p < pw ? 1.0f : -1.0f) + polyBlep (p, inc) - polyBlep (shifted, inc)
-                                - (2.0f * pw - 1.0f);
+            const float pulse =
+                (p < pw ? 1.0f : -1.0f) + polyBlep (p, inc) - polyBlep (shifted, inc) - (2.0f * pw - 1.0f);
             out += pulseWeight * pulse;
         }
     }

@@ -36,8 +36,8 @@ public:
         if (shifted >= 1.0f)
             shifted -= 1.0f;
 
-        const float out = (p < 0.5f ? 1.0f : -1.0f) + voicemath::polyBlep (p, increment)
-                          - voicemath::polyBlep (shifted, increment);
+        const float out = (p < 0.5f ? 1.0f : -1.0f) + voicemath::polyBlep (p, increment) -
+                          voicemath::polyBlep (shifted, increment);
         phase = p + increment;
 
         if (phase >= 1.0f)

@@ -51,5 +51,8 @@ inline float tanh (float x) noexcept
     return std::copysign (t, x);
 }
 
-inline float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (hi < v ? hi : v); }
+inline float clamp (float v, float lo, float hi) noexcept
+{
+    return v < lo ? lo : (hi < v ? hi : v);
+}
 } // namespace voicemath
