@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/voice/VoiceMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -100,7 +102,7 @@ inline float DAHDSREnvelope::process() noexcept
         case EnvStage::Attack:
         {
             const float x = std::min (stageTime / attackTime, 1.0f);
-            const float y = (1.0f - std::exp (-x)) / 0.63212055f; // 1 - e^-1: y runs 0..1
+            const float y = (1.0f - voicemath::exp (-x)) / 0.63212055f; // 1 - e^-1: y runs 0..1
             level = attackStartLevel + (1.0f - attackStartLevel) * y;
 
             if (x >= 1.0f)
@@ -121,12 +123,14 @@ inline float DAHDSREnvelope::process() noexcept
             const float c = curveAmount;
             float y;
 
+            const float lx = voicemath::log2 (x);
+
             if (c == 0.0f)
-                y = std::pow (x, 0.42f);
+                y = voicemath::exp2 (0.42f * lx);
             else if (c == 1.0f)
-                y = std::pow (x, 0.3f);
+                y = voicemath::exp2 (0.3f * lx);
             else
-                y = (1.0f - c) * std::pow (x, 0.42f) + c * std::pow (x, 0.3f);
+                y = (1.0f - c) * voicemath::exp2 (0.42f * lx) + c * voicemath::exp2 (0.3f * lx);
 
             level = 1.0f - (1.0f - sustainLevel) * y;
 
@@ -153,7 +157,7 @@ inline float DAHDSREnvelope::process() noexcept
         {
             const float x = std::min (stageTime / releaseTime, 1.0f);
             // e^-5x less e^-5, scaled so that the curve runs from the start level to exactly 0.
-            level = (std::exp (-5.0f * x) - 0.006737947f) * releaseStartLevel / 0.99326205f;
+            level = (voicemath::exp (-5.0f * x) - 0.006737947f) * releaseStartLevel / 0.99326205f;
 
             if (x >= 1.0f)
             {

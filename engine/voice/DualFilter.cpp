@@ -15,10 +15,10 @@ constexpr float middleC = 261.63f;
 void DualFilter::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    piOverSampleRate = (float)(3.14159265358979323846 / newSampleRate);
+    piOverSampleRate = 3.14159265358979323846 / newSampleRate;
     maxFrequency = (float)(0.49 * newSampleRate);
     post.prepare (newSampleRate);
-    lastLadderFc = lastSvfFc = -1.0f;
+    cachedFrequency = -1.0f;
     reset();
 }
 
@@ -56,7 +56,7 @@ void DualFilter::setCharacter (float newCharacter) noexcept
     const float newCleanScale = 1.0f + 0.14f * w;
 
     if (newCleanScale != cleanFrequencyScale)
-        lastLadderFc = -1.0f; // the clean ladder's coefficient depends on it
+        cachedFrequency = -1.0f; // the clean ladder's coefficient depends on it
 
     cleanFrequencyScale = newCleanScale;
     cleanResonanceScale = 1.0f + 0.16f * w;
@@ -113,43 +113,91 @@ void DualFilter::updateNoteFactor() noexcept
         noteFactor *= std::exp2 (velocityAmount * (velocity - 1.0f) * 6.0f);
 }
 
-float DualFilter::warp (float hz) const noexcept
+void DualFilter::prewarp (float hz, double& s, double& c) const noexcept
 {
     const float f = hz < minFrequency ? minFrequency : hz;
-    return std::tan (piOverSampleRate * std::min (f, maxFrequency));
+    voicemath::sinCosQuarter (piOverSampleRate * (double)std::min (f, maxFrequency), s, c);
 }
 
-float DualFilter::process (float x, float cutoffMod, float resonanceMod, float env) noexcept
+float DualFilter::prewarpTan (float hz) const noexcept
 {
-    cutoff = cutoffMod == 0.0f
-                 ? heldCutoffSetting
-                 : clamp (cutoffSetting * std::exp2 (2.0f * cutoffMod), minFrequency, maxCutoff);
+    double s, c;
+    prewarp (hz, s, c);
+    return (float)(s / c);
+}
+
+float DualFilter::prewarpOnePole (float hz) const noexcept
+{
+    double s, c;
+    prewarp (hz, s, c); // tan / (1 + tan)
+    return (float)(s / (s + c));
+}
+
+DualFilter::Control DualFilter::control (float cutoffMod, float resonanceMod, float env) noexcept
+{
+    cutoff = cutoffMod == 0.0f ? heldCutoffSetting
+                               : clamp (cutoffSetting * voicemath::exp2 (2.0f * cutoffMod), minFrequency, maxCutoff);
     resonance = clamp (resonanceSetting + 0.6f * resonanceMod, 0.0f, 1.0f);
 
     float fc = cutoff;
     const float envOctaves = 10.0f * envAmount * env;
 
     if (envOctaves != 0.0f)
-        fc *= std::exp2 (envOctaves);
+        fc *= voicemath::exp2 (envOctaves);
 
     fc = clamp (fc * noteFactor, minFrequency, maxCutoff);
     frequency = fc;
 
-    float y;
+    Control c{};
+    c.frequency = fc;
+    c.resonance = resonance;
+    return c;
+}
 
-    switch (type)
+void DualFilter::computeCoefficients (Control& c) noexcept
+{
+    const float fc = c.frequency;
+
+    if (fc != cachedFrequency || type != cachedType)
     {
-        case lp24:
-            y = processLadders (x, fc);
-            break;
-        case vowel:
-            y = processVowel (x, fc);
-            break;
-        default:
-            y = processStateVariable (x, fc);
-            break;
+        cachedFrequency = fc;
+        cachedType = type;
+
+        switch (type)
+        {
+            case lp24:
+                cachedG1 = prewarpOnePole (clamp (fc * cleanFrequencyScale, minFrequency, maxCutoff));
+                cachedG2 = prewarpOnePole (fc);
+                break;
+
+            case vowel:
+            {
+                // Vowel position 0 at 20 Hz .. 1 at 20 kHz: ln (fc / 20) / ln 1000.
+                const float position = voicemath::log2 (fc / minFrequency) * (0.69314718f / 6.9077554f);
+                const float xv = position < 0.0f ? 0.0f : 4.0f * std::min (position, 1.0f);
+                const int i = std::clamp ((int)xv, 0, 3);
+                const float f = clamp (xv - (float)i, 0.0f, 1.0f);
+                const auto& lo = vowelFormants[(size_t)i];
+                const auto& hi = vowelFormants[(size_t)i + 1];
+                cachedG1 = prewarpTan (lo.f1 + (hi.f1 - lo.f1) * f);
+                cachedG2 = prewarpTan (lo.f2 + (hi.f2 - lo.f2) * f);
+                cachedA2 = lo.a2 + (hi.a2 - lo.a2) * f;
+                break;
+            }
+
+            default:
+                cachedG1 = prewarpTan (fc);
+                break;
+        }
     }
 
+    c.g1 = cachedG1;
+    c.g2 = cachedG2;
+    c.a2 = cachedA2;
+}
+
+float DualFilter::finish (float y) noexcept
+{
     y = post.process (y);
 
     if (!std::isfinite (y))
@@ -161,55 +209,94 @@ float DualFilter::process (float x, float cutoffMod, float resonanceMod, float e
     return y;
 }
 
-float DualFilter::processLadders (float x, float fc) noexcept
+float DualFilter::process (float x, float cutoffMod, float resonanceMod, float env) noexcept
 {
-    if (fc != lastLadderFc)
+    auto c = control (cutoffMod, resonanceMod, env);
+    computeCoefficients (c);
+
+    switch (type)
     {
-        lastLadderFc = fc;
-        const float tClean = warp (clamp (fc * cleanFrequencyScale, minFrequency, maxCutoff));
-        const float tCharacter = warp (fc);
-        gClean = tClean / (1.0f + tClean);
-        gCharacter = tCharacter / (1.0f + tCharacter);
+        case lp24:
+            return finish (runLadders (x, c));
+        case vowel:
+            return finish (runVowel (x, c));
+        default:
+            return finish (runStateVariable (x, c));
     }
+}
 
+void DualFilter::process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
+                          float* out, int numSamples) noexcept
+{
+    // In chunks: first the control values and coefficients of every sample (nothing there
+    // depends on the filter's states, so successive samples overlap in the processor), then the
+    // filters themselves.
+    constexpr int chunk = 32;
+    Control controls[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+
+        for (int i = 0; i < n; ++i)
+            controls[i] = control (cutoffMod[start + i], resonanceMod[start + i], env[start + i]);
+
+        for (int i = 0; i < n; ++i)
+            computeCoefficients (controls[i]);
+
+        switch (type)
+        {
+            case lp24:
+                for (int i = 0; i < n; ++i)
+                    out[start + i] = finish (runLadders (x[start + i], controls[i]));
+                break;
+            case vowel:
+                for (int i = 0; i < n; ++i)
+                    out[start + i] = finish (runVowel (x[start + i], controls[i]));
+                break;
+            default:
+                for (int i = 0; i < n; ++i)
+                    out[start + i] = finish (runStateVariable (x[start + i], controls[i]));
+                break;
+        }
+    }
+}
+
+float DualFilter::runLadders (float x, const Control& control) noexcept
+{
     const float c = clampedCharacter;
+    const float res = control.resonance;
 
-    const float kClean = resonance * cleanResonanceScale * 3.8f;
+    const float kClean = res * cleanResonanceScale * 3.8f;
     const float xa = cleanDrive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * cleanDrive) * x) : x;
     const float uClean = voicemath::tanh (xa - kClean * ladderClean.s[3]);
-    const float outClean = cleanGain * ladderClean.run (uClean, gClean);
+    const float outClean = cleanGain * ladderClean.run (uClean, control.g1);
 
     float in = routing == 1 ? outClean : x;
 
     if (characterDrive > 0.0f)
         in = voicemath::tanh ((1.0f + 4.0f * characterDrive) * in);
 
-    const float kCharacter = resonance * characterResonanceScale * 3.8f;
+    const float kCharacter = res * characterResonanceScale * 3.8f;
     const float uCharacter = in - voicemath::tanh (kCharacter * ladderCharacter.lastOutput);
-    ladderCharacter.lastOutput = ladderCharacter.run (uCharacter, gCharacter);
-    float outCharacter = (1.2f + 0.15f * resonance) * ladderCharacter.lastOutput;
+    ladderCharacter.lastOutput = ladderCharacter.run (uCharacter, control.g2);
+    float outCharacter = (1.2f + 0.15f * res) * ladderCharacter.lastOutput;
 
-    if (resonance > 0.1f && c > 0.05f)
+    if (res > 0.1f && c > 0.05f)
     {
         lowAverage += 0.002f * (outCharacter - lowAverage);
-        outCharacter += lowAverage * (-0.15f * resonance * c);
+        outCharacter += lowAverage * (-0.15f * res * c);
     }
 
     return (1.0f - c) * outClean + c * outCharacter;
 }
 
-float DualFilter::processStateVariable (float x, float fc) noexcept
+float DualFilter::runStateVariable (float x, const Control& control) noexcept
 {
-    if (fc != lastSvfFc)
-    {
-        lastSvfFc = fc;
-        gSvf = warp (fc);
-    }
-
     const float xd = drive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * drive) * x) : x;
-    const float k = 2.0f - 1.85f * resonance;
+    const float k = 2.0f - 1.85f * control.resonance;
     float low;
-    const float band = svf.run (xd, gSvf, k, low);
+    const float band = svf.run (xd, control.g1, k, low);
 
     switch (type)
     {
@@ -222,25 +309,16 @@ float DualFilter::processStateVariable (float x, float fc) noexcept
     }
 }
 
-float DualFilter::processVowel (float x, float fc) noexcept
+float DualFilter::runVowel (float x, const Control& control) noexcept
 {
-    const float position = std::log (fc / minFrequency) / 6.9077554f;
-    const float xv = position < 0.0f ? 0.0f : 4.0f * std::min (position, 1.0f);
-    const int i = std::clamp ((int)xv, 0, 3);
-    const float f = clamp (xv - (float)i, 0.0f, 1.0f);
-    const auto& lo = vowelFormants[(size_t)i];
-    const auto& hi = vowelFormants[(size_t)i + 1];
-    const float f1 = lo.f1 + (hi.f1 - lo.f1) * f;
-    const float f2 = lo.f2 + (hi.f2 - lo.f2) * f;
-    const float a2 = lo.a2 + (hi.a2 - lo.a2) * f;
-
-    const float q = clamp (0.55f + 0.42f * resonance, 0.0f, 1.0f);
+    const float res = control.resonance;
+    const float q = clamp (0.55f + 0.42f * res, 0.0f, 1.0f);
     const float k = 2.0f - 1.85f * q;
     const float xd = drive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * drive) * x) : x;
 
     float low;
-    const float b1 = k * vowelBand1.run (xd, warp (f1), k, low);
-    const float b2 = k * vowelBand2.run (xd, warp (f2), k, low);
+    const float b1 = k * vowelBand1.run (xd, control.g1, k, low);
+    const float b2 = k * vowelBand2.run (xd, control.g2, k, low);
 
-    return (b1 + a2 * b2) * (1.15f + 0.6f * resonance);
+    return (b1 + control.a2 * b2) * (1.15f + 0.6f * res);
 }

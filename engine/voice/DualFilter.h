@@ -64,6 +64,11 @@ public:
     // env the filter envelope's value.
     float process (float x, float cutoffMod, float resonanceMod, float env) noexcept;
 
+    // The same for numSamples samples at once, with the per-sample inputs in arrays; the output
+    // is identical to calling the one-sample form in turn, only faster.
+    void process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env, float* out,
+                  int numSamples) noexcept;
+
     // The cutoff and resonance of the last sample, after modulation (before envelope and tracking).
     float getCutoff() const noexcept { return cutoff; }
     float getResonance() const noexcept { return resonance; }
@@ -106,10 +111,25 @@ private:
         }
     };
 
-    float warp (float hz) const noexcept; // tan of the bilinear prewarp
-    float processLadders (float x, float fc) noexcept;
-    float processStateVariable (float x, float fc) noexcept;
-    float processVowel (float x, float fc) noexcept;
+    // Per-sample values that do not depend on the filter's states.
+    struct Control
+    {
+        float frequency, resonance;
+        float g1, g2, a2; // coefficients of the chosen type
+    };
+
+    Control control (float cutoffMod, float resonanceMod, float env) noexcept;
+    void computeCoefficients (Control& c) noexcept;
+    float runLadders (float x, const Control& c) noexcept;
+    float runStateVariable (float x, const Control& c) noexcept;
+    float runVowel (float x, const Control& c) noexcept;
+    float finish (float y) noexcept; // post stages and the non-finite guard
+
+    // Bilinear prewarp of a frequency (below 20 Hz taken as 20, above 0.49 x rate as that):
+    // sine and cosine of the angle, their ratio t, and t / (1 + t) for the one-pole stages.
+    void prewarp (float hz, double& s, double& c) const noexcept;
+    float prewarpTan (float hz) const noexcept;
+    float prewarpOnePole (float hz) const noexcept;
     void updateNoteFactor() noexcept;
 
     double sampleRate = 44100.0;
@@ -133,12 +153,13 @@ private:
     float heldCutoffSetting = 20000.0f; // the setting held to 20..20000
     float noteFrequency = 0.0f;
     float noteFactor = 1.0f; // key tracking x velocity factor
-    float piOverSampleRate = 3.14159265f / 44100.0f;
+    double piOverSampleRate = 3.14159265358979323846 / 44100.0;
     float maxFrequency = 0.49f * 44100.0f;
     float cleanFrequencyScale = 1.07f, cleanResonanceScale = 1.08f, characterResonanceScale = 1.06f;
     float cleanDrive = 0.0275f, characterDrive = 0.15f, cleanGain = 0.98f;
     float clampedCharacter = 0.5f;
-    // Coefficients of the last cutoff each path saw, reused while the cutoff stands still.
-    float lastLadderFc = -1.0f, gClean = 0.0f, gCharacter = 0.0f;
-    float lastSvfFc = -1.0f, gSvf = 0.0f;
+    // Coefficients of the last filter frequency and type, reused while the frequency stands still.
+    float cachedFrequency = -1.0f;
+    std::int32_t cachedType = -1;
+    float cachedG1 = 0.0f, cachedG2 = 0.0f, cachedA2 = 0.0f;
 };

@@ -103,7 +103,7 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
     float f = tunedFrequency;
 
     if (pitchSemitones != 0.0f)
-        f *= std::exp2 (pitchSemitones / 12.0f);
+        f *= voicemath::exp2 (pitchSemitones / 12.0f);
 
     if (fmIn != 0.0f)
         f = f + fmIn * f;
@@ -189,7 +189,7 @@ inline float OrvaneOscillator::supersawDetune (float width) noexcept
     if (width != lastDetuneWidth)
     {
         lastDetuneWidth = width;
-        lastDetune = std::pow (voicemath::clamp (width, 0.0f, 1.0f), 1.6f) * 0.048f;
+        lastDetune = voicemath::pow (voicemath::clamp (width, 0.0f, 1.0f), 1.6f) * 0.048f;
     }
 
     return lastDetune;

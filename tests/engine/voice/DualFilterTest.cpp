@@ -266,3 +266,36 @@ TEST (DualFilterTest, NonFiniteOutputClearsTheFilterAndGivesSilenceForThatSample
         EXPECT_EQ (after, renderNoise (fresh, 500, 9)) << "type " << c.type << " input " << c.input;
     }
 }
+
+TEST (DualFilterTest, BlockFormMatchesSampleBySampleProcessing)
+{
+    constexpr int n = 300;
+    std::vector<float> x (n), cutoffMod (n), resonanceMod (n), env (n);
+    for (int i = 0; i < n; ++i)
+    {
+        x[(size_t)i] = 0.8f * std::sin (0.05f * (float)i);
+        cutoffMod[(size_t)i] = i < 100 ? 0.0f : 0.4f * std::sin (0.01f * (float)i); // still, then moving
+        resonanceMod[(size_t)i] = 0.2f * std::cos (0.02f * (float)i);
+        env[(size_t)i] = (float)i / n;
+    }
+    x[150] = std::numeric_limits<float>::quiet_NaN(); // the guard acts inside the block too
+
+    for (int type = 0; type <= 5; ++type)
+        for (const int routing : {0, 1})
+        {
+            FilterSetup s{type, 900.0f, 0.6f, 0.3f, routing, 0.25f, 0.5f, 330.0f};
+            auto single = makeFilter (s);
+            auto block = makeFilter (s);
+            single.setEnvAmount (0.4f);
+            block.setEnvAmount (0.4f);
+
+            std::vector<float> expected (n), actual (n);
+            for (int i = 0; i < n; ++i)
+                expected[(size_t)i] = single.process (x[(size_t)i], cutoffMod[(size_t)i], resonanceMod[(size_t)i],
+                                                      env[(size_t)i]);
+            block.process (x.data(), cutoffMod.data(), resonanceMod.data(), env.data(), actual.data(), n);
+
+            EXPECT_EQ (actual, expected) << "type " << type << " routing " << routing;
+            EXPECT_EQ (block.getFrequency(), single.getFrequency());
+        }
+}
