@@ -135,8 +135,9 @@ float DualFilter::prewarpOnePole (float hz) const noexcept
 
 DualFilter::Control DualFilter::control (float cutoffMod, float resonanceMod, float env) noexcept
 {
-    cutoff = cutoffMod == 0.0f ? heldCutoffSetting
-                               : clamp (cutoffSetting * voicemath::exp2 (2.0f * cutoffMod), minFrequency, maxCutoff);
+    cutoff = cutoffMod == 0.0f
+                 ? heldCutoffSetting
+                 : clamp (cutoffSetting * voicemath::exp2 (2.0f * cutoffMod), minFrequency, maxCutoff);
     resonance = clamp (resonanceSetting + 0.6f * resonanceMod, 0.0f, 1.0f);
 
     float fc = cutoff;

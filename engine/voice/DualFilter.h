@@ -66,8 +66,8 @@ public:
 
     // The same for numSamples samples at once, with the per-sample inputs in arrays; the output
     // is identical to calling the one-sample form in turn, only faster.
-    void process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env, float* out,
-                  int numSamples) noexcept;
+    void process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
+                  float* out, int numSamples) noexcept;
 
     // The cutoff and resonance of the last sample, after modulation (before envelope and tracking).
     float getCutoff() const noexcept { return cutoff; }

@@ -14,7 +14,10 @@ namespace voicemath
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float log2e = 1.44269504088896340736f;
 
-inline float clamp (float v, float lo, float hi) noexcept { return v < lo ? lo : (hi < v ? hi : v); }
+inline float clamp (float v, float lo, float hi) noexcept
+{
+    return v < lo ? lo : (hi < v ? hi : v);
+}
 
 // 2^x.
 inline float exp2 (float x) noexcept
@@ -37,14 +40,17 @@ inline float exp2 (float x) noexcept
     p = p * f + 6.9314718055994531e-1f;
     p = p * f + 1.0f;
 
-    const std::uint32_t bits = (std::uint32_t)((int)n + 127) << 23;
+    const std::uint32_t bits = (std::uint32_t) ((int)n + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);
     return p * scale;
 }
 
 // e^x.
-inline float exp (float x) noexcept { return voicemath::exp2 (x * log2e); }
+inline float exp (float x) noexcept
+{
+    return voicemath::exp2 (x * log2e);
+}
 
 // log2 x.
 inline float log2 (float x) noexcept
@@ -78,7 +84,10 @@ inline float log2 (float x) noexcept
 }
 
 // x^y for x >= 0.
-inline float pow (float x, float y) noexcept { return voicemath::exp2 (y * voicemath::log2 (x)); }
+inline float pow (float x, float y) noexcept
+{
+    return voicemath::exp2 (y * voicemath::log2 (x));
+}
 
 // Hyperbolic tangent: an odd series near zero (where the exponential form would cancel) and the
 // exponential form elsewhere. Infinite arguments give +-1 and NaN stays NaN.

@@ -15,8 +15,8 @@ constexpr int blockSize = 512;
 
 void countSamples (benchmark::State& state)
 {
-    state.counters["per_sample"] = benchmark::Counter ((double)state.iterations() * blockSize,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter (
+        (double)state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -19,8 +19,8 @@ constexpr int blockSize = 512;
 
 void countSamples (benchmark::State& state)
 {
-    state.counters["per_sample"] = benchmark::Counter ((double)state.iterations() * blockSize,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter (
+        (double)state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // A slow wobble for pitch and cutoff modulation, different every sample (a table, so that the

@@ -291,8 +291,8 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleProcessing)
 
             std::vector<float> expected (n), actual (n);
             for (int i = 0; i < n; ++i)
-                expected[(size_t)i] = single.process (x[(size_t)i], cutoffMod[(size_t)i], resonanceMod[(size_t)i],
-                                                      env[(size_t)i]);
+                expected[(size_t)i] = single.process (x[(size_t)i], cutoffMod[(size_t)i],
+                                                      resonanceMod[(size_t)i], env[(size_t)i]);
             block.process (x.data(), cutoffMod.data(), resonanceMod.data(), env.data(), actual.data(), n);
 
             EXPECT_EQ (actual, expected) << "type " << type << " routing " << routing;

@@ -9,8 +9,9 @@
 namespace
 {
 // Largest relative error of `fast` against `reference` over n evenly spaced points of [from, to].
-double worstRelativeError (const std::function<double (double)>& fast, const std::function<double (double)>& reference,
-                           double from, double to, int n = 200001)
+double worstRelativeError (const std::function<double (double)>& fast,
+                           const std::function<double (double)>& reference, double from, double to,
+                           int n = 200001)
 {
     double worst = 0.0;
     for (int i = 0; i < n; ++i)
