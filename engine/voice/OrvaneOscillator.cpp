@@ -97,6 +97,7 @@ void OrvaneOscillator::updateDerived() noexcept
     sawAmount = sawWeight * (1.0f - 0.25f * c);
     warmthAmount = 1.0f - c;
     warmthGain = 1.0f + 0.45f * warmthAmount;
+    invWarmthGain = 1.0f / warmthGain;
 
     symmetricTriangle = shape == 0.5f;
     apex = voicemath::clamp (shape, 0.01f, 0.99f);

@@ -87,6 +87,7 @@ private:
     float sawAmount = 1.0f;        // saw weight x (1 - 0.25 character)
     float warmthAmount = 1.0f;     // 1 - character
     float warmthGain = 1.45f;      // 1 + 0.45 warmth amount
+    float invWarmthGain = 1.0f / 1.45f;
     bool symmetricTriangle = true; // shape exactly 0.5
     float apex = 0.5f, invApex = 2.0f, invFall = 2.0f;
     float lastDetuneWidth = -1.0f, lastDetune = 0.0f;
@@ -173,7 +174,7 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
     {
         warmthState += warmthCoefficient * (out - warmthState);
         const float b = out + 0.55f * warmthAmount * (out - warmthState);
-        out = b + warmthAmount * (voicemath::tanh (warmthGain * b) / warmthGain - b);
+        out = b + warmthAmount * (voicemath::tanh (warmthGain * b) * invWarmthGain - b);
     }
 
     phase = p + inc;

@@ -22,6 +22,7 @@ public:
         colour = voicemath::clamp (character, 0.0f, 1.0f);
         warmth = 1.0f - colour;
         warmGain = 1.0f + 0.4f * warmth;
+        invWarmGain = 1.0f / warmGain;
     }
 
     float process (float y) noexcept
@@ -32,7 +33,7 @@ public:
             const float y1 = y - warmth * warmLow;
             warmShelf += warmShelfCoefficient * (y1 - warmShelf);
             const float b = y1 + 0.48f * warmth * (y1 - warmShelf);
-            const float y2 = b + warmth * (voicemath::tanh (warmGain * b) / warmGain - b);
+            const float y2 = b + warmth * (voicemath::tanh (warmGain * b) * invWarmGain - b);
             y = (1.0f + 0.78f * warmth) * y2;
         }
 
@@ -54,5 +55,5 @@ private:
     float warmLow = 0.0f, warmShelf = 0.0f, colourLow = 0.0f, colourMid = 0.0f, colourHigh = 0.0f;
     float warmLowCoefficient = 0.0f, warmShelfCoefficient = 0.18f;
     float colourLowCoefficient = 0.0f, colourMidCoefficient = 0.0f, colourHighCoefficient = 0.0f;
-    float colour = 0.5f, warmth = 0.5f, warmGain = 1.2f;
+    float colour = 0.5f, warmth = 0.5f, warmGain = 1.2f, invWarmGain = 1.0f / 1.2f;
 };

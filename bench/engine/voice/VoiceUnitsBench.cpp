@@ -257,3 +257,61 @@ static void BM_VoiceUnitsTogether (benchmark::State& state)
     countSamples (state);
 }
 BENCHMARK (BM_VoiceUnitsTogether);
+
+// The units a voice of the Init sound uses: VCO1 (saw), the LP24 filter (character 0.5) opened by
+// its decaying filter envelope, the three envelopes with their default times, no matrix rows.
+static void BM_VoiceUnitsInitSound (benchmark::State& state)
+{
+    OrvaneOscillator vco1;
+    vco1.setSeed (1);
+    vco1.prepare (rate);
+    vco1.setCharacter (0.5f);
+    vco1.setPulseWidth (0.44f);
+    vco1.setOctaveIndex (2);
+    vco1.noteOn (220.0f, true);
+
+    DualFilter filter;
+    filter.prepare (rate);
+    filter.setCutoff (9456.3f);
+    filter.setCharacter (0.5f);
+    filter.setEnvAmount (0.0f);
+    filter.setNoteFrequency (220.0f);
+
+    DAHDSREnvelope filterEnv, ampEnv, modEnv;
+    filterEnv.setParameters (0.0f, 0.6f, 0.0f, 1146.2f, 0.26f, 27.5f, 0);
+    ampEnv.setParameters (0.0f, 4.6f, 0.0f, 995.1f, 0.0f, 0.5f, 0);
+    modEnv.setParameters (0.0f, 0.5f, 0.0f, 300.0f, 0.0f, 190.8f, 0);
+
+    for (auto* env : {&filterEnv, &ampEnv, &modEnv})
+    {
+        env->prepare (rate);
+        env->setCurveAmount (0.5f);
+        env->trigger();
+    }
+
+    ModMatrix matrix;
+    int t = 0;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i, ++t)
+        {
+            // Retrigger every second so the envelopes keep moving as they do after a note-on.
+            if (t % 48000 == 0)
+                for (auto* env : {&filterEnv, &ampEnv, &modEnv})
+                    env->trigger();
+
+            const float ef = filterEnv.process();
+            const float ea = ampEnv.process();
+            modEnv.process();
+            matrix.apply();
+            const float drift = 0.01f * wobble (t);
+            const float x = vco1.processRaw (0.0f, drift, 0.0f);
+            sum += ea * filter.process (x, 0.0f, 0.0f, ef);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_VoiceUnitsInitSound);
