@@ -210,30 +210,69 @@ float DualFilter::finish (float y) noexcept
     return y;
 }
 
+void DualFilter::driveInput (Control& c, float x) const noexcept
+{
+    if (type == lp24)
+    {
+        c.in1 = cleanDrive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * cleanDrive) * x) : x;
+        // The serial routing drives the clean ladder's output instead (in runLadders).
+        c.in2 =
+            routing != 1 && characterDrive > 0.0f ? voicemath::tanh ((1.0f + 4.0f * characterDrive) * x) : x;
+    }
+    else
+    {
+        c.in1 = drive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * drive) * x) : x;
+    }
+}
+
+float DualFilter::run (const Control& c) noexcept
+{
+    switch (type)
+    {
+        case lp24:
+            return runLadders (c);
+        case vowel:
+            return runVowel (c);
+        default:
+            return runStateVariable (c);
+    }
+}
+
 float DualFilter::process (float x, float cutoffMod, float resonanceMod, float env) noexcept
 {
     auto c = control (cutoffMod, resonanceMod, env);
     computeCoefficients (c);
+    driveInput (c, x);
+    return finish (run (c));
+}
 
-    switch (type)
-    {
-        case lp24:
-            return finish (runLadders (x, c));
-        case vowel:
-            return finish (runVowel (x, c));
-        default:
-            return finish (runStateVariable (x, c));
-    }
+DualFilter::States DualFilter::saveStates() const noexcept
+{
+    return {ladderClean, ladderCharacter, lowAverage, svf, vowelBand1, vowelBand2, post};
+}
+
+void DualFilter::restoreStates (const States& states) noexcept
+{
+    ladderClean = states.clean;
+    ladderCharacter = states.character;
+    lowAverage = states.lowAverage;
+    svf = states.svf;
+    vowelBand1 = states.vowelBand1;
+    vowelBand2 = states.vowelBand2;
+    post = states.post;
 }
 
 void DualFilter::process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
                           float* out, int numSamples) noexcept
 {
-    // In chunks: first the control values and coefficients of every sample (nothing there
-    // depends on the filter's states, so successive samples overlap in the processor), then the
-    // filters themselves.
+    // In chunks of separate passes, so that successive samples overlap in the processor: the
+    // control values, coefficients and driven inputs (nothing there depends on the filter's
+    // states), the filter itself, then the post stages. A chunk that produces a non-finite
+    // sample is run again sample by sample from its starting states, so the guard clears the
+    // states at exactly that sample, as the one-sample form does.
     constexpr int chunk = 32;
     Control controls[chunk];
+    float core[chunk];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -243,40 +282,48 @@ void DualFilter::process (const float* x, const float* cutoffMod, const float* r
             controls[i] = control (cutoffMod[start + i], resonanceMod[start + i], env[start + i]);
 
         for (int i = 0; i < n; ++i)
-            computeCoefficients (controls[i]);
-
-        switch (type)
         {
-            case lp24:
-                for (int i = 0; i < n; ++i)
-                    out[start + i] = finish (runLadders (x[start + i], controls[i]));
-                break;
-            case vowel:
-                for (int i = 0; i < n; ++i)
-                    out[start + i] = finish (runVowel (x[start + i], controls[i]));
-                break;
-            default:
-                for (int i = 0; i < n; ++i)
-                    out[start + i] = finish (runStateVariable (x[start + i], controls[i]));
-                break;
+            computeCoefficients (controls[i]);
+            driveInput (controls[i], x[start + i]);
+        }
+
+        const auto saved = saveStates();
+
+        for (int i = 0; i < n; ++i)
+            core[i] = run (controls[i]);
+
+        bool allFinite = true;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = post.process (core[i]);
+            out[start + i] = y;
+            allFinite = allFinite & std::isfinite (y);
+        }
+
+        if (!allFinite)
+        {
+            restoreStates (saved);
+
+            for (int i = 0; i < n; ++i)
+                out[start + i] = finish (run (controls[i]));
         }
     }
 }
 
-float DualFilter::runLadders (float x, const Control& control) noexcept
+float DualFilter::runLadders (const Control& control) noexcept
 {
     const float c = clampedCharacter;
     const float res = control.resonance;
 
     const float kClean = res * cleanResonanceScale * 3.8f;
-    const float xa = cleanDrive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * cleanDrive) * x) : x;
-    const float uClean = voicemath::tanh (xa - kClean * ladderClean.s[3]);
+    const float uClean = voicemath::tanh (control.in1 - kClean * ladderClean.s[3]);
     const float outClean = cleanGain * ladderClean.run (uClean, control.g1);
 
-    float in = routing == 1 ? outClean : x;
+    float in = control.in2;
 
-    if (characterDrive > 0.0f)
-        in = voicemath::tanh ((1.0f + 4.0f * characterDrive) * in);
+    if (routing == 1)
+        in = characterDrive > 0.0f ? voicemath::tanh ((1.0f + 4.0f * characterDrive) * outClean) : outClean;
 
     const float kCharacter = res * characterResonanceScale * 3.8f;
     const float uCharacter = in - voicemath::tanh (kCharacter * ladderCharacter.lastOutput);
@@ -292,9 +339,9 @@ float DualFilter::runLadders (float x, const Control& control) noexcept
     return (1.0f - c) * outClean + c * outCharacter;
 }
 
-float DualFilter::runStateVariable (float x, const Control& control) noexcept
+float DualFilter::runStateVariable (const Control& control) noexcept
 {
-    const float xd = drive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * drive) * x) : x;
+    const float xd = control.in1;
     const float k = 2.0f - 1.85f * control.resonance;
     float low;
     const float band = svf.run (xd, control.g1, k, low);
@@ -310,12 +357,12 @@ float DualFilter::runStateVariable (float x, const Control& control) noexcept
     }
 }
 
-float DualFilter::runVowel (float x, const Control& control) noexcept
+float DualFilter::runVowel (const Control& control) noexcept
 {
     const float res = control.resonance;
     const float q = clamp (0.55f + 0.42f * res, 0.0f, 1.0f);
     const float k = 2.0f - 1.85f * q;
-    const float xd = drive > 0.0f ? voicemath::tanh ((1.0f + 3.0f * drive) * x) : x;
+    const float xd = control.in1;
 
     float low;
     const float b1 = k * vowelBand1.run (xd, control.g1, k, low);

@@ -116,13 +116,27 @@ private:
     {
         float frequency, resonance;
         float g1, g2, a2; // coefficients of the chosen type
+        float in1, in2;   // the driven input: of the clean and the character ladder, or of the others
+    };
+
+    // Everything a sample changes, for the block form's retry of a chunk.
+    struct States
+    {
+        Ladder clean, character;
+        float lowAverage;
+        SvfSection svf, vowelBand1, vowelBand2;
+        PostFilterStages post;
     };
 
     Control control (float cutoffMod, float resonanceMod, float env) noexcept;
     void computeCoefficients (Control& c) noexcept;
-    float runLadders (float x, const Control& c) noexcept;
-    float runStateVariable (float x, const Control& c) noexcept;
-    float runVowel (float x, const Control& c) noexcept;
+    void driveInput (Control& c, float x) const noexcept;
+    float runLadders (const Control& c) noexcept;
+    float runStateVariable (const Control& c) noexcept;
+    float runVowel (const Control& c) noexcept;
+    float run (const Control& c) noexcept;
+    States saveStates() const noexcept;
+    void restoreStates (const States& states) noexcept;
     float finish (float y) noexcept; // post stages and the non-finite guard
 
     // Bilinear prewarp of a frequency (below 20 Hz taken as 20, above 0.49 x rate as that):
