@@ -291,10 +291,12 @@ static void BM_VoiceUnitsInitSound (benchmark::State& state)
 
     ModMatrix matrix;
     int t = 0;
+    // Rendered in stages as a voice may do: envelopes, matrix and oscillator per sample, then the
+    // filter over the block in its block form, then the amplitude.
+    std::array<float, blockSize> x{}, cutoffMod{}, resonanceMod{}, fe{}, ae{}, y{};
 
     for (auto _ : state)
     {
-        float sum = 0.0f;
         for (int i = 0; i < blockSize; ++i, ++t)
         {
             // Retrigger every second so the envelopes keep moving as they do after a note-on.
@@ -302,14 +304,18 @@ static void BM_VoiceUnitsInitSound (benchmark::State& state)
                 for (auto* env : {&filterEnv, &ampEnv, &modEnv})
                     env->trigger();
 
-            const float ef = filterEnv.process();
-            const float ea = ampEnv.process();
+            fe[(size_t)i] = filterEnv.process();
+            ae[(size_t)i] = ampEnv.process();
             modEnv.process();
             matrix.apply();
-            const float drift = 0.01f * wobble (t);
-            const float x = vco1.processRaw (0.0f, drift, 0.0f);
-            sum += ea * filter.process (x, 0.0f, 0.0f, ef);
+            x[(size_t)i] = vco1.processRaw (0.0f, 0.01f * wobble (t), 0.0f);
         }
+
+        filter.process (x.data(), cutoffMod.data(), resonanceMod.data(), fe.data(), y.data(), blockSize);
+
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += ae[(size_t)i] * y[(size_t)i];
         benchmark::DoNotOptimize (sum);
     }
     countSamples (state);
