@@ -218,6 +218,11 @@ void DualFilter::driveInput (Control& c, float x) const noexcept
         // The serial routing drives the clean ladder's output instead (in runLadders).
         c.in2 =
             routing != 1 && characterDrive > 0.0f ? voicemath::tanh ((1.0f + 4.0f * characterDrive) * x) : x;
+        c.kClean = c.resonance * cleanResonanceScale * 3.8f;
+        c.kCharacter = c.resonance * characterResonanceScale * 3.8f;
+        // Without resonance the clean ladder's saturator sees the driven input alone (the state
+        // it would subtract is finite, the guard sees to that), so it needs no state.
+        c.uClean = c.kClean == 0.0f ? voicemath::tanh (c.in1) : 0.0f;
     }
     else
     {
@@ -316,8 +321,9 @@ float DualFilter::runLadders (const Control& control) noexcept
     const float c = clampedCharacter;
     const float res = control.resonance;
 
-    const float kClean = res * cleanResonanceScale * 3.8f;
-    const float uClean = voicemath::tanh (control.in1 - kClean * ladderClean.s[3]);
+    const float uClean = control.kClean == 0.0f
+                             ? control.uClean
+                             : voicemath::tanh (control.in1 - control.kClean * ladderClean.s[3]);
     const float outClean = cleanGain * ladderClean.run (uClean, control.g1);
 
     float in = control.in2;
@@ -325,8 +331,10 @@ float DualFilter::runLadders (const Control& control) noexcept
     if (routing == 1)
         in = characterDrive > 0.0f ? voicemath::tanh ((1.0f + 4.0f * characterDrive) * outClean) : outClean;
 
-    const float kCharacter = res * characterResonanceScale * 3.8f;
-    const float uCharacter = in - voicemath::tanh (kCharacter * ladderCharacter.lastOutput);
+    // Without resonance tanh (0 x output) is 0 and the input passes unchanged.
+    const float uCharacter = control.kCharacter == 0.0f
+                                 ? in
+                                 : in - voicemath::tanh (control.kCharacter * ladderCharacter.lastOutput);
     ladderCharacter.lastOutput = ladderCharacter.run (uCharacter, control.g2);
     float outCharacter = (1.2f + 0.15f * res) * ladderCharacter.lastOutput;
 

@@ -115,8 +115,10 @@ private:
     struct Control
     {
         float frequency, resonance;
-        float g1, g2, a2; // coefficients of the chosen type
-        float in1, in2;   // the driven input: of the clean and the character ladder, or of the others
+        float g1, g2, a2;         // coefficients of the chosen type
+        float in1, in2;           // the driven input: of the clean and the character ladder, or of the others
+        float kClean, kCharacter; // ladder feedback amounts
+        float uClean;             // the clean ladder's saturated input when it has no feedback
     };
 
     // Everything a sample changes, for the block form's retry of a chunk.
