@@ -49,8 +49,6 @@ public:
         return y;
     }
 
-    float getWarmShelfCoefficient() const noexcept { return warmShelfCoefficient; }
-
 private:
     float warmLow = 0.0f, warmShelf = 0.0f, colourLow = 0.0f, colourMid = 0.0f, colourHigh = 0.0f;
     float warmLowCoefficient = 0.0f, warmShelfCoefficient = 0.18f;
