@@ -25,11 +25,53 @@ Status readStatus (const juce::File& file)
     return status;
 }
 
+namespace
+{
+// True when the text before the root element holds a markup declaration ("<!DOCTYPE",
+// "<!ENTITY" and their kin); the XML declaration, processing instructions and comments are
+// allowed there. Declarations can only stand before the root element, so the rest is not searched.
+bool prologDeclaresMarkup (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    for (;;)
+    {
+        p = p.findEndOfWhitespace();
+
+        if (*p != '<' || (p[1] != '!' && p[1] != '?'))
+            return false;
+
+        if (p[1] == '?')
+        {
+            const auto end = p.indexOf (juce::CharPointer_UTF8 ("?>"));
+
+            if (end < 0)
+                return false;
+
+            p += end + 2;
+        }
+        else if (p[2] == '-' && p[3] == '-')
+        {
+            const auto end = p.indexOf (juce::CharPointer_UTF8 ("-->"));
+
+            if (end < 0)
+                return false;
+
+            p += end + 3;
+        }
+        else
+        {
+            return true;
+        }
+    }
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
     // The parser would read a document type's entity declarations and could fetch the files they
     // name; a preset never needs either, so such a document is refused as a whole.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (prologDeclaresMarkup (text))
         return nullptr;
 
     juce::XmlDocument document (text);

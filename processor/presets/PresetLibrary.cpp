@@ -143,7 +143,7 @@ juce::Array<OrvanePresetInfo> PresetLibrary::listPresets (const juce::File& pres
     }
 
     if (results.size() > 1)
-        std::sort (results.begin(), results.end(), PresetSorter{});
+        PresetSorter::sort (results);
 
     return results;
 }

@@ -1,5 +1,9 @@
 #include "processor/presets/PresetSorter.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 int PresetSorter::bankRank (const juce::String& bank)
 {
     if (bank.equalsIgnoreCase ("Init"))
@@ -17,37 +21,43 @@ int PresetSorter::bankRank (const juce::String& bank)
     return 4;
 }
 
-int PresetSorter::compareIgnoringCase (const juce::String& a, const juce::String& b)
+PresetSorter::Key PresetSorter::keyOf (const OrvanePresetInfo& info)
 {
-    auto pa = a.getCharPointer();
-    auto pb = b.getCharPointer();
-
-    for (;;)
-    {
-        const auto ca = juce::CharacterFunctions::toUpperCase (pa.getAndAdvance());
-        const auto cb = juce::CharacterFunctions::toUpperCase (pb.getAndAdvance());
-
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-
-        if (ca == 0)
-            return 0;
-    }
+    return {bankRank (info.bank), info.bank.toUpperCase(), info.category.toUpperCase(),
+            info.name.toUpperCase()};
 }
 
-bool PresetSorter::operator() (const OrvanePresetInfo& a, const OrvanePresetInfo& b) const
+bool PresetSorter::isBefore (const Key& a, const Key& b)
 {
-    const auto rankA = bankRank (a.bank);
-    const auto rankB = bankRank (b.bank);
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
 
-    if (rankA != rankB)
-        return rankA < rankB;
+    // String::compare compares character codes one by one.
+    if (const auto bank = a.bank.compare (b.bank); bank != 0)
+        return bank < 0;
 
-    for (const auto difference :
-         {compareIgnoringCase (a.bank, b.bank), compareIgnoringCase (a.category, b.category),
-          compareIgnoringCase (a.name, b.name)})
-        if (difference != 0)
-            return difference < 0;
+    if (const auto category = a.category.compare (b.category); category != 0)
+        return category < 0;
 
-    return false;
+    return a.name.compare (b.name) < 0;
+}
+
+void PresetSorter::sort (juce::Array<OrvanePresetInfo>& records)
+{
+    std::vector<std::pair<Key, int>> keyed;
+    keyed.reserve ((size_t)records.size());
+
+    for (int i = 0; i < records.size(); ++i)
+        keyed.emplace_back (keyOf (records.getReference (i)), i);
+
+    std::sort (keyed.begin(), keyed.end(),
+               [] (const auto& a, const auto& b) { return isBefore (a.first, b.first); });
+
+    juce::Array<OrvanePresetInfo> sorted;
+    sorted.ensureStorageAllocated (records.size());
+
+    for (const auto& entry : keyed)
+        sorted.add (std::move (records.getReference (entry.second)));
+
+    records.swapWith (sorted);
 }

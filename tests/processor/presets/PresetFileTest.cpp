@@ -34,6 +34,11 @@ TEST (PresetFileTest, ReadsOnlyWholeSafeDocumentsFromRegularFiles)
          "<ORVANE_PARAMS presetName=\"&x;\"/>",
          false, false},
         {"entity declaration alone", "<!ENTITY x \"y\"><ORVANE_PARAMS/>", false, false},
+        {"document type after a comment", "<?xml version=\"1.0\"?>\n<!-- c -->\n<!doctype x><ORVANE_PARAMS/>",
+         false, false},
+        {"comments around the root",
+         "<?xml version=\"1.0\"?><!-- <!DOCTYPE --><ORVANE_PARAMS><!-- <!ENTITY --></ORVANE_PARAMS>", true,
+         true},
     };
 
     for (const auto& c : cases)

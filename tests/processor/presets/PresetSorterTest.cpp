@@ -19,7 +19,7 @@ OrvanePresetInfo record (const char* bank, const char* category, const char* nam
 
 TEST (PresetSorterTest, OrdersByBankRankThenBankCategoryAndNameIgnoringCase)
 {
-    // The expected order; the test sorts it from its reverse and from a rotation.
+    // The expected order; the comparison sorts it from its reverse.
     const std::vector<OrvanePresetInfo> expected = {
         record ("Init", "Init", "alpha"),
         record ("init", "Init", "Zeta"),
@@ -51,10 +51,12 @@ TEST (PresetSorterTest, OrdersByBankRankThenBankCategoryAndNameIgnoringCase)
     std::sort (reversed.begin(), reversed.end(), PresetSorter{});
     EXPECT_EQ (names (reversed), names (expected));
 
-    auto rotated = expected;
-    std::rotate (rotated.begin(), rotated.begin() + 5, rotated.end());
-    std::sort (rotated.begin(), rotated.end(), PresetSorter{});
-    EXPECT_EQ (names (rotated), names (expected));
+    // The whole-list sort, from a rotation.
+    juce::Array<OrvanePresetInfo> rotated;
+    for (size_t i = 0; i < expected.size(); ++i)
+        rotated.add (expected[(i + 5) % expected.size()]);
+    PresetSorter::sort (rotated);
+    EXPECT_EQ (names ({rotated.begin(), rotated.end()}), names (expected));
 
     // Equal records are not before one another.
     EXPECT_FALSE (PresetSorter{}(record ("User", "A", "x"), record ("USER", "a", "X")));
