@@ -38,8 +38,12 @@ struct TempFolder
         return file;
     }
 
+    // Tests run in parallel processes: the name carries a random part so no two pick the same one.
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("orvane-presets-test", {}, false);
+                                .getNonexistentChildFile (
+                                    "orvane-presets-test-" + juce::String::toHexString (
+                                                                 juce::Random::getSystemRandom().nextInt64()),
+                                    {}, false);
 };
 
 // Points HOME at a temporary folder for the test's lifetime, so that the user application-data
