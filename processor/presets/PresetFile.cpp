@@ -41,8 +41,10 @@ bool prologDeclaresMarkup (const juce::String& text)
         if (*p != '<' || (p[1] != '!' && p[1] != '?'))
             return false;
 
+        // Skipped as the parser skips them: the end is searched after the opening characters.
         if (p[1] == '?')
         {
+            p += 2;
             const auto end = p.indexOf (juce::CharPointer_UTF8 ("?>"));
 
             if (end < 0)
@@ -52,6 +54,7 @@ bool prologDeclaresMarkup (const juce::String& text)
         }
         else if (p[2] == '-' && p[3] == '-')
         {
+            p += 4;
             const auto end = p.indexOf (juce::CharPointer_UTF8 ("-->"));
 
             if (end < 0)
