@@ -106,6 +106,21 @@ void LayerEngine::prepare (double newSampleRate, int blockSize)
     synth.resetControllerState();
     synth.updateActivePerformanceState (0, -1);
 
+    // The framework passes a new rate to the voices only when it changed; every voice gets its
+    // rate, coefficients and fixed random offset here whatever the rate was before.
+    thread_local juce::Random offsetRandom = []
+    {
+        juce::Random r;
+        r.setSeedRandomly();
+        return r;
+    }();
+
+    for (auto* voice : voices)
+        voice->prepareVoice (newSampleRate, 2.0f * std::min (offsetRandom.nextFloat(), 0.9999999f) - 1.0f);
+
+    lfo1.prepare (newSampleRate);
+    lfo2.prepare (newSampleRate);
+
     const auto lfoCapacity = (size_t)std::max (blockSize, 65536);
     const auto lfoSize = (size_t)std::max (blockSize, 1);
 
@@ -126,10 +141,7 @@ void LayerEngine::prepare (double newSampleRate, int blockSize)
 
     fxChain.prepare (newSampleRate, blockSize);
 
-    for (int m = 0; m < 4; ++m)
-    {
-        macroSmoothed[m] = params[(size_t)(macro1 + m)].load();
-    }
+    macros.reset (macroTargets());
 
     idle = false;
     quietSamples = 0;
@@ -145,18 +157,40 @@ void LayerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     const auto mode = (int)value (voiceMode);
     const auto perNote = voicesPerNote (mode, (int)value (unisonVoices));
 
+    macros.advance (macroTargets(), numSamples, sampleRate);
+    updateVoiceParams (mode);
+    updateUnisonTable (mode, perNote);
+
     fxChain.setOrder (fxOrder.load());
     fxChain.applyParameters (readEffectParameters(), bpm);
 
     pushArpSettings (bpm);
 
+    lfo1.applySettings ({value (lfo1Rate), value (lfo1Wave), value (lfo1Delay), isOn (lfo1Sync),
+                         isOn (lfo1Bpmsync), value (lfo1Note)},
+                        bpm, noteDivisions);
+    lfo2.applySettings ({value (lfo2Rate), value (lfo2Wave), value (lfo2Delay), isOn (lfo2Sync),
+                         isOn (lfo2Bpmsync), value (lfo2Note)},
+                        bpm, noteDivisions);
+
     synth.velocityEnabled = isOn (velOn);
+    const auto depth1 = value (lfo1Depth);
+    const auto depth2 = value (lfo2Depth);
+    const auto aftertouchOn = isOn (atOn);
 
     if (lfoBuffer1.size() < (size_t)numSamples)
     {
         lfoBuffer1.resize ((size_t)numSamples, 0.0f);
         lfoBuffer2.resize ((size_t)numSamples, 0.0f);
     }
+
+    OrvaneLFO::renderBlock (lfo1, lfo2, midi, numSamples, lfoBuffer1.data(), lfoBuffer2.data());
+    const bool hasSamples = numSamples > 0;
+
+    for (auto* voice : voices)
+        voice->setLfoInputs (hasSamples ? lfoBuffer1.data() : nullptr,
+                             hasSamples ? lfoBuffer2.data() : nullptr, numSamples, depth1, depth2,
+                             aftertouchOn);
 
     // A new voice mode, or new voices per note outside POLY, cuts every sounding note.
     bool cutVoices = false;
@@ -185,8 +219,8 @@ void LayerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     stagedMidi.clear();
     arp.process (midi, numSamples, stagedMidi, sustainDown, sustainedNoteMask);
 
-    synthMidi.clear();
-    synthMidi.addEvents (stagedMidi, 0, -1, 0);
+    const bool legato = runVoiceModeStage (mode, perNote, arp.isEnabled());
+    handOverGlide (mode, legato);
 
     synth.renderNextBlock (buffer, synthMidi, 0, numSamples);
 
@@ -404,4 +438,380 @@ double LayerEngine::tailLengthSeconds (double bpm) const
 EffectChain::Parameters LayerEngine::readEffectParameters() const noexcept
 {
     return EffectChain::read ([this] (int p) { return params[(size_t)(firstEffectParam + p)].load(); });
+}
+
+namespace
+{
+// The parameter families are runs of the same length: oscillators, envelopes, matrix rows.
+constexpr int oscillatorStride = LayerEngine::vco2Pw - LayerEngine::vco1Pw;
+constexpr int envelopeStride = LayerEngine::aegDelay - LayerEngine::fegDelay;
+constexpr int matrixStride = LayerEngine::mod2Src - LayerEngine::mod1Src;
+static_assert (oscillatorStride == 7 && LayerEngine::vco3Pw - LayerEngine::vco2Pw == 7);
+static_assert (envelopeStride == 7 && LayerEngine::megDelay - LayerEngine::aegDelay == 7);
+static_assert (matrixStride == 3 && LayerEngine::mod6Src - LayerEngine::mod1Src == 15);
+static_assert (LayerEngine::pmVco3Filter - LayerEngine::pmFegVco1freq == 8);
+
+float noteHz (int note) noexcept
+{
+    return (float)(440.0 * std::pow (2.0, (note - 69) / 12.0));
+}
+
+bool isNoteOn (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
+}
+
+bool isNoteOff (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 3 && ((data[0] & 0xf0) == 0x80 || ((data[0] & 0xf0) == 0x90 && data[2] == 0));
+}
+
+// The controller number of a control change, else -1.
+int controllerOf (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 3 && (data[0] & 0xf0) == 0xb0 ? data[1] : -1;
+}
+} // namespace
+
+OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
+{
+    OrvaneVoice::Settings s;
+    const auto masterTuneCents = value (masterTune);
+
+    auto character = value (LayerEngine::character);
+
+    if (mode == 2 || mode == 3)
+        character = std::max (character, 0.28f);
+
+    s.character = character;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& o = s.oscillators[(size_t)k];
+        const int step = k * oscillatorStride;
+        o.pulseWidth = juce::jlimit (0.01f, 0.99f, value (offset (vco1Pw, step)));
+        o.octaveIndex = (int)value (offset (vco1Oct, step));
+        o.tuneCents = value (offset (vco1Tune, step)) + masterTuneCents;
+        o.level = value (offset (vco1Level, step));
+        o.on = isOn (offset (vco1On, step));
+        o.shape = value (offset (vco1Shape, step));
+        o.wave = (int)value (offset (vco1Wave, step));
+    }
+
+    s.fm2to1 = value (fm2to1);
+    s.fm3to1 = value (fm3to1);
+    s.fm3to2 = value (fm3to2);
+    s.ringOn = isOn (ringmodOn);
+    s.ringLevel = value (ringmodLevel);
+    s.ring1x2 = value (ringmod1x2);
+    s.ring1x3 = value (ringmod1x3);
+    s.subOn = isOn (subOn);
+    s.subLevel = value (subLevel);
+    s.noiseLevel = value (noiseLevel);
+    s.noiseType = (int)value (noiseType);
+    s.noisePitch = juce::jlimit (0.0f, 1.0f, value (noisePitch));
+    s.noiseTrack = juce::jlimit (0.0f, 1.0f, value (noiseTrack));
+    s.cutoff = value (filterCutoff);
+    s.resonance = value (filterReso);
+    s.egAmount = value (filterEgAmt);
+    s.drive = value (filterDrive);
+    s.keyTrack = value (filterKeytrack);
+    s.filterVelocity = value (filterVel);
+    s.routing = (int)value (filterRouting);
+    s.filterType = (int)value (filterType);
+
+    OrvaneVoice::Settings::Envelope* envelopes[3] = {&s.filterEnv, &s.ampEnv, &s.modEnv};
+
+    for (int e = 0; e < 3; ++e)
+    {
+        const int step = e * envelopeStride;
+        *envelopes[e] = {value (offset (fegDelay, step)),    value (offset (fegAttack, step)),
+                         value (offset (fegHold, step)),     value (offset (fegDecay, step)),
+                         value (offset (fegSustain, step)),  value (offset (fegRelease, step)),
+                         (int)value (offset (fegLoop, step))};
+    }
+
+    for (int k = 0; k < 9; ++k)
+        s.polyModAmounts[(size_t)k] = value (offset (pmFegVco1freq, k));
+
+    s.analogDrift = value (analogDrift);
+    s.bendRange = value (pitchBendRange);
+    s.modWheelDest = (int)value (modWheelDest);
+    s.masterVolume = value (masterVol);
+    s.glideOn = isOn (glideOn);
+    s.glideTimeMs = value (glideTime);
+    s.glideMode = (int)value (glideMode);
+    s.oscSync = isOn (oscSync);
+    s.pwmDepth = value (pwmDepth);
+
+    for (int r = 0; r < ModMatrix::numMatrixRows; ++r)
+    {
+        const int step = r * matrixStride;
+        s.routes[(size_t)r] = ModRoute::fromMatrixRow (
+            value (offset (mod1Src, step)), value (offset (mod1Dest, step)), value (offset (mod1Amt, step)));
+    }
+
+    s.macros = macros.getValues();
+    return s;
+}
+
+void LayerEngine::updateVoiceParams (int mode)
+{
+    const auto settings = readVoiceSettings (mode);
+
+    for (auto* voice : voices)
+        voice->applySettings (settings);
+}
+
+void LayerEngine::updateUnisonTable (int mode, int perNote)
+{
+    const bool unison = mode == 2 || mode == 3;
+    const auto detune = value (unisonDetune);
+    const auto spread = value (stereoSpread);
+
+    for (int c = 1; c <= OrvaneSynth::numChannels; ++c)
+    {
+        float t = 0.0f;
+        const bool used = unison && c <= perNote && perNote >= 2;
+
+        if (used)
+            t = 2.0f * ((float)(c - 1) / (float)(perNote - 1) - 0.5f);
+
+        synth.unisonDetune[(size_t)c] = used ? t * detune / 200.0f : 0.0f;
+        synth.unisonPan[(size_t)c] = used ? t * spread * 0.5f + 0.5f : 0.5f;
+    }
+
+    const float gain = unison ? 1.0f / std::pow ((float)perNote, 0.25f) : 1.0f;
+
+    for (auto* voice : voices)
+    {
+        voice->voiceGain = gain;
+        const int c = voice->isVoiceActive() ? voice->getPlayingChannel() : 0;
+        const bool known = c >= 1 && c <= OrvaneSynth::numChannels;
+        voice->unisonDetune = known ? synth.unisonDetune[(size_t)c] : 0.0f;
+        voice->unisonPan = known ? synth.unisonPan[(size_t)c] : 0.5f;
+    }
+}
+
+void LayerEngine::addChannelMessage (int status, int channelIndex, int data1, int data2, int samplePosition)
+{
+    const juce::uint8 bytes[3] = {(juce::uint8) (status | std::min (channelIndex, 15)), (juce::uint8)data1,
+                                  (juce::uint8)data2};
+    synthMidi.addEvent (bytes, 3, samplePosition);
+}
+
+void LayerEngine::addToChannels (const juce::uint8* data, int numBytes, int samplePosition, int perNote)
+{
+    if (numBytes < 1)
+        return;
+
+    if (data[0] >= 0xf0 || numBytes > 3)
+    {
+        for (int k = 0; k < perNote; ++k)
+            synthMidi.addEvent (data, numBytes, samplePosition);
+
+        return;
+    }
+
+    juce::uint8 bytes[3]{};
+    std::copy (data, data + numBytes, bytes);
+
+    for (int k = 0; k < perNote; ++k)
+    {
+        bytes[0] = (juce::uint8) ((data[0] & 0xf0) | std::min (k, 15));
+        synthMidi.addEvent (bytes, numBytes, samplePosition);
+    }
+}
+
+void LayerEngine::releaseMonoNote (int note, int samplePosition, int perNote, bool& legato)
+{
+    monoNoteStack.erase (std::remove (monoNoteStack.begin(), monoNoteStack.end(), note), monoNoteStack.end());
+
+    if (note != currentMonoNote)
+        return;
+
+    if (monoNoteStack.empty())
+    {
+        for (int k = 0; k < perNote; ++k)
+            addChannelMessage (0x80, k, note, 0, samplePosition);
+
+        currentMonoNote = -1;
+        glideSourceFrequency = 0.0f;
+        return;
+    }
+
+    for (int k = 0; k < perNote; ++k)
+        addChannelMessage (0xb0, k, 120, 0, samplePosition);
+
+    legato = true;
+    glideSourceFrequency = noteHz (note);
+    currentMonoNote = monoNoteStack.back();
+
+    int velocityByte = monoNoteVelocity[currentMonoNote];
+    velocityByte = velocityByte == 0 ? 100 : std::min (velocityByte, 127);
+
+    for (int k = 0; k < perNote; ++k)
+        addChannelMessage (0x90, k, currentMonoNote, velocityByte, samplePosition);
+}
+
+bool LayerEngine::runVoiceModeStage (int mode, int perNote, bool arpOn)
+{
+    synthMidi.clear();
+    bool legato = false;
+    const bool stacked = mode == 1 || mode == 2;
+    const int channels = mode == 0 ? 1 : (mode == 1 ? 1 : perNote);
+
+    for (const auto event : stagedMidi)
+    {
+        const auto* data = event.data;
+        const int numBytes = event.numBytes;
+        const int p = event.samplePosition;
+        const bool noteOn = isNoteOn (data, numBytes);
+        const bool noteOff = isNoteOff (data, numBytes);
+        const int controller = controllerOf (data, numBytes);
+        const int note = numBytes >= 2 ? (data[1] & 0x7f) : 0;
+
+        if (!stacked)
+        {
+            if (noteOn)
+            {
+                legato = legato || totalHeldNotes > 0;
+                ++heldNoteCount[note];
+                ++totalHeldNotes;
+            }
+            else if (noteOff)
+            {
+                if (heldNoteCount[note] >= 1)
+                {
+                    --heldNoteCount[note];
+                    --totalHeldNotes;
+                }
+            }
+            else if (controller == 64)
+            {
+                sustainDown = data[2] >= 64;
+            }
+            else if (controller == 120 || controller == 123)
+            {
+                clearNoteBookkeeping();
+                sustainDown = false;
+            }
+
+            if (mode == 0)
+                synthMidi.addEvent (data, numBytes, p);
+            else if (noteOn)
+                for (int k = 0; k < channels; ++k)
+                    addChannelMessage (0x90, k, note, std::min ((int)data[2], 127), p);
+            else if (noteOff)
+                for (int k = 0; k < channels; ++k)
+                    addChannelMessage (0x80, k, note, 0, p);
+            else
+                addToChannels (data, numBytes, p, channels);
+
+            continue;
+        }
+
+        if (noteOn)
+        {
+            if (currentMonoNote >= 0)
+                glideSourceFrequency = noteHz (currentMonoNote);
+
+            legato = currentMonoNote >= 0;
+
+            for (int k = 0; k < channels; ++k)
+                addChannelMessage (0xb0, k, 120, 0, p);
+
+            monoNoteStack.erase (std::remove (monoNoteStack.begin(), monoNoteStack.end(), note),
+                                 monoNoteStack.end());
+            monoNoteStack.push_back (note);
+
+            if (!arpOn)
+                sustainedNoteMask[note] = 0;
+
+            currentMonoNote = note;
+            monoNoteVelocity[note] = data[2];
+
+            for (int k = 0; k < channels; ++k)
+                addChannelMessage (0x90, k, note, std::min ((int)data[2], 127), p);
+
+            continue;
+        }
+
+        if (noteOff)
+        {
+            if (!arpOn && sustainDown)
+                sustainedNoteMask[note] |= (std::uint16_t) (1u << (data[0] & 0x0f));
+            else
+                releaseMonoNote (note, p, channels, legato);
+
+            continue;
+        }
+
+        if (controller == 64 && data[2] >= 64)
+        {
+            sustainDown = true;
+        }
+        else if (controller == 64)
+        {
+            sustainDown = false;
+
+            if (!arpOn)
+            {
+                for (int y = 0; y < 128; ++y)
+                {
+                    if (y != currentMonoNote && sustainedNoteMask[y] != 0)
+                    {
+                        sustainedNoteMask[y] = 0;
+                        releaseMonoNote (y, p, channels, legato);
+                    }
+                }
+
+                if (currentMonoNote >= 0 && sustainedNoteMask[currentMonoNote] != 0)
+                {
+                    sustainedNoteMask[currentMonoNote] = 0;
+                    releaseMonoNote (currentMonoNote, p, channels, legato);
+                }
+            }
+        }
+        else if (controller == 120 || controller == 123)
+        {
+            monoNoteStack.clear();
+            currentMonoNote = -1;
+            glideSourceFrequency = 0.0f;
+            legato = false;
+            sustainDown = false;
+            std::fill (std::begin (sustainedNoteMask), std::end (sustainedNoteMask), (std::uint16_t)0);
+        }
+
+        addToChannels (data, numBytes, p, channels);
+    }
+
+    if (!stacked)
+    {
+        monoNoteStack.clear();
+        currentMonoNote = -1;
+    }
+
+    return legato;
+}
+
+void LayerEngine::handOverGlide (int mode, bool legato)
+{
+    for (auto* voice : voices)
+    {
+        voice->glideSourceFrequency = glideSourceFrequency;
+        voice->legatoNote = legato;
+    }
+
+    if (mode != 0 && mode != 3)
+        return;
+
+    int lastNote = -1;
+
+    for (const auto event : synthMidi)
+        if (isNoteOn (event.data, event.numBytes))
+            lastNote = event.data[1];
+
+    if (lastNote >= 0)
+        glideSourceFrequency = noteHz (lastNote);
 }

@@ -4,7 +4,10 @@
 #include "effects/PackedFxOrder.h"
 #include "engine/arp/Arpeggiator.h"
 #include "engine/arp/StepSequencer.h"
+#include "engine/mod/MacroSmoother.h"
+#include "engine/mod/OrvaneLFO.h"
 #include "engine/synth/OrvaneSynth.h"
+#include "engine/synth/OrvaneVoice.h"
 #include "params/BoundParameter.h"
 #include "params/ParameterLists.h"
 
@@ -14,8 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-class OrvaneVoice;
 
 // One synth layer: its 64-voice synthesizer, note bookkeeping, step pattern, effect chain and
 // effect order. The processor owns four, renders each one that is not skipped into a stereo
@@ -84,7 +85,8 @@ public:
     StepSequencer stepSequencer;
     std::array<BoundParameter, numParams> params;
     double sampleRate = 44100.0;
-    float macroSmoothed[4]{};
+    OrvaneLFO lfo1, lfo2;
+    MacroSmoother macros; // macro1..macro4, smoothed once per block
     std::vector<int> monoNoteStack;
     std::vector<int> noteListScratch;
     std::uint8_t monoNoteVelocity[128]{};
@@ -108,7 +110,23 @@ public:
 private:
     float value (Param p) const noexcept { return params[(size_t)p].load(); }
     bool isOn (Param p) const noexcept { return params[(size_t)p].isOn(); }
+    Param offset (Param first, int steps) const noexcept { return (Param)((int)first + steps); }
+    std::array<float, MacroSmoother::numMacros> macroTargets() const noexcept
+    {
+        return {value (macro1), value (macro2), value (macro3), value (macro4)};
+    }
     EffectChain::Parameters readEffectParameters() const noexcept;
+    // The block's voice settings, read once from the parameters (mode: the block's voice mode).
+    OrvaneVoice::Settings readVoiceSettings (int mode) const noexcept;
+    void updateVoiceParams (int mode);
+    // The per-channel unison detune and pan, the voices' gain, detune and pan.
+    void updateUnisonTable (int mode, int perNote);
+    // Turns stagedMidi into synthMidi by the voice mode; returns the block's legato flag.
+    bool runVoiceModeStage (int mode, int perNote, bool arpOn);
+    void releaseMonoNote (int note, int samplePosition, int perNote, bool& legato);
+    void addToChannels (const juce::uint8* data, int numBytes, int samplePosition, int perNote);
+    void addChannelMessage (int status, int channelIndex, int data1, int data2, int samplePosition);
+    void handOverGlide (int mode, bool legato);
     void stopAllVoicesHard();
     void clearNoteBookkeeping() noexcept;
     void releaseSustainOnAllChannels();

@@ -165,3 +165,60 @@ void OrvaneSynth::updateActivePerformanceState (int midiChannel, int midiNoteNum
             pushChannelState (*orvaneVoice, channel, voice->getCurrentlyPlayingNote());
     }
 }
+
+juce::SynthesiserVoice* OrvaneSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
+                                                       int midiNoteNumber) const
+{
+    const auto held = [] (const juce::SynthesiserVoice& v)
+    { return v.isKeyDown() || v.isSustainPedalDown() || v.isSostenutoPedalDown(); };
+
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    for (auto* voice : voices)
+    {
+        if (!voice->canPlaySound (soundToPlay) || !voice->isVoiceActive() || !held (*voice))
+            continue;
+
+        const auto note = voice->getCurrentlyPlayingNote();
+
+        if (low == nullptr || note < low->getCurrentlyPlayingNote())
+            low = voice;
+
+        if (top == nullptr || note > top->getCurrentlyPlayingNote())
+            top = voice;
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    // The oldest candidate that passes a rule; the first in voice order wins a tie.
+    const auto oldestWhere = [&] (auto&& passes) -> juce::SynthesiserVoice*
+    {
+        juce::SynthesiserVoice* oldest = nullptr;
+
+        for (auto* voice : voices)
+            if (voice->canPlaySound (soundToPlay) && voice->isVoiceActive() && passes (*voice) &&
+                (oldest == nullptr || voice->wasStartedBefore (*oldest)))
+                oldest = voice;
+
+        return oldest;
+    };
+
+    const auto spared = [&] (const juce::SynthesiserVoice& v)
+    { return &v == low || &v == top || v.getCurrentlyPlayingNote() == midiNoteNumber; };
+
+    if (auto* v = oldestWhere ([&] (const auto& v) { return !held (v) && !spared (v); }))
+        return v;
+
+    if (auto* v = oldestWhere ([&] (const auto& v) { return !v.isKeyDown() && !spared (v); }))
+        return v;
+
+    if (auto* v = oldestWhere ([&] (const auto& v) { return !spared (v); }))
+        return v;
+
+    if (auto* v = oldestWhere ([&] (const auto& v) { return v.getCurrentlyPlayingNote() != midiNoteNumber; }))
+        return v;
+
+    return oldestWhere ([] (const auto&) { return true; });
+}

@@ -24,6 +24,12 @@ public:
     void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
     void handleChannelPressure (int midiChannel, int channelPressureValue) override;
 
+    // The voice to take when every voice is busy: the oldest released voice, sparing the lowest
+    // and highest held notes and any voice already playing the new note while others are left.
+    // Scans in place; allocates nothing (the framework's own policy fills a heap list).
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
     // Refreshes sounding voices from the stored controller state. A channel <= 0 matches every
     // channel, a note < 0 every note.
     void updateActivePerformanceState (int midiChannel, int midiNoteNumber);

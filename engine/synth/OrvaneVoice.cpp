@@ -2,28 +2,556 @@
 
 #include "engine/synth/OrvaneSound.h"
 
+#include <algorithm>
+#include <cmath>
+
+using voicemath::clamp;
+
+namespace
+{
+constexpr float halfPi = 1.57079632679489661923f;
+constexpr float driftRates[3] = {0.06f, 0.09f, 0.12f}; // Hz, VCO1..VCO3
+constexpr float wobbleRate = 0.05f;                    // Hz
+constexpr float wheelLfoRate = 5.0f;                   // Hz
+
+float sinOfCycle (float phase) noexcept
+{
+    return std::sin (voicemath::twoPi * phase);
+}
+} // namespace
+
+OrvaneVoice::OrvaneVoice()
+{
+    vco1.setOn (true);
+    vco2.setOn (false);
+    vco3.setOn (false);
+    random.setSeedRandomly();
+    prepareVoice (44100.0, 0.0f);
+}
+
 bool OrvaneVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<OrvaneSound*> (sound) != nullptr;
 }
 
+void OrvaneVoice::setSeed (juce::int64 seed) noexcept
+{
+    random.setSeed (seed);
+    vco1.setSeed (seed + 1);
+    vco2.setSeed (seed + 2);
+    vco3.setSeed (seed + 3);
+    noise.setSeed (seed + 4);
+}
+
+void OrvaneVoice::prepareVoice (double newSampleRate, float randomOffset) noexcept
+{
+    sampleRate = newSampleRate;
+    invSampleRate = (float)(1.0 / newSampleRate);
+    sqrtDt = (float)std::sqrt (1.0 / newSampleRate);
+    wheelLfoIncrement = (float)(juce::MathConstants<double>::twoPi * wheelLfoRate / newSampleRate);
+
+    for (auto* osc : {&vco1, &vco2, &vco3})
+        osc->prepare (newSampleRate);
+
+    sub.prepare (newSampleRate);
+    noise.prepare (newSampleRate);
+    filter.prepare (newSampleRate);
+
+    for (auto* env : {&filterEnv, &ampEnv, &modEnv})
+        env->prepare (newSampleRate);
+
+    fadeStep = (float)(1.0 / (0.005 * newSampleRate));
+    voiceOffset = randomOffset;
+}
+
+void OrvaneVoice::applySettings (const Settings& s) noexcept
+{
+    OrvaneOscillator* oscillators[3] = {&vco1, &vco2, &vco3};
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const auto& o = s.oscillators[k];
+        auto& osc = *oscillators[k];
+        osc.setWave (o.wave);
+        osc.setPulseWidth (o.pulseWidth);
+        osc.setOctaveIndex (o.octaveIndex);
+        osc.setTuneCents (o.tuneCents);
+        osc.setOn (o.on);
+        osc.setShape (o.shape);
+        osc.setCharacter (s.character);
+        vcoLevels[k] = o.level;
+    }
+
+    character = s.character;
+    randomPhase = s.character > 0.08f;
+
+    subOn = s.subOn;
+    sub.setOn (s.subOn);
+    sub.setLevel (s.subLevel);
+
+    noise.setLevel (s.noiseLevel);
+    noise.setType (s.noiseType);
+    noise.setPitch (s.noisePitch);
+    noise.setTrack (s.noiseTrack);
+    noiseOn = noise.isOn();
+
+    ringOn = s.ringOn;
+    ringLevel = s.ringLevel;
+    ring1x2 = s.ring1x2;
+    ring1x3 = s.ring1x3;
+
+    filter.setCutoff (s.cutoff);
+    filter.setResonance (s.resonance);
+    filter.setDrive (s.drive);
+    filter.setKeyTrack (s.keyTrack);
+    filter.setVelocityAmount (s.filterVelocity);
+    filter.setRouting (s.routing);
+    filter.setType (s.filterType);
+    filter.setCharacter (s.character);
+    egAmountSetting = s.egAmount;
+
+    const std::pair<DAHDSREnvelope*, const Settings::Envelope*> envelopes[3] = {
+        {&filterEnv, &s.filterEnv}, {&ampEnv, &s.ampEnv}, {&modEnv, &s.modEnv}};
+
+    for (const auto& [env, e] : envelopes)
+    {
+        env->setParameters (e->delayMs, e->attackMs, e->holdMs, e->decayMs, e->sustain, e->releaseMs,
+                            e->loop);
+        env->setCurveAmount (s.character);
+    }
+
+    routesUsed = false;
+
+    for (int r = 0; r < ModMatrix::numMatrixRows; ++r)
+    {
+        modMatrix.setRoute (r, s.routes[(size_t)r]);
+        routesUsed = routesUsed || s.routes[(size_t)r].enabled;
+    }
+
+    polyModAmounts = s.polyModAmounts;
+    fm2to1 = s.fm2to1;
+    fm3to1 = s.fm3to1;
+    fm3to2 = s.fm3to2;
+    analogDrift = s.analogDrift;
+    bendRange = s.bendRange;
+    modWheelDest = s.modWheelDest;
+    masterVolume = s.masterVolume;
+    glideOn = s.glideOn;
+    glideMode = s.glideMode;
+    glideTimeMs = s.glideTimeMs;
+    oscSync = s.oscSync;
+    pwmDepth = s.pwmDepth;
+    macros = s.macros;
+}
+
+void OrvaneVoice::setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1,
+                                float depth2, bool aftertouchOn) noexcept
+{
+    lfoBuffer1 = buffer1;
+    lfoBuffer2 = buffer2;
+    lfoBufferLength = length;
+    lfo1Depth = depth1;
+    lfo2Depth = depth2;
+    aftertouchEnabled = aftertouchOn;
+}
+
 void OrvaneVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*,
                              int currentPitchWheelPosition)
 {
+    pitchWheelMoved (currentPitchWheelPosition);
+
+    const auto f = (float)(440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
+
+    if (glideOn && glideSourceFrequency > 10.0f && glideTimeMs > 0.1f &&
+        std::abs (glideSourceFrequency - f) > 0.1f && (glideMode != 1 || legatoNote))
+    {
+        glideStartOffset = glideOffset = 12.0f * std::log2 (glideSourceFrequency / f);
+        glideCounter = 0;
+        glideLength = (std::int32_t) (glideTimeMs * 0.001f * (float)sampleRate);
+    }
+    else
+    {
+        glideStartOffset = glideOffset = 0.0f;
+        glideCounter = glideLength = 0;
+    }
+
     noteNumber = midiNoteNumber;
     velocity = newVelocity;
-    pitchWheelMoved (currentPitchWheelPosition);
+    fading = false;
+    fadeGain = 1.0f;
+
+    vco1.noteOn (f, randomPhase);
+    vco2.noteOn (f, randomPhase);
+    vco3.noteOn (f, randomPhase);
+    sub.noteOn (f);
+    noise.setNoteFrequency (f);
+    filter.setNoteFrequency (f);
+    filter.reset();
+
+    filterEnv.trigger();
+    ampEnv.trigger();
+    modEnv.trigger();
+
+    modMatrix.sources[ModSource::noteRandom] = std::min (random.nextFloat(), 0.9999999f);
+
+    noteFrequency = f;
+    active = true;
+
+    playingChannel = 0;
+
+    for (int channel = 1; channel <= 16 && playingChannel == 0; ++channel)
+        if (isPlayingChannel (channel))
+            playingChannel = channel;
 }
 
-void OrvaneVoice::stopNote (float, bool)
+void OrvaneVoice::stopNote (float, bool allowTailOff)
 {
-    // Without a release stage a stopped note ends at once, with or without tail-off.
+    if (allowTailOff)
+    {
+        filterEnv.release();
+        ampEnv.release();
+        modEnv.release();
+        return;
+    }
+
+    if (active && !ampEnv.isIdle())
+        fading = true;
+    else
+        resetVoice();
+
+    playingChannel = 0;
+    clearCurrentNote();
+}
+
+void OrvaneVoice::resetVoice() noexcept
+{
+    active = false;
+    fading = false;
+    fadeGain = 1.0f;
+    filterEnv.reset();
+    ampEnv.reset();
+    modEnv.reset();
+}
+
+void OrvaneVoice::endVoice() noexcept
+{
+    active = false;
+    playingChannel = 0;
     clearCurrentNote();
 }
 
 void OrvaneVoice::pitchWheelMoved (int newPitchWheelValue)
 {
-    pitchWheel = (float)(juce::jlimit (0, 16383, newPitchWheelValue) - 8192) / 8192.0f;
+    pitchWheel = (float)(newPitchWheelValue - 8192) / 8192.0f;
 }
 
-void OrvaneVoice::renderNextBlock (juce::AudioBuffer<float>&, int, int) {}
+void OrvaneVoice::controllerMoved (int controllerNumber, int newControllerValue)
+{
+    if (controllerNumber == 1)
+        modWheel = (float)newControllerValue / 127.0f;
+    else if (controllerNumber == 11)
+        expression = (float)newControllerValue / 127.0f;
+}
+
+void OrvaneVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (!active || ampEnv.isIdle())
+    {
+        active = false;
+
+        if (isVoiceActive())
+            endVoice();
+
+        return;
+    }
+
+    filter.setVelocity (velocity);
+    filter.setEnvAmount (velocity * egAmountSetting);
+
+    if (numSamples < 1)
+        return;
+
+    // Sources that stand still for the call.
+    auto& sources = modMatrix.sources;
+    sources[ModSource::velocity] = velocity;
+    sources[ModSource::aftertouch] = aftertouchEnabled ? aftertouch : 0.0f;
+    sources[ModSource::modWheel] = modWheel;
+    sources[ModSource::expression] = expression;
+    sources[ModSource::keyPosition] = (float)noteNumber / 127.0f;
+    sources[ModSource::character] = character;
+
+    for (int m = 0; m < 4; ++m)
+        sources[(size_t)(ModSource::macro1 + m)] = macros[(size_t)m];
+
+    const int numChannels = outputBuffer.getNumChannels();
+    float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
+    float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+    const float outGain = numChannels > 1 ? masterVolume * voiceGain : masterVolume;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min (chunkSize, numSamples - done);
+        const int start = startSample + done;
+        const int written = renderChunk (start, n);
+
+        if (right != nullptr)
+        {
+            float lastPan = -1.0f, panL = 0.0f, panR = 0.0f;
+
+            for (int i = 0; i < written; ++i)
+            {
+                if (chunkPan[i] != lastPan)
+                {
+                    lastPan = chunkPan[i];
+                    const float theta = lastPan * halfPi;
+                    panL = std::cos (theta) * outGain;
+                    panR = std::sin (theta) * outGain;
+                }
+
+                const float s = chunkY[i];
+                left[start + i] += s * panL;
+                right[start + i] += s * panR;
+            }
+        }
+        else if (left != nullptr)
+        {
+            for (int i = 0; i < written; ++i)
+                left[start + i] += chunkY[i] * outGain;
+        }
+
+        if (!active)
+        {
+            if (isVoiceActive())
+                endVoice();
+
+            return;
+        }
+
+        done += n;
+    }
+}
+
+int OrvaneVoice::renderChunk (int start, int n) noexcept
+{
+    auto& sources = modMatrix.sources;
+    const float c = clamp (character, 0.0f, 1.0f);
+    const float dt = invSampleRate;
+
+    // Slow drift and amplitude wobble: sines of a few hundredths of a hertz, evaluated at the
+    // chunk's ends and followed linearly in between (the curve's bend over a chunk is far below
+    // float resolution of the result).
+    const bool slowDrift = c > 0.05f;
+    float driftFrom[3]{}, driftStep[3]{};
+
+    if (slowDrift)
+    {
+        const float a = 0.25f * analogDrift * c;
+
+        for (int k = 0; k < 3; ++k)
+        {
+            auto& phase = driftPhases[(size_t)k];
+            driftFrom[k] = a * sinOfCycle (phase);
+            phase += driftRates[k] * dt * (float)n;
+            phase -= std::floor (phase);
+            driftStep[k] = (a * sinOfCycle (phase) - driftFrom[k]) / (float)n;
+        }
+    }
+
+    const bool wobble = analogDrift > 0.0f;
+    float wobbleFrom = 1.0f, wobbleStep = 0.0f;
+
+    if (wobble)
+    {
+        const float a = analogDrift * 0.0005f;
+        wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase);
+        wobblePhase += wobbleRate * dt * (float)n;
+        wobblePhase -= std::floor (wobblePhase);
+        wobbleStep = (1.0f + a * sinOfCycle (wobblePhase) - wobbleFrom) / (float)n;
+    }
+
+    const bool wheelSine = modWheel != 0.0f && (modWheelDest == 0 || modWheelDest == 3);
+    const float wheelPitch = modWheelDest == 2 ? 2.0f * modWheel : 0.0f;
+    const float wheelCutoff = modWheelDest == 1 ? 2.0f * modWheel : 0.0f;
+    const float vibrato = modWheelDest == 0 ? 0.3f * modWheel : 0.0f;
+    const float tremolo = modWheelDest == 3 ? 0.5f * modWheel : 0.0f;
+
+    const float staticPitch = pitchWheel * bendRange + unisonDetune + 0.05f * c * voiceOffset;
+    const float driftScale = analogDrift * (0.0425f * c + 0.0075f);
+    const float walkStep = 0.8f * sqrtDt;
+    const float walkDecay = 1.0f - 0.3f * dt;
+    const bool on1 = vco1.isOn(), on2 = vco2.isOn(), on3 = vco3.isOn();
+    const bool sync = oscSync && on2;
+    const float gainBase = velocity;
+    const int lastLfo = lfoBufferLength - 1;
+
+    int written = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float l1 = 0.0f, l2 = 0.0f;
+
+        if (lfoBufferLength >= 1)
+        {
+            const int j = std::min (start + i, lastLfo);
+            l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
+            l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
+        }
+
+        const float ef = filterEnv.process();
+        const float ea = ampEnv.process();
+        const float em = modEnv.process();
+
+        float dPitch = 0.0f, d1Pitch = 0.0f, d2Pitch = 0.0f, d3Pitch = 0.0f;
+        float d1Pw = 0.0f, d2Pw = 0.0f, d3Pw = 0.0f;
+        float dCutoff = 0.0f, dReso = 0.0f, dAmp = 0.0f, dPan = 0.0f;
+        float dFm21 = 0.0f, dFm31 = 0.0f, dFm32 = 0.0f, dDepth1 = 0.0f, dDepth2 = 0.0f;
+
+        if (routesUsed)
+        {
+            sources[ModSource::lfo1] = l1;
+            sources[ModSource::lfo2] = l2;
+            sources[ModSource::filterEnv] = ef;
+            sources[ModSource::modEnv] = em;
+            sources[ModSource::vco2] = lastVco2;
+            sources[ModSource::vco3] = lastVco3;
+            modMatrix.apply();
+            dPitch = modMatrix.dest (ModDest::pitch);
+            d1Pitch = modMatrix.dest (ModDest::vco1Pitch);
+            d2Pitch = modMatrix.dest (ModDest::vco2Pitch);
+            d3Pitch = modMatrix.dest (ModDest::vco3Pitch);
+            d1Pw = modMatrix.dest (ModDest::vco1PulseWidth);
+            d2Pw = modMatrix.dest (ModDest::vco2PulseWidth);
+            d3Pw = modMatrix.dest (ModDest::vco3PulseWidth);
+            dCutoff = modMatrix.dest (ModDest::cutoff);
+            dReso = modMatrix.dest (ModDest::resonance);
+            dAmp = modMatrix.dest (ModDest::amp);
+            dPan = modMatrix.dest (ModDest::pan);
+            dFm21 = modMatrix.dest (ModDest::fm2to1);
+            dFm31 = modMatrix.dest (ModDest::fm3to1);
+            dFm32 = modMatrix.dest (ModDest::fm3to2);
+            dDepth1 = modMatrix.dest (ModDest::lfo1Depth);
+            dDepth2 = modMatrix.dest (ModDest::lfo2Depth);
+        }
+
+        const float d1 = clamp (lfo1Depth + dDepth1, 0.0f, 1.0f);
+        const float d2 = clamp (lfo2Depth + dDepth2, 0.0f, 1.0f);
+
+        if (glideLength >= 1 && glideCounter < glideLength)
+        {
+            glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
+            ++glideCounter;
+        }
+        else
+        {
+            glideOffset = 0.0f;
+        }
+
+        const float u = std::min (random.nextFloat(), 0.9999999f);
+        driftWalk = clamp (driftWalk * walkDecay + walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+
+        float pitch = glideOffset + 12.0f * dPitch + staticPitch + 2.0f * d1 * l1 + driftScale * driftWalk;
+
+        wheelLfoPhase += wheelLfoIncrement;
+
+        if (wheelLfoPhase > voicemath::twoPi)
+            wheelLfoPhase -= voicemath::twoPi;
+
+        const float sw = wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+        pitch += vibrato * sw + wheelPitch * l1;
+
+        const float step = (float)(i + 1);
+        const float r1 = slowDrift ? driftFrom[0] + driftStep[0] * step : 0.0f;
+        const float r2 = slowDrift ? driftFrom[1] + driftStep[1] * step : 0.0f;
+        const float r3 = slowDrift ? driftFrom[2] + driftStep[2] * step : 0.0f;
+
+        const float pwb = l1 * pwmDepth;
+
+        float o3 = 0.0f;
+
+        if (on3)
+            o3 = vco3.processRaw (pwb + 0.4f * d3Pw, pitch + r3 + 12.0f * d3Pitch, 0.0f);
+
+        float o2 = 0.0f;
+
+        if (on2)
+        {
+            const float fm2 = o3 * (fm3to2 + 0.6f * dFm32) + lastVco3 * polyModAmounts[vco3Vco2Freq];
+            const float before = vco2.getPhase();
+            o2 = vco2.processRaw (pwb + 0.4f * d2Pw, pitch + r2 + 12.0f * d2Pitch, fm2);
+
+            if (sync && vco2.getPhase() < before)
+                vco1.resetPhase();
+        }
+
+        float o1 = 0.0f;
+
+        if (on1)
+        {
+            const float fm1 = o2 * (fm2to1 + 0.6f * dFm21) + o3 * (fm3to1 + 0.6f * dFm31) +
+                              ef * polyModAmounts[fegVco1Freq] + lastVco2 * polyModAmounts[vco2Vco1Freq] +
+                              lastVco3 * polyModAmounts[vco3Vco1Freq];
+            const float pw1 =
+                pwb + ef * polyModAmounts[fegVco1Pw] + lastVco2 * polyModAmounts[vco2Vco1Pw] + 0.4f * d1Pw;
+            o1 = vco1.processRaw (pw1, pitch + r1 + 12.0f * d1Pitch, fm1);
+        }
+
+        lastVco2 = o2;
+        lastVco3 = o3;
+
+        float x = vcoLevels[0] * o1 + vcoLevels[1] * o2 + vcoLevels[2] * o3;
+
+        if (subOn)
+            x += sub.process();
+
+        if (ringOn)
+            x += 3.0f * ringLevel * (ring1x2 * o1 * o2 + ring1x3 * o1 * o3);
+
+        if (noiseOn)
+            x += noise.process();
+
+        chunkX[i] = x;
+        chunkCutoff[i] = dCutoff + ef * polyModAmounts[fegFilter] + o2 * polyModAmounts[vco2Filter] +
+                         o3 * polyModAmounts[vco3Filter] + 2.0f * d2 * l2 + wheelCutoff;
+        chunkReso[i] = dReso;
+        chunkEnv[i] = ef;
+
+        const float trem = 1.0f - tremolo * (0.5f + 0.5f * sw);
+        const float amp = std::max (1.0f + dAmp, 0.0f);
+        float g = ea * trem * gainBase * amp;
+
+        chunkPan[i] = clamp (unisonPan + 0.5f * dPan, 0.0f, 1.0f);
+
+        if (wobble)
+            g *= wobbleFrom + wobbleStep * step;
+
+        if (fading)
+        {
+            fadeGain -= fadeStep;
+
+            if (fadeGain <= 0.0f)
+            {
+                resetVoice();
+                written = i;
+                break;
+            }
+
+            g *= fadeGain;
+        }
+
+        chunkGain[i] = g;
+
+        if (ampEnv.isIdle())
+        {
+            active = false;
+            written = i + 1;
+            break;
+        }
+    }
+
+    filter.process (chunkX, chunkCutoff, chunkReso, chunkEnv, chunkY, written);
+
+    for (int i = 0; i < written; ++i)
+        chunkY[i] *= chunkGain[i];
+
+    return written;
+}

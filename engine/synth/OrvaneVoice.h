@@ -1,20 +1,122 @@
 #pragma once
 
+#include "engine/mod/ModMatrix.h"
+#include "engine/voice/DAHDSREnvelope.h"
+#include "engine/voice/DualFilter.h"
+#include "engine/voice/NoiseSource.h"
+#include "engine/voice/OrvaneOscillator.h"
+#include "engine/voice/SubOscillator.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// One voice of a layer synthesizer. It tracks its note and the performance state that the
-// synthesizer pushes into it; it renders no sound yet, so a note ends as soon as it is released.
+#include <array>
+#include <cstdint>
+
+// One voice of a layer synthesizer: three oscillators with linear FM and hard sync, a sub
+// oscillator, ring modulation and noise into the voice filter, three envelopes, the modulation
+// routes, drift, glide, the wheel functions, amplitude and constant-power pan, added into the
+// layer's stereo buffer. The layer pushes its settings into every voice once per block; the
+// per-sample loop reads only plain fields.
 class OrvaneVoice : public juce::SynthesiserVoice
 {
 public:
+    // The layer's settings for one block, read once from the parameters and pushed into every
+    // voice (see LayerEngine::updateVoiceParams).
+    struct Settings
+    {
+        struct Oscillator
+        {
+            int wave = 0;
+            float pulseWidth = 0.5f;
+            int octaveIndex = 1;
+            float tuneCents = 0.0f; // oscillator tune plus master tune
+            bool on = false;
+            float shape = 0.5f;
+            float level = 0.0f;
+        };
+
+        struct Envelope
+        {
+            float delayMs = 0.0f, attackMs = 0.5f, holdMs = 0.0f, decayMs = 0.5f, sustain = 1.0f,
+                  releaseMs = 0.5f;
+            int loop = 0;
+        };
+
+        std::array<Oscillator, 3> oscillators{};
+        float character = 0.5f; // effective character
+        bool subOn = false;
+        float subLevel = 0.0f;
+        float noiseLevel = 0.0f;
+        int noiseType = 0;
+        float noisePitch = 1.0f, noiseTrack = 0.0f;
+        bool ringOn = false;
+        float ringLevel = 0.0f, ring1x2 = 1.0f, ring1x3 = 0.0f;
+        float cutoff = 20000.0f, resonance = 0.0f, egAmount = 0.0f, drive = 0.0f, keyTrack = 0.5f,
+              filterVelocity = 0.0f;
+        int routing = 0, filterType = 0;
+        Envelope filterEnv, ampEnv, modEnv;
+        std::array<float, 9> polyModAmounts{};
+        float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
+        float analogDrift = 0.0f;
+        float bendRange = 2.0f;
+        int modWheelDest = 0;
+        float masterVolume = 0.5f;
+        bool glideOn = false;
+        int glideMode = 0;
+        float glideTimeMs = 100.0f;
+        bool oscSync = false;
+        float pwmDepth = 0.0f;
+        std::array<ModRoute, ModMatrix::numMatrixRows> routes{};
+        std::array<float, 4> macros{};
+    };
+
+    // Order of the poly-mod amounts.
+    enum PolyMod : int
+    {
+        fegVco1Freq,
+        fegVco1Pw,
+        fegFilter,
+        vco2Vco1Freq,
+        vco2Vco1Pw,
+        vco2Filter,
+        vco3Vco1Freq,
+        vco3Vco2Freq,
+        vco3Filter
+    };
+
+    OrvaneVoice();
+
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
                     int currentPitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int newPitchWheelValue) override;
-    void controllerMoved (int, int) override {}
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+
+    // Sample rate, rate-dependent coefficients and the voice's fixed random offset (2u - 1).
+    // Notes, envelope levels and running phases are kept.
+    void prepareVoice (double sampleRate, float randomOffset) noexcept;
+
+    // Pushes one block's settings into the voice and its units.
+    void applySettings (const Settings& settings) noexcept;
+
+    // The layer's LFO buffers for this block (null with no samples), their length, the depths
+    // and the aftertouch switch.
+    void setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1, float depth2,
+                       bool aftertouchOn) noexcept;
+
+    // Makes the voice's random values (start phases, noise, drift) repeatable.
+    void setSeed (juce::int64 seed) noexcept;
+
+    // True while the voice sounds: a note, its release or its hard-stop fade.
+    bool isSounding() const noexcept { return active; }
+    bool isFading() const noexcept { return fading; }
+    // The MIDI channel of the note, 0 when none (the framework keeps its own private).
+    int getPlayingChannel() const noexcept { return playingChannel; }
+    float getNoteFrequency() const noexcept { return noteFrequency; }
+    const DAHDSREnvelope& getAmpEnvelope() const noexcept { return ampEnv; }
 
     // Note state.
     int noteNumber = 60;
@@ -30,4 +132,79 @@ public:
     float voiceGain = 1.0f;
     float glideSourceFrequency = 0.0f; // Hz, 0 = none
     bool legatoNote = false;
+
+private:
+    static constexpr int chunkSize = 32;
+
+    void endVoice() noexcept;
+    void resetVoice() noexcept;
+    // Renders samples [start, start + n) of the layer block into the chunk arrays; returns how
+    // many of them are written out (fewer when the voice ends inside the chunk).
+    int renderChunk (int start, int n) noexcept;
+
+    OrvaneOscillator vco1, vco2, vco3;
+    SubOscillator sub;
+    NoiseSource noise;
+    DualFilter filter;
+    DAHDSREnvelope filterEnv, ampEnv, modEnv;
+    ModMatrix modMatrix;
+
+    // Block settings.
+    std::array<float, 9> polyModAmounts{};
+    float character = 0.5f;
+    std::array<float, 3> vcoLevels{1.0f, 0.0f, 0.0f};
+    bool ringOn = false;
+    float ringLevel = 0.5f, ring1x2 = 1.0f, ring1x3 = 0.0f;
+    float egAmountSetting = 0.0f;
+    float masterVolume = 0.5f;
+    float analogDrift = 0.0f;
+    bool randomPhase = true;
+    float bendRange = 2.0f;
+    int modWheelDest = 0;
+    float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
+    const float* lfoBuffer1 = nullptr;
+    const float* lfoBuffer2 = nullptr;
+    int lfoBufferLength = 0;
+    float lfo1Depth = 0.0f, lfo2Depth = 0.0f;
+    bool aftertouchEnabled = false;
+    std::array<float, 4> macros{};
+    bool glideOn = false;
+    int glideMode = 0;
+    float glideTimeMs = 100.0f;
+    bool oscSync = false;
+    float pwmDepth = 0.0f;
+    bool subOn = false, noiseOn = false;
+
+    // What the matrix routes reach, from the block's routes.
+    bool routesUsed = false;
+
+    // Note state.
+    float noteFrequency = 440.0f;
+    int playingChannel = 0;
+
+    // Running state.
+    double sampleRate = 44100.0;
+    float invSampleRate = 1.0f / 44100.0f;
+    float sqrtDt = 0.0047619f;
+    float wheelLfoPhase = 0.0f, wheelLfoIncrement = 0.0f; // radians
+    float wobblePhase = 0.0f;
+    std::array<float, 3> driftPhases{0.0f, 0.37f, 0.71f};
+    float voiceOffset = 0.0f;
+    float driftWalk = 0.0f;
+    juce::Random random;
+    float lastVco2 = 0.0f, lastVco3 = 0.0f;
+
+    // Lifetime.
+    bool active = false;
+    bool fading = false;
+    float fadeGain = 1.0f;
+    float fadeStep = 1.0f / 220.0f;
+
+    // Glide.
+    float glideOffset = 0.0f, glideStartOffset = 0.0f;
+    std::int32_t glideCounter = 0, glideLength = 0;
+
+    // Per-chunk work arrays: filter input and controls, then the gain and pan of every sample.
+    float chunkX[chunkSize]{}, chunkCutoff[chunkSize]{}, chunkReso[chunkSize]{}, chunkEnv[chunkSize]{};
+    float chunkY[chunkSize]{}, chunkGain[chunkSize]{}, chunkPan[chunkSize]{};
 };

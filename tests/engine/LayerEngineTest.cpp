@@ -148,7 +148,7 @@ TEST (LayerEngineBindingTest, MissingParametersAreCaughtAtBindingAndTheirDefault
     engine.process (buffer, midi, blockSize, 120.0);
 
     EXPECT_EQ (engine.lastVoiceMode, 2) << "the bound value is read";
-    EXPECT_EQ (countActiveVoices (engine.synth), 1);
+    EXPECT_EQ (countActiveVoices (engine.synth), LayerEngine::voicesPerNote (2, 4)) << "UNISON fans out";
 }
 
 TEST_F (LayerEngineTest, TailLengthFollowsReverbAndDelayEchoes)
@@ -258,12 +258,13 @@ TEST_F (LayerEngineTest, VoiceModeOrVoicesPerNoteChangeCutsSoundingNotes)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         render (*fresh, midi);
-        ASSERT_EQ (countActiveVoices (engine.synth), 1) << c.what;
+        const int sounding = c.modeBefore == 3 ? LayerEngine::voicesPerNote (3, c.voicesBefore) : 1;
+        ASSERT_EQ (countActiveVoices (engine.synth), sounding) << c.what;
 
         setParam (*fresh, "voice_mode", (float)c.modeAfter);
         setParam (*fresh, "unison_voices", (float)c.voicesAfter);
         render (*fresh);
-        EXPECT_EQ (countActiveVoices (engine.synth), c.cut ? 0 : 1) << c.what;
+        EXPECT_EQ (countActiveVoices (engine.synth), c.cut ? 0 : sounding) << c.what;
     }
 }
 

@@ -183,10 +183,11 @@ TEST (LayerMixTest, SwitchingALayerOffDrainsItUntilIdle)
     render (*processor);
     EXPECT_FALSE (layer.draining) << "switched on again";
 
-    // The quiet run began when the note was released, two blocks ago: twenty more make it idle.
+    // The release sounded through the block of the switch-off; the quiet run began with the next
+    // block: twenty-one more make it idle.
     setParam (*processor, "layer_enable", 0.0f);
 
-    for (int block = 1; block < 20; ++block)
+    for (int block = 1; block < 21; ++block)
         render (*processor);
 
     EXPECT_TRUE (layer.draining);

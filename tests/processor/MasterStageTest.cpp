@@ -125,6 +125,7 @@ TEST (MasterStageTest, BypassedBlockIsSilentButTheLayersRunOn)
 {
     auto processor = makePreparedProcessor();
     addSignal (*processor, 0, 0.5f, 0.5f);
+    setParam (*processor, "vco1_on", 0.0f); // the note's voice sounds silently
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);

@@ -112,27 +112,23 @@ TEST_F (ArpeggiatorStageTest, SwitchingOnTakesOverTheKeysTheVoiceModesHold)
         set ("arp_rate", 8.0f);
         run (blockSize, {keyDown (0, 64), keyDown (0, 60)});
 
-        // The voice modes' record of the keys pressed above.
+        // The voice modes recorded the keys pressed above.
         auto& engine = layer();
         if (mode == 0)
-        {
-            engine.heldNoteCount[60] = 1;
-            engine.heldNoteCount[64] = 1;
-            engine.totalHeldNotes = 2;
-        }
+            ASSERT_EQ (engine.totalHeldNotes, 2);
         else
-        {
-            engine.monoNoteStack.assign ({64, 60});
-            engine.currentMonoNote = 60;
-        }
+            ASSERT_EQ (engine.monoNoteStack, (std::vector<int>{64, 60}));
 
         set ("arp_on", 1.0f);
         const auto first = run (blockSize);
         EXPECT_EQ (first, (std::vector<Event>{{blockSize, 0x90, 60, 102}}))
             << mode << ": at once, on channel 1";
         EXPECT_EQ (countActiveVoices (engine.synth), 1) << mode << ": the held voices were stopped";
-        EXPECT_EQ (engine.totalHeldNotes, 0);
-        EXPECT_TRUE (engine.monoNoteStack.empty());
+        // The keys were handed over: only the arpeggiator's own note is recorded now.
+        if (mode == 0)
+            EXPECT_EQ (engine.totalHeldNotes, 1);
+        else
+            EXPECT_EQ (engine.monoNoteStack, (std::vector<int>{60}));
 
         // Their note-offs arrive on their real channel and still end them.
         const auto rest = run (30000, {keyUp (9000, 64, 5), keyUp (20000, 60, 7)});
