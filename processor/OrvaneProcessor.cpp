@@ -1,6 +1,7 @@
 #include "processor/OrvaneProcessor.h"
 
 #include "params/OrvaneParameters.h"
+#include "processor/state/ParameterRepair.h"
 #include "ui/editor/OrvaneEditor.h"
 
 #include <algorithm>
@@ -11,23 +12,43 @@ namespace
 // Set on the message thread while the timer replays host notes into the keyboard state, so that
 // the processor's own keyboard listener does not send them back to the audio thread.
 thread_local bool updatingKeyboardStateFromHostMidi = false;
+
+using Layers = std::array<std::unique_ptr<LayerEngine>, OrvaneParamLayout::numLayers>;
+
+Layers makeLayers()
+{
+    Layers layers;
+
+    for (auto& layer : layers)
+        layer = std::make_unique<LayerEngine>();
+
+    return layers;
+}
+
+std::array<StepSequencer*, StateStore::numLayers> stepSequencersOf (const Layers& layers)
+{
+    return {&layers[0]->stepSequencer, &layers[1]->stepSequencer, &layers[2]->stepSequencer,
+            &layers[3]->stepSequencer};
+}
+
+std::array<PackedFxOrder*, StateStore::numLayers> fxOrdersOf (const Layers& layers)
+{
+    return {&layers[0]->fxOrder, &layers[1]->fxOrder, &layers[2]->fxOrder, &layers[3]->fxOrder};
+}
+
+static_assert (StateStore::numLayers == OrvaneParamLayout::numLayers);
 } // namespace
 
 OrvaneProcessor::OrvaneProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "ORVANE_PARAMS", createOrvaneParameterLayout())
+    , layers (makeLayers())
+    , stateStore (apvts, stepSequencersOf (layers), fxOrdersOf (layers), masterFxOrder)
 {
-    const auto numParameters = (size_t)getParameters().size();
-    gestureStartValues.assign (numParameters, 0.0f);
-    gestureActive.assign (numParameters, false);
-
     addListener (this);
 
     for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
-    {
-        layers[(size_t)i] = std::make_unique<LayerEngine>();
         layers[(size_t)i]->cacheParameterPointers (apvts, layerPrefixFor (i));
-    }
 
     layerMix.bind (apvts);
     masterStage.bind (apvts);
@@ -39,7 +60,21 @@ OrvaneProcessor::OrvaneProcessor()
     startTimer (16);
 
     if (wrapperType == wrapperType_Standalone)
+    {
         loadInitPreset();
+        openLaunchStateWindow();
+    }
+}
+
+void OrvaneProcessor::openLaunchStateWindow()
+{
+    launchStatePending->store (true);
+
+    // The wrapper hands over the saved state synchronously while it builds this processor, so the
+    // state arrives before the message loop runs this. Without a message manager to post to there
+    // is no launch to tell apart, and every state is applied.
+    if (!juce::MessageManager::callAsync ([pending = launchStatePending] { pending->store (false); }))
+        launchStatePending->store (false);
 }
 
 OrvaneProcessor::~OrvaneProcessor()
@@ -221,27 +256,25 @@ void OrvaneProcessor::timerCallback()
 //==============================================================================
 void OrvaneProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (parameterIndex < 0 || parameterIndex >= (int)gestureStartValues.size() || applyingUndoRedo)
-        return;
-
-    if (gestureActive[(size_t)parameterIndex])
-        return;
-
-    gestureStartValues[(size_t)parameterIndex] = getParameters()[parameterIndex]->getValue();
-    gestureActive[(size_t)parameterIndex] = true;
+    undoHistory.gestureBegin (parameterIndex);
 }
 
 void OrvaneProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (parameterIndex < 0 || parameterIndex >= (int)gestureStartValues.size())
-        return;
+    undoHistory.gestureEnd (parameterIndex);
+}
 
-    gestureActive[(size_t)parameterIndex] = false;
+void OrvaneProcessor::setLayerFxOrder (int layer, const std::array<int, 7>& order)
+{
+    if (stateStore.setLayerFxOrder (layer, order))
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 //==============================================================================
 void OrvaneProcessor::loadInitPreset()
 {
+    const auto before = undoHistory.snapshot();
+
     for (auto* parameter : getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
@@ -253,25 +286,32 @@ void OrvaneProcessor::loadInitPreset()
 
     masterFxOrder.exchange (PackedFxOrder::defaultOrder);
 
+    undoHistory.pushSnapshotDiff (before);
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void OrvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    stateStore.writeChunk (destData);
 }
 
 void OrvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The standalone application always starts on the Init patch.
-    if (wrapperType == wrapperType_Standalone)
+    if (wrapperType == wrapperType_Standalone && ignoresLaunchState())
     {
         loadInitPreset();
         return;
     }
 
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    applyStateBlob (data, sizeInBytes, false);
+}
+
+void OrvaneProcessor::applyStateBlob (const void* data, int sizeInBytes, bool undoable)
+{
+    stateStore.applyChunk (data, sizeInBytes, undoable, undoHistory);
+}
+
+void OrvaneProcessor::addMissingParameterDefaults (juce::ValueTree& tree) const
+{
+    ::addMissingParameterDefaults (tree, getParameters());
 }

@@ -7,6 +7,9 @@
 #include "processor/LayerMix.h"
 #include "processor/MasterStage.h"
 #include "processor/MidiIntake.h"
+#include "processor/state/StateStore.h"
+#include "processor/undo/LayerClipboard.h"
+#include "processor/undo/UndoHistory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,28 +30,9 @@ class OrvaneProcessor : public juce::AudioProcessor,
                         private juce::Timer
 {
 public:
-    // One undo or redo record: normalised values before and after, per parameter index.
-    struct UndoStep
-    {
-        struct Change
-        {
-            std::int32_t parameterIndex = -1;
-            float valueBefore = 0.0f;
-            float valueAfter = 0.0f;
-        };
-
-        std::vector<Change> changes;
-    };
-
-    // A copied layer: unprefixed parameter IDs with normalised values, the step data and the effect order.
-    struct LayerClipboard
-    {
-        bool hasClip = false;
-        std::int32_t sourceLayer = -1;
-        std::vector<std::pair<juce::String, float>> values;
-        juce::ValueTree stepSequence;
-        std::uint32_t fxOrder = PackedFxOrder::defaultOrder;
-    };
+    // One undo or redo record, and a copied layer (processor/undo/).
+    using UndoStep = ::UndoStep;
+    using LayerClipboard = ::LayerClipboard;
 
     OrvaneProcessor();
     ~OrvaneProcessor() override;
@@ -79,8 +63,36 @@ public:
     // fit is dropped and remembered, and the next block sends All Notes Off on every channel.
     void injectMidiFromUI (const juce::MidiMessage& message);
 
-    // Every parameter back to its default, every step pattern and effect order to the default.
+    // Every parameter back to its default, every step pattern and effect order to the default;
+    // one undo step when any parameter changed.
     void loadInitPreset();
+
+    // Decodes a state chunk and restores it. Nothing changes, the undo history included, when it
+    // is not a valid chunk of this system. Undoable: one undo step holding every changed parameter;
+    // otherwise both undo stacks are emptied. Sends no notification of its own.
+    void applyStateBlob (const void* data, int sizeInBytes, bool undoable);
+
+    // Repairs the PARAM children of a state tree against this processor's parameters.
+    void addMissingParameterDefaults (juce::ValueTree& tree) const;
+
+    // The undo history (message thread). Take a snapshot, change many parameters, then push the
+    // difference as one step. Undo and redo replay the newest step of their stack; false when empty.
+    std::vector<float> snapshotParams() const { return undoHistory.snapshot(); }
+    void pushSnapshotDiff (const std::vector<float>& before) { undoHistory.pushSnapshotDiff (before); }
+    bool undo() { return undoHistory.undo(); }
+    bool redo() { return undoHistory.redo(); }
+
+    // Layer copy and paste on layerClipboard; the layer index is clamped to 0..3. A paste is one
+    // undo step for the parameters; its step pattern and effect order are outside the history.
+    void copyLayer (int layer) { layerClipboard.copyFrom (stateStore, layer); }
+    void pasteLayer (int layer) { layerClipboard.pasteTo (stateStore, layer, undoHistory); }
+
+    // Effect orders, decoded; an order word that is not a permutation reads as the default order.
+    // setLayerFxOrder stores only a permutation of the seven units and then tells the host that
+    // non-parameter state changed; anything else changes nothing.
+    std::array<int, 7> getLayerFxOrder (int layer) const { return stateStore.getLayerFxOrder (layer); }
+    std::array<int, 7> getMasterFxOrder() const { return stateStore.getMasterFxOrder(); }
+    void setLayerFxOrder (int layer, const std::array<int, 7>& order);
 
     // The 16 ms tick: replays the host's notes into keyboardState. Public so that it can be driven
     // without a message loop.
@@ -92,13 +104,14 @@ public:
     std::atomic<float> layerPeak[OrvaneParamLayout::numLayers]
                                 [2]{}; // written by the audio thread, displayed only
     std::atomic<float> masterPeak[2]{};
-    std::vector<UndoStep> undoStack, redoStack;
-    std::vector<float> gestureStartValues;
-    std::vector<bool> gestureActive;
-    bool applyingUndoRedo = false;
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState apvts;
     std::array<std::unique_ptr<LayerEngine>, OrvaneParamLayout::numLayers> layers;
+    UndoHistory undoHistory{getParameters()};
+    std::vector<UndoStep>& undoStack = undoHistory.undoStack;
+    std::vector<UndoStep>& redoStack = undoHistory.redoStack;
+    bool& applyingUndoRedo = undoHistory.applyingUndoRedo; // set while a step is replayed or pasted
+    StateStore stateStore; // the tree above plus the four patterns and the five order words
     std::atomic<bool> limiterEngaged{false};
     std::atomic<double> currentBpm{120.0}; // written by the audio thread, relaxed
     std::atomic<bool> bpmFromHost{false};
@@ -122,6 +135,14 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
+    // The standalone application starts on the Init patch whatever state its settings file holds:
+    // the wrapper hands that state over while it builds the processor, before the message loop
+    // runs a message posted by the constructor. Until then a state handed over is ignored and the
+    // Init patch loaded; afterwards ("Load a saved state...") a state is applied as under any
+    // other wrapper.
+    bool ignoresLaunchState() const noexcept { return launchStatePending->load(); }
+    void openLaunchStateWindow();
+
     void performPanic (juce::MidiBuffer& midi);
     double chooseTempo();
     void clearMeters() noexcept;
@@ -133,6 +154,9 @@ private:
     LayerMix layerMix;
     MasterStage masterStage;
     BoundParameter globalBpm, bpmFollowHost;
+    // Set while a standalone processor ignores the launch state. Shared with the posted message
+    // that clears it, so the message may run after the processor is gone.
+    std::shared_ptr<std::atomic<bool>> launchStatePending = std::make_shared<std::atomic<bool>> (false);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneProcessor)
 };

@@ -156,7 +156,7 @@ TEST (OrvaneProcessorTest, TailLengthAddsTheMasterEchoesToTheLongestLayerTail)
     }
 }
 
-TEST (OrvaneProcessorTest, GesturesRecordTheValueAtTheirFirstBegin)
+TEST (OrvaneProcessorTest, ControlGesturesBecomeUndoStepsFromTheirFirstBegin)
 {
     OrvaneProcessor processor;
     auto* parameter = processor.apvts.getParameter ("l2_filter_cutoff");
@@ -171,16 +171,32 @@ TEST (OrvaneProcessorTest, GesturesRecordTheValueAtTheirFirstBegin)
         parameter->beginChangeGesture();
     }
 
-    EXPECT_TRUE (processor.gestureActive[(size_t)index]);
-    EXPECT_EQ (processor.gestureStartValues[(size_t)index], start);
-
+    parameter->setValueNotifyingHost (0.75f);
+    const auto after = parameter->getValue();
     parameter->endChangeGesture();
-    EXPECT_FALSE (processor.gestureActive[(size_t)index]);
 
+    ASSERT_EQ (processor.undoStack.size(), 1u);
+    ASSERT_EQ (processor.undoStack[0].changes.size(), 1u);
+    const auto& change = processor.undoStack[0].changes[0];
+    EXPECT_EQ (change.parameterIndex, index);
+    EXPECT_EQ (change.valueBefore, start);
+    EXPECT_EQ (change.valueAfter, after);
+
+    EXPECT_TRUE (processor.undo());
+    EXPECT_EQ (parameter->getValue(), start);
+    EXPECT_EQ (processor.redoStack.size(), 1u);
+    EXPECT_TRUE (processor.redo());
+    EXPECT_EQ (parameter->getValue(), after);
+    EXPECT_EQ (processor.undoStack.size(), 1u);
+
+    // While the editor replays or pastes, gestures record nothing.
     processor.applyingUndoRedo = true;
     parameter->beginChangeGesture();
-    EXPECT_FALSE (processor.gestureActive[(size_t)index]);
+    parameter->setValueNotifyingHost (0.5f);
     parameter->endChangeGesture();
+    processor.applyingUndoRedo = false;
+    EXPECT_EQ (processor.undoStack.size(), 1u);
+    EXPECT_FALSE (processor.undoHistory.isGestureOpen (index));
 }
 
 TEST (OrvaneProcessorTest, InitPresetRestoresDefaultsPatternsAndOrders)
@@ -202,28 +218,18 @@ TEST (OrvaneProcessorTest, InitPresetRestoresDefaultsPatternsAndOrders)
     EXPECT_EQ (processor.layers[2]->stepSequencer.cycleLength.load(), 16);
     EXPECT_EQ (processor.layers[1]->fxOrder.load(), PackedFxOrder::defaultOrder);
     EXPECT_EQ (processor.masterFxOrder.load(), PackedFxOrder::defaultOrder);
-}
 
-TEST (OrvaneProcessorTest, StandaloneProcessorIgnoresSavedStateAndLoadsInit)
-{
-    juce::MemoryBlock saved;
-    {
-        OrvaneProcessor source;
-        setParam (source, "transpose", 7.0f);
-        source.getStateInformation (saved);
-    }
+    // One undo step brings back the parameters, not the pattern or the orders.
+    ASSERT_EQ (processor.undoStack.size(), 1u);
+    EXPECT_EQ (processor.undoStack[0].changes.size(), 2u);
+    processor.undo();
+    EXPECT_FLOAT_EQ (plainValue (processor, "l4_filter_cutoff"), 200.0f);
+    EXPECT_EQ (plainValue (processor, "m_limiter_on"), 0.0f);
+    EXPECT_EQ (processor.layers[2]->stepSequencer.cycleLength.load(), 16);
 
-    OrvaneProcessor plugin;
-    plugin.setStateInformation (saved.getData(), (int)saved.getSize());
-    EXPECT_EQ (plainValue (plugin, "transpose"), 7.0f);
-
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    OrvaneProcessor standalone;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-
-    setParam (standalone, "transpose", 3.0f);
-    standalone.setStateInformation (saved.getData(), (int)saved.getSize());
-    EXPECT_EQ (plainValue (standalone, "transpose"), 0.0f);
+    processor.loadInitPreset();
+    processor.loadInitPreset(); // nothing left to change: no further step
+    EXPECT_EQ (processor.undoStack.size(), 1u);
 }
 
 TEST (OrvaneProcessorTest, MasterChainReceivesTheMasterValuesAndOrderEveryBlock)

@@ -1,4 +1,3 @@
-#include "processor/undo/UndoHistory.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeProbe.h"
 
@@ -11,7 +10,6 @@ using namespace testing_support;
 TEST (UndoPlaybackTest, BlocksAfterUndoAndRedoAllocateNothing)
 {
     auto processor = makePreparedProcessor();
-    UndoHistory history (processor->getParameters());
 
     juce::MidiBuffer chord;
     for (const int note : {48, 55, 60, 64})
@@ -19,7 +17,7 @@ TEST (UndoPlaybackTest, BlocksAfterUndoAndRedoAllocateNothing)
     render (*processor, chord);
 
     // One step across layers, voice settings and both effect chains.
-    const auto before = history.snapshot();
+    const auto before = processor->snapshotParams();
     setParam (*processor, "l2_layer_enable", 1.0f);
     setParam (*processor, "voice_mode", 2.0f);
     setParam (*processor, "unison_voices", 8.0f);
@@ -27,8 +25,8 @@ TEST (UndoPlaybackTest, BlocksAfterUndoAndRedoAllocateNothing)
     setParam (*processor, "delay_on", 1.0f);
     setParam (*processor, "m_reverb_on", 1.0f);
     setParam (*processor, "m_mono", 1.0f);
-    history.pushSnapshotDiff (before);
-    ASSERT_EQ (history.undoStack.size(), 1u);
+    processor->pushSnapshotDiff (before);
+    ASSERT_EQ (processor->undoStack.size(), 1u);
 
     for (int block = 0; block < 4; ++block)
         render (*processor);
@@ -39,7 +37,7 @@ TEST (UndoPlaybackTest, BlocksAfterUndoAndRedoAllocateNothing)
     for (const bool undo : {true, false})
     {
         SCOPED_TRACE (undo ? "undo" : "redo");
-        ASSERT_TRUE (undo ? history.undo() : history.redo());
+        ASSERT_TRUE (undo ? processor->undo() : processor->redo());
 
         RealtimeProbe::Counts counts;
         {
