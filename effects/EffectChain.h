@@ -47,10 +47,6 @@ public:
         return values;
     }
 
-    // The delay time in ms that the parameters ask for at `bpm`: the synced note length (note
-    // index truncated and held to 0..9) or the free time. The delay holds it to 1..2000 ms.
-    static double delayTimeMs (const Parameters& values, double bpm) noexcept;
-
     EffectChain() = default;
 
     // Message thread, while no block runs: prepares every unit for the rate and the largest
@@ -83,15 +79,17 @@ public:
     double getBpm() const noexcept { return bpm; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    const OrvaneDelay& getDelay() const noexcept { return delay; }
+    // For tests: the units whose settings can be read back.
     const OrvaneReverb& getReverb() const noexcept { return reverb; }
     const OrvaneOverdrive& getOverdrive() const noexcept { return overdrive; }
     const OrvaneDistortion& getDistortion() const noexcept { return distortion; }
     const VinylLoFi& getVinyl() const noexcept { return vinyl; }
-    const ThreeBandEq& getEq() const noexcept { return eq; }
-    const OrvaneChorus& getChorus() const noexcept { return chorus; }
 
 private:
+    // The delay time in ms that the parameters ask for at `bpm`: the synced note length (note
+    // index truncated and held to 0..9) or the free time. The delay holds it to 1..2000 ms.
+    static double delayTimeMs (const Parameters& values, double bpm) noexcept;
+
     void processUnit (int unit, float* left, float* right, int numSamples) noexcept;
 
     OrvaneChorus chorus;

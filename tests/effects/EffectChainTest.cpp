@@ -160,8 +160,6 @@ TEST (EffectChainTest, DelayTimeBindingPlacesTheEcho)
         EXPECT_EQ (firstNonZero (out.left, 1.0e-3f), latency + c.echoSamples);
         EXPECT_EQ (firstNonZero (out.right, 1.0e-3f), latency + c.echoSamples);
     }
-
-    EXPECT_DOUBLE_EQ (EffectChain::delayTimeMs (plainDigitalEcho(), 120.0), 300.0);
 }
 
 // The rows that the units turn into something else: the reverb's sixteen rows (its width from the
