@@ -205,6 +205,8 @@ TEST_F (LayerEngineTest, QuietRunBreaksOnAnyAudibleBlockAndSaturatesInsteadOfOve
     processFilled (engine, 1.0e-7f);
     EXPECT_EQ (engine.quietSamples, 0);
     processFilled (engine, 0.9e-7f);
+    EXPECT_EQ (engine.quietSamples, 0) << "the effect chain's latency line still plays the louder block";
+    processFilled (engine, 0.9e-7f);
     EXPECT_EQ (engine.quietSamples, blockSize);
 
     engine.quietSamples = std::numeric_limits<std::int32_t>::max() - 100;

@@ -45,7 +45,8 @@ TEST (LayerMixTest, WidthZeroFoldsTheLayerToMonoAndWidthOneLeavesIt)
 
         const auto out = render (*processor);
 
-        for (const int i : {0, 511})
+        // The signal arrives after the effect chains' latency.
+        for (const int i : {processor->getLatencySamples(), 511})
         {
             EXPECT_EQ (out.getSample (0, i), width == 0.0f ? 0.4f : 0.6f);
             EXPECT_EQ (out.getSample (1, i), width == 0.0f ? 0.4f : 0.2f);
@@ -57,14 +58,17 @@ TEST (LayerMixTest, WidthChangeGlidesPerSampleAndSettles)
 {
     auto processor = makePreparedProcessor();
     addSignal (*processor, 0, 0.6f, 0.2f);
-    setParam (*processor, "layer_width", 0.0f);
+    render (*processor); // the layer chain's latency line fills
 
+    setParam (*processor, "layer_width", 0.0f);
     auto out = render (*processor);
     const auto& mix = ProcessorTestAccess::layerMix (*processor);
     const auto s = 1.0f - mix.getWidth (0).getCoefficient();
-    EXPECT_NEAR (out.getSample (0, 0), 0.4f + 0.2f * s, tolerance);
-    EXPECT_NEAR (out.getSample (1, 0), 0.4f - 0.2f * s, tolerance);
-    EXPECT_GT (out.getSample (0, 0), out.getSample (0, 511));
+    // The glide's first sample leaves after the master chain's latency.
+    const auto first = ProcessorTestAccess::masterStage (*processor).getLatencySamples();
+    EXPECT_NEAR (out.getSample (0, first), 0.4f + 0.2f * s, tolerance);
+    EXPECT_NEAR (out.getSample (1, first), 0.4f - 0.2f * s, tolerance);
+    EXPECT_GT (out.getSample (0, first), out.getSample (0, 511));
 
     for (int block = 0; block < 20; ++block)
         out = render (*processor);
@@ -78,9 +82,13 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
     auto processor = makePreparedProcessor();
     setParam (*processor, "l2_layer_enable", 1.0f);
     addSignal (*processor, 1, 0.5f, 0.5f);
+    render (*processor);            // the layer chain's latency line fills
     processor->soloMask.store (1u); // layer 1 soloed
 
     const auto& mix = ProcessorTestAccess::layerMix (*processor);
+    // Each block's ramp leaves after the master chain's latency.
+    const auto first = ProcessorTestAccess::masterStage (*processor).getLatencySamples();
+    const auto last = blockSize - 1 - first;
 
     const float expected[] = {0.4612f, 0.2127f, 0.0981f, 0.0452f, 0.0209f, 0.0096f, 0.0044f, 0.0020f, 0.0f};
     float previous = 1.0f;
@@ -92,8 +100,8 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
         EXPECT_NEAR (reached, gain, 5.0e-5f);
 
         // The ramp starts at the old gain and moves by (new - old) / n per sample.
-        EXPECT_NEAR (out.getSample (0, 0), 0.5f * previous, tolerance);
-        EXPECT_NEAR (out.getSample (0, 511), 0.5f * (previous + (reached - previous) * 511.0f / 512.0f),
+        EXPECT_NEAR (out.getSample (0, first), 0.5f * previous, tolerance);
+        EXPECT_NEAR (out.getSample (0, 511), 0.5f * (previous + (reached - previous) * (float)last / 512.0f),
                      2.0e-5f);
         previous = reached;
     }
@@ -101,7 +109,7 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
     EXPECT_EQ (mix.getSoloGain (1), 0.0f);
 
     const auto out = render (*processor);
-    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (out.getMagnitude (0, first, blockSize - first), 0.0f);
     EXPECT_EQ (processor->layerPeak[1][0].load(), 0.0f);
     EXPECT_FALSE (processor->layers[1]->idle) << "a muted layer keeps rendering";
 
@@ -208,13 +216,15 @@ TEST (LayerMixTest, DrainIsCutOffAfterTenSeconds)
     for (int block = 1; block < 862; ++block)
     {
         const auto out = render (*processor);
-        ASSERT_EQ (out.getSample (0, 0), 0.25f) << block;
+        ASSERT_EQ (out.getSample (0, 511), 0.25f) << block;
     }
 
     EXPECT_TRUE (layer.draining);
 
+    // Silent from the cut on; the master chain's latency line still plays the samples before it.
     auto out = render (*processor);
-    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    const auto cut = ProcessorTestAccess::masterStage (*processor).getLatencySamples();
+    EXPECT_EQ (out.getMagnitude (0, cut, blockSize - cut), 0.0f);
     EXPECT_FALSE (layer.draining);
     EXPECT_TRUE (layer.idle);
 

@@ -20,9 +20,14 @@ TEST (LimiterReleaseTest, SwitchedOffWhileReducingItReleasesGradually)
     signal.left = signal.right = 0.5f;
     out = render (*processor);
 
-    EXPECT_NEAR (out.getSample (0, 0), 0.25f, 1.0e-4f) << "still reduced by the held envelope";
-    EXPECT_NEAR (out.getSample (1, 0), 0.25f, 1.0e-4f);
-    EXPECT_GT (out.getSample (0, 511), out.getSample (0, 0)) << "and releasing";
+    // The new level arrives after the effect chains' latency, the envelope released meanwhile.
+    const auto arrival = processor->getLatencySamples();
+    const auto held =
+        0.5f / (1.0f + std::pow (std::exp (-1.0f / (0.2f * (float)sampleRate)), (float)arrival + 1.0f));
+    EXPECT_NEAR (out.getSample (0, arrival), held, 1.0e-4f) << "still reduced by the held envelope";
+    EXPECT_NEAR (out.getSample (1, arrival), held, 1.0e-4f);
+    EXPECT_NEAR (held, 0.25f, 1.0e-3f);
+    EXPECT_GT (out.getSample (0, 511), out.getSample (0, arrival)) << "and releasing";
 
     // One second after the switch (86 blocks) the excess envelope has fallen by e^-5.
     for (int block = 1; block < 86; ++block)

@@ -10,15 +10,18 @@ TEST (MasterStageTest, LimiterCatchesTheFirstSampleAndReleasesOverTwoHundredMill
     auto processor = makePreparedProcessor();
     auto& signal = addSignal (*processor, 0, 2.0f, 2.0f);
 
+    // The signal arrives after the effect chains' latency.
+    const auto arrival = processor->getLatencySamples();
     auto out = render (*processor);
-    EXPECT_EQ (out.getSample (0, 0), 1.0f);
+    EXPECT_EQ (out.getSample (0, arrival), 1.0f);
     EXPECT_EQ (out.getSample (1, 511), 1.0f);
     EXPECT_TRUE (processor->limiterEngaged.exchange (false));
 
     signal.left = signal.right = 0.5f;
     out = render (*processor);
-    EXPECT_NEAR (out.getSample (0, 0), 0.25f, 1.0e-4f);
-    EXPECT_GT (out.getSample (0, 511), out.getSample (0, 0));
+    // The loud samples still in the latency lines were caught just before.
+    EXPECT_NEAR (out.getSample (0, arrival), 0.25f, 1.0e-4f);
+    EXPECT_GT (out.getSample (0, 511), out.getSample (0, arrival));
 
     // One second later the envelope has fallen by e^-5 of its excess.
     for (int block = 0; block < 85; ++block)
@@ -44,8 +47,8 @@ TEST (MasterStageTest, WithoutTheLimiterPeaksAboveOneAreFlaggedAsClipped)
 
         const auto out = render (*processor);
 
-        EXPECT_EQ (out.getSample (0, 7), c.level);
-        EXPECT_EQ (out.getSample (1, 7), -c.level);
+        EXPECT_EQ (out.getSample (0, 300), c.level);
+        EXPECT_EQ (out.getSample (1, 300), -c.level);
         EXPECT_EQ (processor->outputPeak.load(), c.level);
         EXPECT_EQ (processor->masterPeak[1].load(), c.level);
         EXPECT_EQ (processor->outputClipped.load(), c.clipped);
@@ -59,14 +62,12 @@ TEST (MasterStageTest, NonFiniteSamplesNeverReachTheOutput)
     {
         bool limiter;
         float special;
-        float partnerOut; // what the other channel of the pair carries
     };
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    for (const auto& c :
-         {Case{true, nan, 0.0f}, Case{true, -inf, 0.0f}, Case{false, nan, 0.5f}, Case{false, inf, 0.5f}})
+    for (const auto& c : {Case{true, nan}, Case{true, -inf}, Case{false, nan}, Case{false, inf}})
     {
         auto processor = makePreparedProcessor();
         setParam (*processor, "m_limiter_on", c.limiter ? 1.0f : 0.0f);
@@ -77,9 +78,12 @@ TEST (MasterStageTest, NonFiniteSamplesNeverReachTheOutput)
 
         const auto out = render (*processor);
 
-        EXPECT_EQ (out.getSample (1, 40), 0.0f);
-        EXPECT_EQ (out.getSample (0, 40), c.partnerOut) << "limiter " << c.limiter;
-        EXPECT_EQ (out.getSample (0, 41), 0.5f);
+        // The layer chain's drive stages already take the bad sample as 0, so the limiter never
+        // sees it and the other channel plays on; it arrives after the chains' latency.
+        const auto at = 40 + processor->getLatencySamples();
+        EXPECT_EQ (out.getSample (1, at), 0.0f);
+        EXPECT_EQ (out.getSample (0, at), 0.5f) << "limiter " << c.limiter;
+        EXPECT_EQ (out.getSample (1, at + 1), 0.5f);
         EXPECT_EQ (ProcessorTestAccess::masterStage (*processor).getLimiterEnvelope(), 1.0f);
 
         for (int channel = 0; channel < 2; ++channel)
@@ -97,8 +101,9 @@ TEST (MasterStageTest, MonoRemovesTheSideSignal)
 
     const auto out = render (*processor);
 
-    EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.4f);
-    EXPECT_FLOAT_EQ (out.getSample (1, 0), 0.4f);
+    const auto arrival = processor->getLatencySamples();
+    EXPECT_FLOAT_EQ (out.getSample (0, arrival), 0.4f);
+    EXPECT_FLOAT_EQ (out.getSample (1, arrival), 0.4f);
 }
 
 TEST (MasterStageTest, OneChannelOutputSumsLeftChannelsWithoutMonoOrLimiter)
@@ -115,7 +120,7 @@ TEST (MasterStageTest, OneChannelOutputSumsLeftChannelsWithoutMonoOrLimiter)
     juce::MidiBuffer midi;
     const auto out = render (*processor, midi, blockSize, 1);
 
-    EXPECT_FLOAT_EQ (out.getSample (0, 0), 0.15f + 2.5f);
+    EXPECT_FLOAT_EQ (out.getSample (0, processor->getLatencySamples()), 0.15f + 2.5f);
     EXPECT_FLOAT_EQ (processor->masterPeak[0].load(), 2.65f);
     EXPECT_FLOAT_EQ (processor->masterPeak[1].load(), 2.65f);
     EXPECT_TRUE (processor->outputClipped.load());

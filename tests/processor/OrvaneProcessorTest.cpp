@@ -56,6 +56,7 @@ TEST (OrvaneProcessorTest, PrepareDropsQueuedEditorMidiAndResetsMetersAndLimiter
     auto processor = makePreparedProcessor();
     addSignal (*processor, 0, 3.0f, 3.0f);
     render (*processor);
+    render (*processor); // a whole block of the signal, past the effect chains' latency
     const auto& masterStage = ProcessorTestAccess::masterStage (*processor);
     ASSERT_EQ (masterStage.getLimiterEnvelope(), 3.0f);
 
@@ -75,7 +76,8 @@ TEST (OrvaneProcessorTest, PrepareDropsQueuedEditorMidiAndResetsMetersAndLimiter
     for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
         EXPECT_NEAR (ProcessorTestAccess::layerMix (*processor).getWidth (i).getCoefficient(), coefficient,
                      1.0e-7f);
-    EXPECT_EQ (processor->getLatencySamples(), 0);
+    EXPECT_EQ (processor->getLatencySamples(),
+               processor->layers[0]->fxChain.getLatencySamples() + masterStage.getLatencySamples());
 }
 
 TEST (OrvaneProcessorTest, TempoFollowsAUsableHostTempoElseTheGlobalTempo)
