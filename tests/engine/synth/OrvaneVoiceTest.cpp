@@ -143,7 +143,9 @@ TEST (OrvaneVoiceTest, HardStopFadesToSilenceWithinFiveMilliseconds)
 
     EXPECT_EQ (countActiveVoices (processor->layers[0]->synth), 0) << "free at once";
     EXPECT_GT (peak (Samples (left).part (0, 50)), 0.01f) << "fading, not cut";
-    EXPECT_EQ (peak (Samples (left).part (221)), 0.0f) << "silent after 5 ms";
+    // 5 ms is 221 samples at 44.1 kHz, heard after the effect chains' latency.
+    EXPECT_EQ (peak (Samples (left).part (221 + processor->getLatencySamples())), 0.0f)
+        << "silent after 5 ms";
 }
 
 TEST (OrvaneVoiceTest, GlideMovesFromThePreviousNoteOverItsTime)
