@@ -22,8 +22,7 @@ inline void dispatchPendingMessages (int maxMessages = 10000)
 }
 // Delivers messages, waiting for more, until `done` holds or the time runs out; for events that
 // come back from the X server.
-template <typename Predicate>
-bool dispatchUntil (Predicate&& done, int timeoutMs = 2000)
+template <typename Predicate> bool dispatchUntil (Predicate&& done, int timeoutMs = 2000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 

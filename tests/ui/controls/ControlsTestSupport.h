@@ -57,8 +57,14 @@ public:
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        ++begins[index];
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ++ends[index];
+    }
 
 private:
     static int countOf (const std::map<int, int>& m, juce::AudioProcessorParameter* p)
@@ -82,7 +88,10 @@ protected:
     ProcessorTest() { processor.addListener (&gestures); }
     ~ProcessorTest() override { processor.removeListener (&gestures); }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        return *processor.apvts.getParameter (id);
+    }
     float plainValue (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
     void setPlainValue (const juce::String& id, float v)
     {

@@ -60,7 +60,8 @@ inline void expectMatchesGolden (const juce::Image& actual, const juce::File& go
     {
         for (int x = 0; x < width; ++x)
         {
-            const int distance = look_testing::channelDistance (actual.getPixelAt (x, y), golden.getPixelAt (x, y));
+            const int distance =
+                look_testing::channelDistance (actual.getPixelAt (x, y), golden.getPixelAt (x, y));
             largest = std::max (largest, distance);
             if (distance > levelTolerance)
             {
@@ -79,8 +80,8 @@ inline void expectMatchesGolden (const juce::Image& actual, const juce::File& go
         writePng (actual, folder.getChildFile ("actual-" + goldenFile.getFileName()));
         writePng (difference, folder.getChildFile ("difference-" + goldenFile.getFileName()));
         ADD_FAILURE() << differing << " pixels (" << fraction * 100.0 << " %) differ by more than "
-                      << levelTolerance << " levels, the most by " << largest << "; rendering and difference in "
-                      << folder.getFullPathName();
+                      << levelTolerance << " levels, the most by " << largest
+                      << "; rendering and difference in " << folder.getFullPathName();
     }
 }
 } // namespace golden_testing

@@ -63,8 +63,9 @@ public:
         const juce::Point<float> press (pressX, pressY);
         auto eventAt = [&] (juce::Point<float> inParent, bool dragged)
         {
-            return mouseEvent (tab, tab.getLocalPoint (&parent, inParent), juce::ModifierKeys::leftButtonModifier, 1,
-                               tab.getLocalPoint (&parent, press), dragged);
+            return mouseEvent (tab, tab.getLocalPoint (&parent, inParent),
+                               juce::ModifierKeys::leftButtonModifier, 1, tab.getLocalPoint (&parent, press),
+                               dragged);
         };
 
         tab.mouseDown (eventAt (press, false));

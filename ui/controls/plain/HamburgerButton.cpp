@@ -17,7 +17,7 @@ void HamburgerButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 
     if (highlighted || down)
     {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8)(down ? 0x1A : 0x0D)));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (down ? 0x1A : 0x0D)));
         g.fillRoundedRectangle (face, 3.0f);
     }
 

@@ -115,9 +115,10 @@ void ProphetWheel::drawWheel (juce::Graphics& g, float W, float H, float value, 
     const float ww = sw - 1.4f;                  // the wheel: 3.7, 1, ww, ih
 
     // Bevels at both sides of the slot.
-    fillWith (g, gradient (Colour (0xFFF0F0F0u), 1.0f, cy, Colour (0xFF6E6E6Eu), 3.0f, cy), 1.0f, 1.0f, 2.0f, ih);
-    fillWith (g, gradient (Colour (0xFF6E6E6Eu), iw - 1.0f, cy, Colour (0xFFF0F0F0u), iw + 1.0f, cy), iw - 1.0f,
-              1.0f, 2.0f, ih);
+    fillWith (g, gradient (Colour (0xFFF0F0F0u), 1.0f, cy, Colour (0xFF6E6E6Eu), 3.0f, cy), 1.0f, 1.0f, 2.0f,
+              ih);
+    fillWith (g, gradient (Colour (0xFF6E6E6Eu), iw - 1.0f, cy, Colour (0xFFF0F0F0u), iw + 1.0f, cy),
+              iw - 1.0f, 1.0f, 2.0f, ih);
 
     // The slot metal, stretched to the slot (distorted, not cropped).
     if (!metal.isValid() || metal.getWidth() <= 0 || metal.getHeight() <= 0)
@@ -127,13 +128,15 @@ void ProphetWheel::drawWheel (juce::Graphics& g, float W, float H, float value, 
     else
     {
         g.setOpacity (1.0f);
-        g.setFillType (juce::FillType (metal, juce::AffineTransform::scale (sw / (float)metal.getWidth(),
-                                                                            ih / (float)metal.getHeight())
-                                                  .translated (3.0f, 1.0f)));
+        g.setFillType (juce::FillType (
+            metal, juce::AffineTransform::scale (sw / (float)metal.getWidth(), ih / (float)metal.getHeight())
+                       .translated (3.0f, 1.0f)));
         g.fillRect (juce::Rectangle<float> (3.0f, 1.0f, sw, ih));
     }
 
-    fillWith (g, gradient (Colour (0x8C000000u), 3.0f, cy, Colour (0x1A000000u), 3.0f + sw / 2.0f, cy, {{1.0, 0x8C000000u}}),
+    fillWith (g,
+              gradient (Colour (0x8C000000u), 3.0f, cy, Colour (0x1A000000u), 3.0f + sw / 2.0f, cy,
+                        {{1.0, 0x8C000000u}}),
               3.0f, 1.0f, sw, ih);
 
     g.saveState();
@@ -178,22 +181,29 @@ void ProphetWheel::drawWheel (juce::Graphics& g, float W, float H, float value, 
                 20.0f + 46.0f * L + 5.0f * (0.5f + 0.5f * std::sin (5.37f * (1.65f * (float)i + 0.19f * s)));
             const float y = cy + d;
 
-            fillWith (g, Colour (truncatedChannel (grey), truncatedChannel (0.98f * grey),
-                                 truncatedChannel (0.88f * grey), (juce::uint8)0xEB),
+            fillWith (g,
+                      Colour (truncatedChannel (grey), truncatedChannel (0.98f * grey),
+                              truncatedChannel (0.88f * grey), (juce::uint8)0xEB),
                       x0, y, rw, 0.72f);
             fillWith (g, Colour (0xC7050504u), x0 + 0.25f, y + 0.82f, rw - 0.5f, 0.56f);
 
             if (i % 30 == 0)
             {
-                fillWith (g, Colour ((juce::uint8)0xA7, (juce::uint8)0x9A, (juce::uint8)0x74, roundedAlpha (255.0f * std::min (1.0f, 0.42f + 0.44f * L))),
+                fillWith (g,
+                          Colour ((juce::uint8)0xA7, (juce::uint8)0x9A, (juce::uint8)0x74,
+                                  roundedAlpha (255.0f * std::min (1.0f, 0.42f + 0.44f * L))),
                           x0 + 0.35f, y - 0.18f, rw - 0.7f, 1.12f);
-                fillWith (g, Colour ((juce::uint8)0xFF, (juce::uint8)0xFF, (juce::uint8)0xFF, roundedAlpha (43.0f * L)), x0 + 0.2f * rw, y - 0.06f,
-                          0.52f * rw, 0.28f);
+                fillWith (g,
+                          Colour ((juce::uint8)0xFF, (juce::uint8)0xFF, (juce::uint8)0xFF,
+                                  roundedAlpha (43.0f * L)),
+                          x0 + 0.2f * rw, y - 0.06f, 0.52f * rw, 0.28f);
                 fillWith (g, Colour (0xB8020201u), x0 + 0.45f, y + 1.18f, rw - 0.9f, 0.48f);
             }
 
             if (L > 0.36f)
-                fillWith (g, Colour ((juce::uint8)0xFF, (juce::uint8)0xFF, (juce::uint8)0xFF, roundedAlpha (std::min (255.0f, (L - 0.36f) * 1.1f * 34.0f))),
+                fillWith (g,
+                          Colour ((juce::uint8)0xFF, (juce::uint8)0xFF, (juce::uint8)0xFF,
+                                  roundedAlpha (std::min (255.0f, (L - 0.36f) * 1.1f * 34.0f))),
                           x0 + 0.18f * rw, y + 0.08f, 0.48f * rw, 0.34f);
         }
     }
@@ -203,19 +213,20 @@ void ProphetWheel::drawWheel (juce::Graphics& g, float W, float H, float value, 
                         {{0.68, 0x00000000u}, {1.0, 0x8C000000u}}),
               3.7f, 1.0f, ww, ih);
     fillWith (g,
-              gradient (Colour (0x00FFFFFFu), 3.7f + 0.42f * ww, 1.0f, Colour (0x26FFFFFFu), 3.7f + 0.5f * ww, 1.0f,
-                        {{0.62, 0x0FFFFFFFu}, {1.0, 0x00FFFFFFu}}),
+              gradient (Colour (0x00FFFFFFu), 3.7f + 0.42f * ww, 1.0f, Colour (0x26FFFFFFu), 3.7f + 0.5f * ww,
+                        1.0f, {{0.62, 0x0FFFFFFFu}, {1.0, 0x00FFFFFFu}}),
               3.7f + 0.3f * ww, 1.0f, 0.36f * ww, ih);
 
     const float band = 0.18f * ih;
-    fillWith (g, gradient (Colour (0xFF080808u), 0.0f, 1.0f, Colour (0x00080808u), 0.0f, 1.0f + band), 3.0f, 1.0f,
-              sw, band);
-    fillWith (g, gradient (Colour (0xFF080808u), 0.0f, ih + 1.0f, Colour (0x00080808u), 0.0f, ih + 1.0f - band),
+    fillWith (g, gradient (Colour (0xFF080808u), 0.0f, 1.0f, Colour (0x00080808u), 0.0f, 1.0f + band), 3.0f,
+              1.0f, sw, band);
+    fillWith (g,
+              gradient (Colour (0xFF080808u), 0.0f, ih + 1.0f, Colour (0x00080808u), 0.0f, ih + 1.0f - band),
               3.0f, ih + 1.0f - band, sw, band);
     fillWith (g, gradient (Colour (0x30FFFFFFu), 0.0f, 1.0f, Colour (0x00FFFFFFu), 0.0f, cy), 3.0f, 1.0f, sw,
               0.5f * ih);
-    fillWith (g, gradient (Colour (0x00000000u), 0.0f, cy, Colour (0x70000000u), 0.0f, ih + 1.0f), 3.0f, cy, sw,
-              0.5f * ih);
+    fillWith (g, gradient (Colour (0x00000000u), 0.0f, cy, Colour (0x70000000u), 0.0f, ih + 1.0f), 3.0f, cy,
+              sw, 0.5f * ih);
 
     g.restoreState();
 

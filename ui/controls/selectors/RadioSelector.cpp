@@ -17,8 +17,8 @@ RadioSelector::RadioSelector (juce::AudioProcessorValueTreeState& state, const j
         b.setButtonText (labels[i]);
         b.setClickingTogglesState (true);
         b.setRadioGroupId (SelectorParameter::radioGroupIdFor (paramId));
-        b.setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0)
-                             | (i < numButtons - 1 ? juce::Button::ConnectedOnRight : 0));
+        b.setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0) |
+                             (i < numButtons - 1 ? juce::Button::ConnectedOnRight : 0));
         b.onClick = [this, i] { clicked (i); };
         addAndMakeVisible (b);
     }
@@ -49,7 +49,8 @@ void RadioSelector::makeAttachment()
 void RadioSelector::showValue (int value)
 {
     if (numButtons > 0)
-        buttons[(size_t)juce::jlimit (0, numButtons - 1, value)].setToggleState (true, juce::dontSendNotification);
+        buttons[(size_t)juce::jlimit (0, numButtons - 1, value)].setToggleState (true,
+                                                                                 juce::dontSendNotification);
 }
 
 void RadioSelector::clicked (int index)

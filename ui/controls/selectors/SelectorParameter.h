@@ -16,7 +16,8 @@ inline int radioGroupIdFor (const juce::String& parameterId)
 
 // The parameter's plain value truncated towards zero, or `missing` when the tree has no such
 // parameter (no owner builds one that way).
-inline int currentValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId, int missing)
+inline int currentValue (juce::AudioProcessorValueTreeState& apvts, const juce::String& parameterId,
+                         int missing)
 {
     if (auto* raw = apvts.getRawParameterValue (parameterId))
     {
@@ -28,7 +29,8 @@ inline int currentValue (juce::AudioProcessorValueTreeState& apvts, const juce::
 }
 
 // One user choice as one complete gesture: begin, set with host notification, end.
-inline void writeAsGesture (juce::RangedAudioParameter& parameter, float normalised, juce::UndoManager* undoManager)
+inline void writeAsGesture (juce::RangedAudioParameter& parameter, float normalised,
+                            juce::UndoManager* undoManager)
 {
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();

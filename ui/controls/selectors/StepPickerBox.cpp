@@ -12,8 +12,8 @@ constexpr int arrowMinWidth = 56;
 } // namespace
 
 StepPickerBox::StepPickerBox (juce::AudioProcessorValueTreeState& state, const juce::String& id, int lowest,
-                              int highest, juce::String textPrefix, juce::StringArray valueLabels, bool isDark,
-                              bool upward, juce::UndoManager* undo)
+                              int highest, juce::String textPrefix, juce::StringArray valueLabels,
+                              bool isDark, bool upward, juce::UndoManager* undo)
     : juce::Button (id)
     , apvts (state)
     , paramId (id)
@@ -36,7 +36,8 @@ StepPickerBox::~StepPickerBox()
 void StepPickerBox::attach()
 {
     if (auto* parameter = apvts.getParameter (paramId))
-        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) { repaint(); }, nullptr);
+        attachment = std::make_unique<juce::ParameterAttachment> (
+            *parameter, [this] (float) { repaint(); }, nullptr);
 }
 
 int StepPickerBox::currentValue() const
@@ -81,7 +82,8 @@ juce::PopupMenu StepPickerBox::makePickerMenu()
     for (int v = minValue; v <= maxValue; ++v)
     {
         const int index = v - minValue;
-        menu.addItem (index + 1, index < labels.size() ? labels[index] : juce::String (v), true, v == current);
+        menu.addItem (index + 1, index < labels.size() ? labels[index] : juce::String (v), true,
+                      v == current);
     }
 
     // A 7.0.5 menu draws with the look-and-feel set on the menu itself, not its target's.
@@ -175,8 +177,9 @@ void StepPickerBox::paintButton (juce::Graphics& g, bool highlighted, bool down)
     }
     else
     {
-        const auto fill = down ? OrvaneColors::PANEL_BG.darker (0.08f)
-                               : (highlighted ? OrvaneColors::PANEL_BG.brighter (0.04f) : OrvaneColors::PANEL_BG);
+        const auto fill =
+            down ? OrvaneColors::PANEL_BG.darker (0.08f)
+                 : (highlighted ? OrvaneColors::PANEL_BG.brighter (0.04f) : OrvaneColors::PANEL_BG);
         g.setColour (fill);
         g.fillRoundedRectangle (bounds, 3.0f);
         g.setColour (OrvaneColors::TEXT_PRIMARY.withAlpha ((juce::uint8)0x4C));

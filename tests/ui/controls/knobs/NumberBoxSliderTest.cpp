@@ -8,8 +8,7 @@ using namespace controls_testing;
 
 namespace
 {
-template <typename SliderType>
-void setUpBox (SliderType& box)
+template <typename SliderType> void setUpBox (SliderType& box)
 {
     box.setSliderStyle (juce::Slider::LinearBar);
     box.setRange (0.0, 300.0);

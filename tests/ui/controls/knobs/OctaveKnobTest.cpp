@@ -25,7 +25,8 @@ TEST (OctaveKnobTest, ShowsTheFootageOfTheValueUnderThePointer)
         const char* hovered;
     };
     // Values outside 0..5 (only reachable with a wider range) keep the label.
-    const Case cases[] = {{0, "16'"}, {1, "8'"}, {2.4, "4'"}, {3, "2'"}, {4, "1'"}, {5, "Lo"}, {6, "OCT"}, {-1, "OCT"}};
+    const Case cases[] = {{0, "16'"}, {1, "8'"}, {2.4, "4'"}, {3, "2'"},
+                          {4, "1'"},  {5, "Lo"}, {6, "OCT"},  {-1, "OCT"}};
 
     for (const auto& c : cases)
     {

@@ -50,8 +50,8 @@ TEST (OrvaneKnobTest, ValueTextFallsBackToTwoDecimalsOrTheInteger)
         const char* text;
     };
     const Case cases[] = {
-        {2.004, false, "2"},  {2.006, false, "2.01"}, {-0.003, false, "0"},
-        {-2.5, false, "-2.50"}, {12.0, false, "12"},  {0.38, true, "value 0.38"},
+        {2.004, false, "2"},    {2.006, false, "2.01"}, {-0.003, false, "0"},
+        {-2.5, false, "-2.50"}, {12.0, false, "12"},    {0.38, true, "value 0.38"},
     };
 
     for (const auto& c : cases)

@@ -45,8 +45,8 @@ protected:
     void bind (const juce::String& id)
     {
         knob->slider.setComponentID (id);
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.apvts, id,
-                                                                                               knob->slider);
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            processor.apvts, id, knob->slider);
         OrvaneParamDisplay::apply (knob->slider, id);
     }
 
@@ -72,14 +72,14 @@ TEST_F (ValueEditorTest, ReturnAppliesAChangedFiniteTextThenCloses)
         float expected;
     };
     const Case cases[] = {
-        {"reverb_decay", 2.0f, "2.0s", 2.0f},      // unchanged
-        {"reverb_decay", 2.0f, "  2.0s  ", 2.0f},  // unchanged but for blanks
-        {"reverb_decay", 2.0f, "   ", 2.0f},       // empty
+        {"reverb_decay", 2.0f, "2.0s", 2.0f},     // unchanged
+        {"reverb_decay", 2.0f, "  2.0s  ", 2.0f}, // unchanged but for blanks
+        {"reverb_decay", 2.0f, "   ", 2.0f},      // empty
         {"reverb_decay", 2.0f, "5", 5.0f},
-        {"reverb_decay", 2.0f, "inf", 2.0f},       // read as non-finite by the unit parser
-        {"reverb_decay", 2.0f, "100", 35.0f},      // beyond the range: its end
-        {"reverb_decay", 2.0f, "3.456", 3.46f},    // snapped to the interval 0.01
-        {"filter_reso", 0.0f, "abc", 0.0f},        // no number: the range start
+        {"reverb_decay", 2.0f, "inf", 2.0f},    // read as non-finite by the unit parser
+        {"reverb_decay", 2.0f, "100", 35.0f},   // beyond the range: its end
+        {"reverb_decay", 2.0f, "3.456", 3.46f}, // snapped to the interval 0.01
+        {"filter_reso", 0.0f, "abc", 0.0f},     // no number: the range start
         {"filter_reso", 0.0f, "40", 0.4f},
     };
 

@@ -1,5 +1,5 @@
-#include "ui/controls/GoldenImage.h"
 #include "ui/controls/look/LookGallery.h"
+#include "ui/controls/GoldenImage.h"
 #include "ui/controls/look/LookTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -43,6 +43,8 @@ TEST (HamburgerButtonTest, HoverAndPressBrightenTheFace)
     const auto over = faceAt (juce::Button::buttonOver);
     const auto down = faceAt (juce::Button::buttonDown);
     EXPECT_TRUE (look_testing::colourNear (normal, juce::Colour (0xFF302C28u), 1));
-    EXPECT_TRUE (look_testing::colourNear (over, juce::Colour (0xFF302C28u).overlaidWith (juce::Colour (0x0DFFFFFFu)), 1));
-    EXPECT_TRUE (look_testing::colourNear (down, juce::Colour (0xFF302C28u).overlaidWith (juce::Colour (0x1AFFFFFFu)), 1));
+    EXPECT_TRUE (look_testing::colourNear (
+        over, juce::Colour (0xFF302C28u).overlaidWith (juce::Colour (0x0DFFFFFFu)), 1));
+    EXPECT_TRUE (look_testing::colourNear (
+        down, juce::Colour (0xFF302C28u).overlaidWith (juce::Colour (0x1AFFFFFFu)), 1));
 }

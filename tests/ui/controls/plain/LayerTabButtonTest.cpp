@@ -16,9 +16,13 @@ TEST (LayerTabButtonTest, MenuPressCallsTheMenuAndNeverClicks)
     };
     const Case cases[] = {
         {"right button", juce::ModifierKeys::rightButtonModifier, true},
-        {"Control press", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier), true},
+        {"Control press",
+         juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier),
+         true},
         {"right button, no action", juce::ModifierKeys::rightButtonModifier, false},
-        {"Control press, no action", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier), false},
+        {"Control press, no action",
+         juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier),
+         false},
     };
 
     for (const auto& c : cases)

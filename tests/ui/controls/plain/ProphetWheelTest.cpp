@@ -13,14 +13,16 @@ namespace
 {
 juce::Image metalImage()
 {
-    return juce::ImageFileFormat::loadFrom (BinaryData::panel_metal_png, (size_t)BinaryData::panel_metal_pngSize);
+    return juce::ImageFileFormat::loadFrom (BinaryData::panel_metal_png,
+                                            (size_t)BinaryData::panel_metal_pngSize);
 }
 
-juce::Image drawnWheel (float width, float height, float value, bool bipolar, const juce::Image& metal, float scale)
+juce::Image drawnWheel (float width, float height, float value, bool bipolar, const juce::Image& metal,
+                        float scale)
 {
-    return look_testing::paintInto (juce::roundToInt (width * scale), juce::roundToInt (height * scale), scale,
-                                    [&] (juce::Graphics& g)
-                                    { ProphetWheel::drawWheel (g, width, height, value, bipolar, metal); });
+    return look_testing::paintInto (
+        juce::roundToInt (width * scale), juce::roundToInt (height * scale), scale,
+        [&] (juce::Graphics& g) { ProphetWheel::drawWheel (g, width, height, value, bipolar, metal); });
 }
 
 struct Moves
@@ -43,7 +45,14 @@ TEST (ProphetWheelTest, PositionsAbsolutelyAndSpringsBackWhenBipolar)
     const Case cases[] = {
         {"pitch, centre then top", true, 25.0f, 0.0f, 5.68f, 1.0f, {0.0f}, 0.0f},
         {"pitch, bottom then beyond", true, 44.32f, -1.0f, 60.0f, -1.0f, {0.0f}, 0.0f},
-        {"pitch, a third of the way up", true, 25.0f, 0.0f, 25.0f - 0.42f * 46.0f / 3.0f, 1.0f / 3.0f, {0.0f}, 0.0f},
+        {"pitch, a third of the way up",
+         true,
+         25.0f,
+         0.0f,
+         25.0f - 0.42f * 46.0f / 3.0f,
+         1.0f / 3.0f,
+         {0.0f},
+         0.0f},
         {"mod, top then bottom", false, 2.0f, 1.0f, 48.0f, 0.0f, {}, 0.0f},
         {"mod, middle, kept", false, 48.0f, 0.0f, 25.0f, 0.5f, {}, 0.5f},
         {"mod, beyond the top", false, -5.0f, 1.0f, 0.0f, 1.0f, {}, 1.0f},
@@ -152,25 +161,29 @@ TEST (ProphetWheelTest, WithoutMetalTheSlotStripsAreDarkerButTheWheelDraws)
     EXPECT_LT (stripBrightness (withoutMetal), 0.8 * stripBrightness (withMetal));
 
     // Everything but the slot strips is the same drawing.
-    EXPECT_TRUE (look_testing::colourNear (withoutMetal.getPixelAt (80, 250), withMetal.getPixelAt (80, 250), 2));
-    EXPECT_TRUE (look_testing::colourNear (withoutMetal.getPixelAt (15, 250), withMetal.getPixelAt (15, 250), 2));
+    EXPECT_TRUE (
+        look_testing::colourNear (withoutMetal.getPixelAt (80, 250), withMetal.getPixelAt (80, 250), 2));
+    EXPECT_TRUE (
+        look_testing::colourNear (withoutMetal.getPixelAt (15, 250), withMetal.getPixelAt (15, 250), 2));
 }
 
 TEST (ProphetWheelTest, MatchesTheGoldenImageOfBothWheels)
 {
     // Pitch wheel at -1, 0, +1 and modulation wheel at 0, 0.5, 1, at the largest window scale.
     constexpr float scale = 1.3f, width = 16.0f, height = 50.0f, pitch = 24.0f;
-    juce::Image sheet (juce::Image::ARGB, juce::roundToInt (6 * pitch * scale), juce::roundToInt (height * scale), true);
+    juce::Image sheet (juce::Image::ARGB, juce::roundToInt (6 * pitch * scale),
+                       juce::roundToInt (height * scale), true);
     {
         juce::Graphics g (sheet);
         g.fillAll (juce::Colour (0xFF1A1614u));
         const auto metal = metalImage();
-        const std::pair<bool, float> wheels[] = {{true, -1.0f}, {true, 0.0f}, {true, 1.0f},
+        const std::pair<bool, float> wheels[] = {{true, -1.0f}, {true, 0.0f},  {true, 1.0f},
                                                  {false, 0.0f}, {false, 0.5f}, {false, 1.0f}};
         for (int i = 0; i < 6; ++i)
         {
             juce::Graphics::ScopedSaveState state (g);
-            g.addTransform (juce::AffineTransform::translation ((float)i * pitch + 4.0f, 0.0f).scaled (scale));
+            g.addTransform (
+                juce::AffineTransform::translation ((float)i * pitch + 4.0f, 0.0f).scaled (scale));
             ProphetWheel::drawWheel (g, width, height, wheels[i].second, wheels[i].first, metal);
         }
     }

@@ -16,10 +16,12 @@ const juce::StringArray noLabels;
 class StepPickerBoxTest : public ProcessorTest
 {
 protected:
-    std::unique_ptr<StepPickerBox> makeBox (const juce::String& id, int lo, int hi, const juce::String& prefix = {},
+    std::unique_ptr<StepPickerBox> makeBox (const juce::String& id, int lo, int hi,
+                                            const juce::String& prefix = {},
                                             const juce::StringArray& labels = {}, bool dark = true)
     {
-        auto box = std::make_unique<StepPickerBox> (processor.apvts, id, lo, hi, prefix, labels, dark, true, nullptr);
+        auto box = std::make_unique<StepPickerBox> (processor.apvts, id, lo, hi, prefix, labels, dark, true,
+                                                    nullptr);
         box->setSize (80, 20);
         return box;
     }
@@ -54,13 +56,9 @@ TEST_F (StepPickerBoxTest, DisplayPutsThePrefixBeforeTheLabelOrNumber)
         const char* shown;
     };
     const Case cases[] = {
-        {1, "OCT", &noLabels, 2, "OCT 2"},
-        {1, "OCT", &noLabels, 4, "OCT 4"},
-        {0, "", &sixteen, 1, "1/2"},
-        {0, "", &sixteen, 15, "j"},
-        {0, "", &sixteen, 20, "20"}, // beyond the labels
-        {0, "", &sixteen, -1, "-1"},
-        {2, "X", &sixteen, 3, "X 1/2"},
+        {1, "OCT", &noLabels, 2, "OCT 2"}, {1, "OCT", &noLabels, 4, "OCT 4"}, {0, "", &sixteen, 1, "1/2"},
+        {0, "", &sixteen, 15, "j"},        {0, "", &sixteen, 20, "20"}, // beyond the labels
+        {0, "", &sixteen, -1, "-1"},       {2, "X", &sixteen, 3, "X 1/2"},
     };
 
     for (const auto& c : cases)
@@ -145,8 +143,8 @@ TEST_F (StepPickerBoxTest, WheelStepsAfterTwoTenthsAndDropsMovementAtTheEnds)
     struct Step
     {
         float delta;
-        float value;      // after the event
-        float remainder;  // accumulator after the event
+        float value;     // after the event
+        float remainder; // accumulator after the event
     };
     struct Case
     {

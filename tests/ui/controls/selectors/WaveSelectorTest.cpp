@@ -138,7 +138,7 @@ TEST (SelectorParameterTest, RadioGroupKeepsTheSignOfTheHash)
 {
     EXPECT_EQ (SelectorParameter::radioGroupIdFor (""), 10000);
     EXPECT_EQ (SelectorParameter::radioGroupIdFor ("a"), 10097);
-    EXPECT_EQ (SelectorParameter::radioGroupIdFor ("vco1_wave"), 7977); // hash -863832023
+    EXPECT_EQ (SelectorParameter::radioGroupIdFor ("vco1_wave"), 7977);      // hash -863832023
     EXPECT_EQ (SelectorParameter::radioGroupIdFor ("l3_voice_mode"), 19320); // hash 238749320
 }
 
