@@ -122,6 +122,8 @@ void LayerEngine::prepare (double newSampleRate, int blockSize)
     stagedMidi.ensureSize (midiBytes);
     synthMidi.ensureSize (midiBytes);
 
+    arp.prepare (newSampleRate, &stepSequencer);
+
     fxChain.prepare (newSampleRate, blockSize);
 
     for (int m = 0; m < 4; ++m)
@@ -145,6 +147,8 @@ void LayerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     fxChain.setOrder (fxOrder.load());
     fxChain.applyParameters (readEffectParameters(), bpm);
+
+    pushArpSettings (bpm);
 
     synth.velocityEnabled = isOn (velOn);
 
@@ -176,11 +180,10 @@ void LayerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
         glideSourceFrequency = 0.0f;
     }
 
-    stagedMidi.clear();
+    applyArpTransitions (mode);
 
-    for (const auto event : midi)
-        if (event.samplePosition >= 0 && event.samplePosition < numSamples)
-            stagedMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+    stagedMidi.clear();
+    arp.process (midi, numSamples, stagedMidi, sustainDown, sustainedNoteMask);
 
     synthMidi.clear();
     synthMidi.addEvents (stagedMidi, 0, -1, 0);
@@ -205,6 +208,9 @@ void LayerEngine::trackSilence (const juce::AudioBuffer<float>& buffer, int numS
     for (int i = 0; quiet && i < synth.getNumVoices(); ++i)
         if (auto* voice = synth.getVoice (i); voice != nullptr && voice->isVoiceActive())
             quiet = false;
+
+    if (arp.isEnabled() && arp.hasChord())
+        quiet = false;
 
     if (!quiet)
     {
@@ -268,7 +274,7 @@ void LayerEngine::beginDisable()
     for (int channel = 1; channel <= OrvaneSynth::numChannels; ++channel)
         synth.allNotesOff (channel, true);
 
-    stepSequencer.playheadStep.exchange (-1);
+    arp.reset();
 
     sustainDown = false;
     std::fill (std::begin (sustainedNoteMask), std::end (sustainedNoteMask), (std::uint16_t)0);
@@ -285,7 +291,7 @@ void LayerEngine::panicReset()
     clearNoteBookkeeping();
     glideSourceFrequency = 0.0f;
 
-    stepSequencer.playheadStep.exchange (-1);
+    arp.reset();
 
     fxChain.reset();
 
@@ -296,6 +302,89 @@ void LayerEngine::panicReset()
     std::fill (std::begin (sustainedNoteMask), std::end (sustainedNoteMask), (std::uint16_t)0);
 
     releaseSustainOnAllChannels();
+}
+
+void LayerEngine::pushArpSettings (double bpm) noexcept
+{
+    Arpeggiator::Settings settings;
+    settings.enabled = isOn (arpOn);
+    settings.pattern = (int)value (arpPattern);
+    settings.octaves = (int)value (arpOctaves);
+    settings.gate = value (arpGate);
+    settings.swing = value (arpSwing);
+    settings.latch = isOn (arpLatch);
+    settings.patternMode = isOn (arpPatternMode);
+    settings.noteLength = value (arpNoteLength);
+    settings.lengthRandom = value (arpLengthRand);
+    settings.velocityRange = value (arpVelRange);
+    settings.velocityBase = (int)value (arpVelBase);
+    settings.velocityMode = (int)value (arpVelMode);
+    settings.velocityAmount = value (arpVelAmount);
+    settings.latchMode = (int)value (arpLatchMode);
+    settings.rateBeats = arpNoteDivisions[(size_t)std::clamp ((int)value (arpRate), 0, 13)];
+
+    arp.setTempo (bpm);
+    arp.applySettings (settings);
+}
+
+// The arpeggiator switched on or off, or its latch off, since the last block. Switching on hands
+// the keys held by the voice modes over to the arpeggiator; switching off hands the sustain pedal
+// back to the synthesizer.
+void LayerEngine::applyArpTransitions (int mode)
+{
+    const bool on = arp.enabled;
+    const bool latched = arp.latch;
+
+    if (on && !lastArpOn)
+    {
+        noteListScratch.clear();
+
+        if (mode == 1 || mode == 2)
+        {
+            noteListScratch.assign (monoNoteStack.begin(), monoNoteStack.end());
+        }
+        else
+        {
+            for (int note = 0; note < 128; ++note)
+                if (heldNoteCount[note] > 0)
+                    noteListScratch.push_back (note);
+        }
+
+        std::sort (noteListScratch.begin(), noteListScratch.end());
+        noteListScratch.erase (std::unique (noteListScratch.begin(), noteListScratch.end()),
+                               noteListScratch.end());
+
+        stopAllVoicesHard();
+        clearNoteBookkeeping();
+        releaseSustainOnAllChannels();
+        arp.reset();
+
+        for (const auto note : noteListScratch)
+            arp.noteOn (note, 1);
+    }
+    else if (!on && lastArpOn)
+    {
+        stopAllVoicesHard();
+        clearNoteBookkeeping();
+        glideSourceFrequency = 0.0f;
+        arp.reset();
+        std::fill (std::begin (sustainedNoteMask), std::end (sustainedNoteMask), (std::uint16_t)0);
+
+        if (sustainDown)
+            for (int channel = 1; channel <= OrvaneSynth::numChannels; ++channel)
+                synth.juce::Synthesiser::handleController (channel, 64, 127);
+    }
+
+    if (on && lastArpLatch && !latched)
+    {
+        stopAllVoicesHard();
+        clearNoteBookkeeping();
+        glideSourceFrequency = 0.0f;
+        arp.latchSwitchedOff();
+    }
+
+    lastArpOn = on;
+    lastArpLatch = latched;
 }
 
 double LayerEngine::tailLengthSeconds (double bpm) const

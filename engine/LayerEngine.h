@@ -2,6 +2,7 @@
 
 #include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
+#include "engine/arp/Arpeggiator.h"
 #include "engine/arp/StepSequencer.h"
 #include "engine/synth/OrvaneSynth.h"
 #include "params/BoundParameter.h"
@@ -38,6 +39,12 @@ public:
     static constexpr std::array<float, 10> noteDivisions{
         4.0f, 2.0f, 4.0f / 3.0f, 1.0f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f};
 
+    // Step length of the arpeggiator in beats, indexed by arp_rate: "1/1", "1/2", "1/4", "1/4T",
+    // "1/4D", "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T", "1/32D".
+    static constexpr std::array<float, 14> arpNoteDivisions{
+        4.0f,  2.0f,  1.0f,        2.0f / 3.0f, 1.5f,   0.5f,         1.0f / 3.0f,
+        0.75f, 0.25f, 1.0f / 6.0f, 0.375f,      0.125f, 1.0f / 12.0f, 0.1875f};
+
     // Voices played per note for a voice mode (0 POLY, 1 MONO, 2 UNISON, 3 P-UNI) and unison_voices.
     static int voicesPerNote (int voiceMode, int unisonVoices) noexcept;
 
@@ -73,6 +80,7 @@ public:
     std::vector<OrvaneVoice*> voices; // non-owning, creation order
     EffectChain fxChain;
     PackedFxOrder fxOrder;
+    Arpeggiator arp;
     StepSequencer stepSequencer;
     std::array<BoundParameter, numParams> params;
     double sampleRate = 44100.0;
@@ -104,6 +112,8 @@ private:
     void stopAllVoicesHard();
     void clearNoteBookkeeping() noexcept;
     void releaseSustainOnAllChannels();
+    void pushArpSettings (double bpm) noexcept;
+    void applyArpTransitions (int mode);
     void trackSilence (const juce::AudioBuffer<float>& buffer, int numSamples);
     void continueDrain (juce::AudioBuffer<float>& buffer, int numSamples);
 };

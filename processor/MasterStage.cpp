@@ -89,12 +89,15 @@ void MasterStage::limit (float* left, float* right, int numSamples,
     if (!active && limiterEnvelope <= 1.0001f)
         return;
 
-    auto envelope = limiterEnvelope;
     bool engaged = false;
+
+    // The envelope runs as its excess over 1.0: close to 1.0 a float has too few digits for the
+    // release step, which would stall about 0.0005 above 1.0 and never let the limiter settle.
+    auto excess = limiterEnvelope - 1.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        envelope = (envelope - 1.0f) * limiterReleaseCoeff + 1.0f;
+        excess *= limiterReleaseCoeff;
 
         if (active)
         {
@@ -107,23 +110,23 @@ void MasterStage::limit (float* left, float* right, int numSamples,
             {
                 const auto peak = std::max (std::abs (left[i]), std::abs (right[i]));
 
-                if (peak > envelope)
-                    envelope = peak;
+                if (peak - 1.0f > excess)
+                    excess = peak - 1.0f;
             }
         }
 
-        if (envelope > 1.0f)
+        if (excess > 0.0f)
         {
-            const auto gain = 1.0f / envelope;
+            const auto gain = 1.0f / (1.0f + excess);
             left[i] *= gain;
             right[i] *= gain;
 
-            if (envelope > 1.001f)
+            if (excess > 0.001f)
                 engaged = true;
         }
     }
 
-    limiterEnvelope = envelope;
+    limiterEnvelope = 1.0f + excess;
 
     if (engaged)
         limiterEngaged.store (true);

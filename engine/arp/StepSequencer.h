@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -23,8 +24,24 @@ public:
     };
 
     std::array<Step, numSteps> steps;
-    std::atomic<std::int32_t> cycleLength{defaultCycleLength}; // 1..32
-    std::atomic<std::int32_t> playheadStep{-1};                // the step that began last
+    std::atomic<std::int32_t> cycleLength{defaultCycleLength}; // 1..32; read through getCycleLength
+    std::atomic<std::int32_t> playheadStep{-1};                // the step that began last, -1 stopped
+
+    // The steps played, whatever was stored: a length outside 1..32 is clamped when read.
+    std::int32_t getCycleLength() const noexcept
+    {
+        return std::clamp<std::int32_t> (cycleLength.load(), 1, numSteps);
+    }
+
+    // The share of its step that a note of length `len` lasts: 0.25, 0.5, 0.75, and 1 from 3 up.
+    static float lengthFraction (std::uint8_t len) noexcept
+    {
+        static constexpr float kFractions[] = {0.25f, 0.5f, 0.75f};
+        return len < 3 ? kFractions[len] : 1.0f;
+    }
+
+    // Audio thread: the step that began last, or -1 after a reset.
+    void publishPlayhead (std::int32_t step) noexcept { playheadStep.exchange (step); }
 
     // Every step on, velocity 100, length 3, no tie, no chord; cycle length 16. The playhead stays.
     void resetToDefault() noexcept

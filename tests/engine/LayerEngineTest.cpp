@@ -1,5 +1,6 @@
 #include "engine/LayerEngine.h"
 #include "engine/synth/OrvaneVoice.h"
+#include "support/ExpectedJuceAssertions.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,17 @@ TEST (LayerEngineBindingTest, MissingParametersAreCaughtAtBindingAndTheirDefault
 {
     SparseProcessor sparse;
     LayerEngine engine;
-    engine.cacheParameterPointers (sparse.apvts, "");
+
+    {
+        ExpectedJuceAssertions wiringFaults;
+        engine.cacheParameterPointers (sparse.apvts, "");
+
+        if (ExpectedJuceAssertions::reported)
+        {
+            EXPECT_EQ (wiringFaults.count(), LayerEngine::numParams - 2) << "one report per missing ID";
+        }
+    }
+
     engine.prepare (sampleRate, blockSize);
 
     EXPECT_EQ (engine.getNumUnboundParameters(), LayerEngine::numParams - 2);

@@ -1,3 +1,4 @@
+#include "support/ExpectedJuceAssertions.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -75,9 +76,6 @@ TEST (OrvaneProcessorTest, PrepareDropsQueuedEditorMidiAndResetsMetersAndLimiter
         EXPECT_NEAR (ProcessorTestAccess::layerMix (*processor).getWidth (i).getCoefficient(), coefficient,
                      1.0e-7f);
     EXPECT_EQ (processor->getLatencySamples(), 0);
-
-    for (auto& layer : processor->layers)
-        EXPECT_FALSE (layer->idle);
 }
 
 TEST (OrvaneProcessorTest, TempoFollowsAUsableHostTempoElseTheGlobalTempo)
@@ -167,7 +165,11 @@ TEST (OrvaneProcessorTest, GesturesRecordTheValueAtTheirFirstBegin)
     const auto start = parameter->getValue();
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (0.25f);
-    parameter->beginChangeGesture();
+
+    {
+        ExpectedJuceAssertions secondBegin; // the framework warns of a gesture begun twice
+        parameter->beginChangeGesture();
+    }
 
     EXPECT_TRUE (processor.gestureActive[(size_t)index]);
     EXPECT_EQ (processor.gestureStartValues[(size_t)index], start);

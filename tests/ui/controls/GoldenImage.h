@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/GoldenFile.h"
 #include "ui/controls/look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,9 @@
 // pixels are tolerated (glyph and edge rendering may differ slightly); a wrong colour or shape
 // is not.
 //
-// After an intended change of a drawing, regenerate the screenshots with
-//     ORVANE_REGENERATE_GOLDENS=1 ./orvane_tests --gtest_filter='<the test>'
-// and review them before committing. A failed comparison writes the rendering and a difference
-// image into golden-out next to the test executable.
+// After an intended change of a drawing, regenerate the screenshots with the golden update
+// switch (support/GoldenFile.h) and review them before committing. A failed comparison writes
+// the rendering and a difference image into golden-out next to the test executable.
 namespace golden_testing
 {
 constexpr int levelTolerance = 4;        // per channel
@@ -32,17 +32,14 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
     return stream.openedOk() && png.writeImageToStream (image, stream);
 }
 
-inline bool regenerating()
-{
-    return juce::SystemStats::getEnvironmentVariable ("ORVANE_REGENERATE_GOLDENS", {}) == "1";
-}
-
-// Compares `actual` with the golden file (or rewrites the file while regenerating).
-inline void expectMatchesGolden (const juce::Image& actual, const juce::File& goldenFile)
+// Compares `actual` with the golden file (or rewrites the file while regenerating); testFilter
+// names the test for the regeneration hint.
+inline void expectMatchesGolden (const juce::Image& actual, const juce::File& goldenFile,
+                                 const juce::String& testFilter)
 {
     SCOPED_TRACE (goldenFile.getFileName());
 
-    if (regenerating())
+    if (testing_support::goldenUpdateRequested())
     {
         ASSERT_TRUE (writePng (actual, goldenFile)) << goldenFile.getFullPathName();
         return;
@@ -81,7 +78,8 @@ inline void expectMatchesGolden (const juce::Image& actual, const juce::File& go
         writePng (difference, folder.getChildFile ("difference-" + goldenFile.getFileName()));
         ADD_FAILURE() << differing << " pixels (" << fraction * 100.0 << " %) differ by more than "
                       << levelTolerance << " levels, the most by " << largest
-                      << "; rendering and difference in " << folder.getFullPathName();
+                      << "; rendering and difference in " << folder.getFullPathName() << ".\n"
+                      << testing_support::goldenUpdateHint (goldenFile, testFilter);
     }
 }
 } // namespace golden_testing

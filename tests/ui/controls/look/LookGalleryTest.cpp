@@ -1,4 +1,5 @@
 #include "ui/controls/look/LookGallery.h"
+#include "support/GoldenFile.h"
 #include "ui/controls/GoldenImage.h"
 #include "ui/controls/look/LookTestSupport.h"
 
@@ -9,11 +10,6 @@
 
 namespace
 {
-juce::File goldenFolder()
-{
-    return juce::File (ORVANE_TEST_SOURCE_DIR).getChildFile ("ui/controls/look/golden");
-}
-
 juce::Image renderGallery (float scale)
 {
     look_testing::LookGallery gallery;
@@ -42,6 +38,8 @@ TEST (LookGalleryTest, MatchesTheGoldenScreenshots)
         const auto actual = renderGallery (c.scale);
         ASSERT_EQ (actual.getWidth(), c.width);
         ASSERT_EQ (actual.getHeight(), c.height);
-        golden_testing::expectMatchesGolden (actual, goldenFolder().getChildFile (c.file));
+        golden_testing::expectMatchesGolden (
+            actual, testing_support::goldenFile (juce::String ("ui/controls/look/golden/") + c.file),
+            "LookGalleryTest.*");
     }
 }

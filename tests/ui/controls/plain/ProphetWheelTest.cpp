@@ -1,5 +1,6 @@
 #include "ui/controls/plain/ProphetWheel.h"
 
+#include "support/GoldenFile.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/GoldenImage.h"
 #include "ui/controls/look/LookTestSupport.h"
@@ -188,7 +189,8 @@ TEST (ProphetWheelTest, MatchesTheGoldenImageOfBothWheels)
         }
     }
     golden_testing::expectMatchesGolden (
-        sheet, juce::File (ORVANE_TEST_SOURCE_DIR).getChildFile ("ui/controls/plain/golden/wheels-1.3x.png"));
+        sheet, testing_support::goldenFile ("ui/controls/plain/golden/wheels-1.3x.png"),
+        "ProphetWheelTest.MatchesTheGoldenImageOfBothWheels");
 }
 
 TEST (ProphetWheelTest, PaintUsesTheEmbeddedMetal)

@@ -1,0 +1,323 @@
+#include "engine/mod/ModMatrix.h"
+#include "engine/voice/DAHDSREnvelope.h"
+#include "engine/voice/DualFilter.h"
+#include "engine/voice/NoiseSource.h"
+#include "engine/voice/OrvaneOscillator.h"
+#include "engine/voice/SubOscillator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+
+// Cost of the voice's units for one voice, in nanoseconds per sample ("per_sample"), at 48 kHz
+// in blocks of 512 samples, with per-sample modulation so nothing is cached away.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+void countSamples (benchmark::State& state)
+{
+    state.counters["per_sample"] = benchmark::Counter (
+        (double)state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A slow wobble for pitch and cutoff modulation, different every sample (a table, so that the
+// benchmark measures the units and not the wobble).
+float wobble (int i)
+{
+    static const auto table = []
+    {
+        std::array<float, 4096> t{};
+        for (size_t k = 0; k < t.size(); ++k)
+            t[k] = 0.3f * std::sin (6.2831853f * (float)k / (float)t.size());
+        return t;
+    }();
+    return table[(size_t)i & 4095u];
+}
+} // namespace
+
+static void BM_DAHDSREnvelope (benchmark::State& state)
+{
+    // Looping attack-decay: the costly stages all the time.
+    DAHDSREnvelope env;
+    env.prepare (rate);
+    env.setParameters (0.0f, 3.0f, 0.0f, 7.0f, 0.3f, 50.0f, 1);
+    env.setCurveAmount (0.5f);
+    env.trigger();
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += env.process();
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_DAHDSREnvelope);
+
+static void BM_OrvaneOscillator (benchmark::State& state)
+{
+    OrvaneOscillator osc;
+    osc.setSeed (1);
+    osc.prepare (rate);
+    osc.setWave ((int)state.range (0));
+    osc.setCharacter (0.5f);
+    osc.setPulseWidth (0.4f);
+    osc.noteOn (220.0f, true);
+    int t = 0;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i, ++t)
+        {
+            const float m = wobble (t);
+            sum += osc.processRaw (0.2f * m, m, 0.0f);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_OrvaneOscillator)->ArgName ("wave")->Arg (0)->Arg (3)->Arg (4);
+
+static void BM_SubOscillator (benchmark::State& state)
+{
+    SubOscillator sub;
+    sub.prepare (rate);
+    sub.setOn (true);
+    sub.setLevel (0.5f);
+    sub.noteOn (220.0f);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += sub.process();
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_SubOscillator);
+
+static void BM_NoiseSource (benchmark::State& state)
+{
+    // Pink noise drawn every sample (the pitched kind draws less often).
+    NoiseSource noise;
+    noise.setSeed (1);
+    noise.prepare (rate);
+    noise.setType (1);
+    noise.setLevel (0.5f);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += noise.process();
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_NoiseSource);
+
+static void BM_DualFilter (benchmark::State& state)
+{
+    // The filter envelope and a cutoff modulation move the frequency every sample.
+    DualFilter filter;
+    filter.prepare (rate);
+    filter.setType ((int)state.range (0));
+    filter.setCutoff (1200.0f);
+    filter.setResonance (0.4f);
+    filter.setDrive (0.2f);
+    filter.setCharacter (0.5f);
+    filter.setEnvAmount (0.3f);
+    filter.setNoteFrequency (220.0f);
+    int t = 0;
+    float x = 0.0f;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i, ++t)
+        {
+            x = x < 0.9f ? x + 0.01f : -0.9f;
+            sum += filter.process (x, wobble (t), 0.0f, 0.5f + wobble (t));
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_DualFilter)->ArgName ("type")->DenseRange (0, 4);
+
+// The same through the block form, as a voice rendering in sub-blocks would call it.
+static void BM_DualFilterBlock (benchmark::State& state)
+{
+    DualFilter filter;
+    filter.prepare (rate);
+    filter.setType ((int)state.range (0));
+    filter.setCutoff (1200.0f);
+    filter.setResonance (0.4f);
+    filter.setDrive (0.2f);
+    filter.setCharacter (0.5f);
+    filter.setEnvAmount (0.3f);
+    filter.setNoteFrequency (220.0f);
+
+    std::array<float, blockSize> x{}, cutoffMod{}, resonanceMod{}, env{}, out{};
+    for (int i = 0; i < blockSize; ++i)
+    {
+        x[(size_t)i] = -0.9f + 0.01f * (float)(i % 180);
+        cutoffMod[(size_t)i] = wobble (i * 8);
+        env[(size_t)i] = 0.5f + wobble (i * 8 + 1000);
+    }
+
+    for (auto _ : state)
+    {
+        filter.process (x.data(), cutoffMod.data(), resonanceMod.data(), env.data(), out.data(), blockSize);
+        benchmark::DoNotOptimize (out.data());
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_DualFilterBlock)->ArgName ("type")->DenseRange (0, 4);
+
+// Every unit of one heavy voice together, as the voice will call them: three oscillators
+// (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,
+// three envelopes and six matrix routes.
+static void BM_VoiceUnitsTogether (benchmark::State& state)
+{
+    OrvaneOscillator osc[3];
+    const int waves[3] = {0, 3, 4};
+    for (int k = 0; k < 3; ++k)
+    {
+        osc[k].setSeed (k + 1);
+        osc[k].prepare (rate);
+        osc[k].setWave (waves[k]);
+        osc[k].setCharacter (0.5f);
+        osc[k].noteOn (220.0f, true);
+    }
+
+    SubOscillator sub;
+    sub.prepare (rate);
+    sub.setOn (true);
+    sub.noteOn (220.0f);
+
+    NoiseSource noise;
+    noise.prepare (rate);
+    noise.setType (1);
+    noise.setLevel (0.1f);
+
+    DualFilter filter;
+    filter.prepare (rate);
+    filter.setCutoff (1200.0f);
+    filter.setResonance (0.3f);
+    filter.setDrive (0.1f);
+    filter.setCharacter (0.5f);
+    filter.setEnvAmount (0.4f);
+    filter.setNoteFrequency (220.0f);
+
+    DAHDSREnvelope env[3];
+    for (auto& e : env)
+    {
+        e.prepare (rate);
+        e.setParameters (0.0f, 5.0f, 0.0f, 400.0f, 0.5f, 100.0f, 1); // looping: never settles
+        e.setCurveAmount (0.5f);
+        e.trigger();
+    }
+
+    ModMatrix matrix;
+    for (int r = 0; r < ModMatrix::numMatrixRows; ++r)
+        matrix.setRoute (r, ModRoute::fromMatrixRow ((float)(r + 1), (float)(r + 1), 0.1f));
+
+    int t = 0;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i, ++t)
+        {
+            const float ef = env[0].process();
+            const float ea = env[1].process();
+            const float em = env[2].process();
+            const float l1 = wobble (t);
+            matrix.sources[ModSource::lfo1] = l1;
+            matrix.sources[ModSource::filterEnv] = ef;
+            matrix.sources[ModSource::modEnv] = em;
+            matrix.apply();
+
+            const float p = 0.2f * l1 + 12.0f * matrix.dest (ModDest::pitch);
+            const float o3 = osc[2].processRaw (0.4f * matrix.dest (ModDest::vco3PulseWidth), p, 0.0f);
+            const float o2 = osc[1].processRaw (0.4f * matrix.dest (ModDest::vco2PulseWidth), p, 0.1f * o3);
+            const float o1 = osc[0].processRaw (0.4f * matrix.dest (ModDest::vco1PulseWidth), p, 0.1f * o2);
+            const float x = o1 + 0.5f * o2 + 0.5f * o3 + sub.process() + noise.process();
+            sum += ea * filter.process (x, matrix.dest (ModDest::cutoff), 0.0f, ef);
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_VoiceUnitsTogether);
+
+// The units a voice of the Init sound uses: VCO1 (saw), the LP24 filter (character 0.5) opened by
+// its decaying filter envelope, the three envelopes with their default times, no matrix rows.
+static void BM_VoiceUnitsInitSound (benchmark::State& state)
+{
+    OrvaneOscillator vco1;
+    vco1.setSeed (1);
+    vco1.prepare (rate);
+    vco1.setCharacter (0.5f);
+    vco1.setPulseWidth (0.44f);
+    vco1.setOctaveIndex (2);
+    vco1.noteOn (220.0f, true);
+
+    DualFilter filter;
+    filter.prepare (rate);
+    filter.setCutoff (9456.3f);
+    filter.setCharacter (0.5f);
+    filter.setEnvAmount (0.0f);
+    filter.setNoteFrequency (220.0f);
+
+    DAHDSREnvelope filterEnv, ampEnv, modEnv;
+    filterEnv.setParameters (0.0f, 0.6f, 0.0f, 1146.2f, 0.26f, 27.5f, 0);
+    ampEnv.setParameters (0.0f, 4.6f, 0.0f, 995.1f, 0.0f, 0.5f, 0);
+    modEnv.setParameters (0.0f, 0.5f, 0.0f, 300.0f, 0.0f, 190.8f, 0);
+
+    for (auto* env : {&filterEnv, &ampEnv, &modEnv})
+    {
+        env->prepare (rate);
+        env->setCurveAmount (0.5f);
+        env->trigger();
+    }
+
+    ModMatrix matrix;
+    int t = 0;
+    // Rendered in stages as a voice may do: envelopes, matrix and oscillator per sample, then the
+    // filter over the block in its block form, then the amplitude.
+    std::array<float, blockSize> x{}, cutoffMod{}, resonanceMod{}, fe{}, ae{}, y{};
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i, ++t)
+        {
+            // Retrigger every second so the envelopes keep moving as they do after a note-on.
+            if (t % 48000 == 0)
+                for (auto* env : {&filterEnv, &ampEnv, &modEnv})
+                    env->trigger();
+
+            fe[(size_t)i] = filterEnv.process();
+            ae[(size_t)i] = ampEnv.process();
+            modEnv.process();
+            matrix.apply();
+            x[(size_t)i] = vco1.processRaw (0.0f, 0.01f * wobble (t), 0.0f);
+        }
+
+        filter.process (x.data(), cutoffMod.data(), resonanceMod.data(), fe.data(), y.data(), blockSize);
+
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += ae[(size_t)i] * y[(size_t)i];
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_VoiceUnitsInitSound);

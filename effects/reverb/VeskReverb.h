@@ -1,0 +1,234 @@
+#pragma once
+
+#include "effects/reverb/ReverbFilters.h"
+#include "effects/reverb/ReverbPatterns.h"
+#include "effects/reverb/ReverbPitchShifter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The algorithmic reverb engine: a DC-free predelay, early reflections from a seven-tap room
+// pattern per side, an input diffuser, a sixteen-line feedback delay network mixed by a Hadamard
+// matrix (per-line damping, modulation, saturation and an automatic gain control on the
+// feedback), an optional pitch-shifted feedback (shimmer), an output diffuser, colouring filters,
+// a faint 43 ms echo and a soft clipper. It works in place on a stereo pair, one sample at a time;
+// costly coefficients are recomputed on a 32-sample grid and only when their inputs moved.
+//
+// The owner writes the settings below before each process call; each is followed per sample by
+// its own one-pole smoother. prepare sizes every buffer for its sample rate and the largest room
+// size, so process never allocates.
+class VeskReverb
+{
+public:
+    using PitchShifter = ReverbPitchShifter;
+
+    static constexpr int numLines = 16;
+    static constexpr std::array<int, numLines> kPrimeDelays{1013, 1123, 1237, 1361, 1499, 1663, 1831, 2017,
+                                                            2221, 2447, 2693, 2963, 3259, 3583, 3943, 4339};
+
+    // Settings (ranges as the owner writes them).
+    float character = 0.0f;   // 0..1, morphs the derived values
+    float decay = 4.0f;       // RT60 in seconds, 0.2..50
+    float mix = 0.35f;        // wet/dry, 0..1
+    float tone = 0.0f;        // output tilt, -1..1
+    float width = 1.0f;       // late stereo width, 0..2
+    float colour = 0.0f;      // darkening, modulation and low end, 0..1
+    float userBlend = 0.0f;   // built-in defaults (0) to the user's settings (1)
+    float predelayMs = 10.0f; // 0..500
+    float saturation = 0.15f; // 0..1
+    int pattern = ReverbPatterns::hall;
+    float size = 1.0f;         // 0.2..5
+    float diffusion = 0.0f;    // input diffusion offset, -1..1
+    float modDepth = 0.0f;     // modulation depth offset, -1..1
+    float lowCutHz = 180.0f;   // per-line low shelf corner, 20..500
+    float dampingHz = 6800.0f; // per-line low-pass corner, 2000..20000
+    float shimmerAmount = 0.0f;
+
+    // Shimmer settings that are not smoothed.
+    float shimmerDetune = 0.0035f;
+    float shimmerRatio = 2.0f;
+    float shimmerLowpassCoef = 1.0f;
+    float grainSizeMs = 80.0f;
+    int grainCount = 4;
+    float grainLength = 3528.0f; // samples
+
+    // Sizes, zeroes and derives everything for the sample rate, then resets. Afterwards the blend
+    // rises from where it stood to the userBlend setting (1) with its 200 ms smoother. Allocates.
+    void prepare (double sampleRate);
+
+    // Replaces the grain settings with option 0..2: 60, 80 or 100 ms grains, four of them.
+    void applyGrainOption (int option) noexcept;
+
+    // Channels 0 and 1 in place; nothing happens with fewer than two channels, no samples, or
+    // before prepare. Flush-to-zero is set for the call.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    // Clears the signal state; settings, smoothers and LFO phases keep their values.
+    void reset() noexcept;
+
+    void recomputeDamping() noexcept;
+    void recomputeToneFilter() noexcept;
+    void applyPatternTaps (int patternToLoad) noexcept;
+
+    bool isPrepared() const noexcept { return !lines[0].data.empty(); }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // For tests.
+    float getFeedbackGain() const noexcept { return feedbackGain; }
+    float getLineLength (int line) const noexcept { return lineLength[(size_t)line]; }
+    float getSmoothedBlend() const noexcept { return smoothed.current[sBlend]; }
+    int getCurrentPattern() const noexcept { return currentPattern; }
+    float getFadeGain() const noexcept { return fadeGain; }
+    const ReverbPatterns::TapDelays& getTaps() const noexcept { return taps; }
+    int getPredelayLength() const noexcept { return predelayL.size(); }
+
+private:
+    // A power-of-two line written at a masked index.
+    struct MaskedLine
+    {
+        std::vector<float> data;
+        std::uint32_t mask = 0;
+
+        void prepare (int minimumLength);
+        int size() const noexcept { return (int)data.size(); }
+        void clear() noexcept;
+    };
+
+    struct Allpass
+    {
+        std::vector<float> data;
+        int length = 2;
+        int index = 0;
+        float gain = 0.5f;
+
+        void prepare (int samples, float newGain);
+        void clear() noexcept;
+        float process (float x) noexcept
+        {
+            const float v = data[(size_t)index] - gain * x;
+            data[(size_t)index] = x + gain * v;
+            if (++index >= length)
+                index = 0;
+            return v;
+        }
+    };
+
+    enum SmoothedIndex : int
+    {
+        sCharacter,
+        sDecay,
+        sMix,
+        sTone,
+        sWidth,
+        sColour,
+        sBlend,
+        sPredelay,
+        sSaturation,
+        sSize,
+        sDiffusion,
+        sModDepth,
+        sLowCut,
+        sDamping,
+        sShimmer,
+        sDecayMult,
+        sDampMult,
+        sExtraBlend,
+        sSpringBlend,
+        numSmoothed
+    };
+
+    // The smoothers, as one array each of current values, targets and coefficients.
+    struct Smoothers
+    {
+        std::array<float, numSmoothed> current{}, target{}, coef{};
+    };
+
+    struct Channel
+    {
+        float inputLowpass = 0.0f;
+        std::array<Allpass, 6> inputDiffuser;
+        std::array<Allpass, 2> erDiffuser;
+        std::array<Allpass, 3> outputDiffuser;
+        ReverbFilters::FirstOrder erShelf, airShelf, colourShelf, toneLow, toneHigh;
+        ReverbPatterns::SpringEq springEq;
+        float dcX1 = 0.0f, dcY1 = 0.0f;
+        std::vector<float> echo;
+        int echoIndex = 0;
+        PitchShifter shifter;
+        float shimmerLowpass = 0.0f, shimmerDcX1 = 0.0f, shimmerDcY1 = 0.0f, shimmerFeedback = 0.0f;
+
+        void clear() noexcept;
+    };
+
+    void setSmootherTargets() noexcept;
+    void processSample (float& left, float& right) noexcept;
+    void recomputeCharacter() noexcept;
+    void recomputeColour() noexcept;
+    void recomputeLineLengths() noexcept;
+    void recomputeFeedbackGain() noexcept;
+    void recomputeGrid() noexcept;
+    void stepFade() noexcept;
+    float blend() const noexcept;
+
+    double sampleRate = 44100.0;
+    double rateScale = 44100.0 / 48000.0;
+
+    Smoothers smoothed;
+
+    // The feedback delay network.
+    std::array<MaskedLine, numLines> lines;
+    std::array<float*, numLines> lineData{};        // lines[k].data, kept at prepare
+    std::array<std::uint32_t, numLines> lineMask{}; // lines[k].mask
+    std::uint32_t lineWrite = 0;
+    std::array<float, numLines> lineLength{};
+    std::array<float, numLines> linePhase{}, lineIncrement{};
+    float shelfB0 = 1.0f, shelfB1 = 0.0f, shelfA1 = 0.0f;
+    std::array<float, numLines> shelfX1{}, shelfY1{};
+    float lineLowpassCoef = 1.0f;
+    std::array<float, numLines> lineLowpass{};
+    // The modulated allpasses on the outputs of lines 0 to 7, with their sine LFOs.
+    static constexpr int numModulated = 8;
+    std::array<MaskedLine, numModulated> modulatedLines;
+    std::array<float, numModulated> modulatedBase{}, modulatedPhase{}, modulatedIncrement{};
+    float feedbackGain = 0.0f;
+    float agcEnvelope = 0.0f, agcGain = 1.0f;
+    float agcFall = 1.0f, agcRise = 1.0f;
+
+    // Predelay and early reflections.
+    MaskedLine predelayL, predelayR;
+    std::uint32_t predelayWrite = 0;
+    int predelaySamples = 0;
+    float inputLowpassCoef = 0.0f;
+    ReverbPatterns::TapDelays taps;
+    std::array<int, ReverbPatterns::numTaps> tapReadL{}, tapReadR{}; // taps plus predelay, limited
+    void updateTapReads() noexcept;
+    int currentPattern = ReverbPatterns::hall;
+    float fadeGain = 1.0f;
+    int fadeState = 0; // 0 idle, -1 fading out, +1 fading in
+    float fadeStep = 1.0f;
+
+    std::array<Channel, 2> channels;
+    int echoLength = 32;
+    float dcCoef = 0.9975f;
+
+    // Derived values of the character.
+    float diffusionBase = 0.45f, depthBase = 0.014f, wetGain = 6.309573f, erShelfDb = 0.0f;
+    float characterWidth = 1.0f, airShelfDb = 0.0f, airShelfHz = 22000.0f, saturationBase = 0.0f;
+    float erLevel = 0.0f, lateLevel = 1.0f, lineRateHz = 0.1f, bitDepth = 24.0f, quantiseSteps = 0.0f;
+
+    // Derived values of the colour, and the values recomputed every 32 samples.
+    float erTrim = 1.0f, modScale = 0.8f;
+    float saturationAmount = 0.0f, modulationSamples = 0.0f;
+
+    // The values the derived ones were last computed from.
+    float lastDecay = -1.0f, lastTone = -10.0f, lastCharacter = -1.0f, lastColour = -1.0f;
+    float lastSizeFactor = -1.0f, lastDampingKey = -1.0f, lastErShelfDb = -1000.0f, lastAirKey = -1.0f;
+    int lastPattern = -1;
+    bool colourMovedThisGrid = false;
+
+    float toneGain = 1.0f;
+};

@@ -1,0 +1,221 @@
+#include "effects/units/OrvaneChorus.h"
+
+#include "effects/units/UnitMath.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float twoPiF = (float)unitmath::twoPi;
+}
+
+OrvaneChorus::OrvaneChorus()
+{
+    random.setSeedRandomly();
+}
+
+void OrvaneChorus::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    lineLength = (int)(sampleRate * 0.05);
+    lineLeft.assign ((size_t)lineLength, 0.0f);
+    lineRight.assign ((size_t)lineLength, 0.0f);
+    wetCoeff = unitmath::onePole (9500.0, sampleRate);
+    phase1 = phase2 = 0.0f;
+    reset();
+}
+
+void OrvaneChorus::setSettings (const Settings& s) noexcept
+{
+    const bool on = s.on;
+    if (bypassed && on)
+        tailActive = false;
+    else if (!bypassed && !on)
+    {
+        tailActive = true;
+        tailSamples = 0;
+    }
+    bypassed = !on;
+
+    rate = s.rate;
+    depth = s.depth;
+    mix = s.mix;
+    width = s.width;
+
+    const int next = unitmath::truncatedIndex (s.mode, 0, 2);
+    if (next != mode)
+    {
+        if (mode == phaser)
+        {
+            clearLines();
+            wetLeft = wetRight = 0.0f;
+        }
+        if (next == phaser)
+            clearPhaser();
+        mode = next;
+    }
+}
+
+void OrvaneChorus::clearLines() noexcept
+{
+    std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+    std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+}
+
+void OrvaneChorus::clearPhaser() noexcept
+{
+    phaserMemory = {};
+    feedbackLeft = feedbackRight = 0.0f;
+}
+
+void OrvaneChorus::reset() noexcept
+{
+    clearLines();
+    writePos = 0;
+    wetLeft = wetRight = 0.0f;
+    clearPhaser();
+    smoothedDepth = depth;
+    tailActive = false;
+    tailSamples = 0;
+}
+
+void OrvaneChorus::advancePhases (float increment) noexcept
+{
+    phase1 += increment;
+    while (phase1 >= 1.0f)
+        phase1 -= 1.0f;
+    phase2 += 0.127f * increment;
+    while (phase2 >= 1.0f)
+        phase2 -= 1.0f;
+}
+
+void OrvaneChorus::process (float* left, float* right, int numSamples) noexcept
+{
+    if (lineLeft.empty() || numSamples < 1)
+        return;
+    const juce::ScopedNoDenormals noDenormals;
+    if (!bypassed)
+    {
+        if (mode == phaser)
+            runPhaser (left, right, numSamples);
+        else
+            runLines (left, right, numSamples);
+    }
+    else if (tailActive)
+        runTail (numSamples);
+}
+
+void OrvaneChorus::runLines (float* left, float* right, int numSamples) noexcept
+{
+    const bool isVibrato = mode == vibrato;
+    const float baseMs = isVibrato ? 1.0f : 3.0f;
+    const float sweepMs = isVibrato ? 12.0f : 4.0f;
+    const float samplesPerMs = (float)(sampleRate / 1000.0);
+    const float increment = (float)(rate / sampleRate);
+    const float lengthF = (float)lineLength;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedDepth += 0.002f * (depth - smoothedDepth);
+        const float d = smoothedDepth;
+
+        const float mL = 0.85f * std::sin (twoPiF * phase1) + 0.15f * std::sin (twoPiF * phase2);
+        const float mR = 0.85f * std::sin (twoPiF * (phase1 + 0.25f * width)) +
+                         0.15f * std::sin (twoPiF * (phase2 + 0.17f * width));
+        const float uL = 0.5f * mL + 0.5f, uR = 0.5f * mR + 0.5f;
+
+        const float inL = unitmath::finiteOrZero (left[i]), inR = unitmath::finiteOrZero (right[i]);
+        lineLeft[(size_t)writePos] = inL;
+        lineRight[(size_t)writePos] = inR;
+
+        float posL = (float)writePos - samplesPerMs * (baseMs + sweepMs * d * uL);
+        while (posL < 0.0f)
+            posL += lengthF;
+        float posR = (float)writePos - samplesPerMs * (baseMs + sweepMs * d * uR);
+        while (posR < 0.0f)
+            posR += lengthF;
+        const float yL = unitmath::cubicRead (lineLeft.data(), lineLength, posL);
+        const float yR = unitmath::cubicRead (lineRight.data(), lineLength, posR);
+
+        wetLeft += wetCoeff * (yL - wetLeft);
+        wetRight += wetCoeff * (yR - wetRight);
+        const float aL = unitmath::tanh (1.05f * wetLeft) / 1.05f,
+                    aR = unitmath::tanh (1.05f * wetRight) / 1.05f;
+        const float n = d * (2.0f * random.nextFloat() - 1.0f) * 0.0005f;
+
+        if (isVibrato)
+        {
+            left[i] = aL + n;
+            right[i] = aR + n;
+        }
+        else
+        {
+            left[i] = inL * (1.0f - mix) + (aL + n) * mix;
+            right[i] = inR * (1.0f - mix) + (aR + n) * mix;
+        }
+
+        advancePhases (increment);
+        if (++writePos >= lineLength)
+            writePos = 0;
+    }
+}
+
+void OrvaneChorus::runPhaser (float* left, float* right, int numSamples) noexcept
+{
+    const float increment = (float)(rate / sampleRate);
+    const float maxCorner = (float)(0.45 * sampleRate);
+    const float piOverRate = (float)(unitmath::pi / sampleRate);
+    float* channels[2] = {left, right};
+    float* feedback[2] = {&feedbackLeft, &feedbackRight};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedDepth += 0.002f * (depth - smoothedDepth);
+        const float d = smoothedDepth;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float t = ch == 0 ? phase1 : phase1 + 0.5f * width;
+            t -= std::floor (t);
+            const float tri = t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
+            const float fc = std::min (maxCorner, 569.21f * std::pow (10.0f, 0.5f * d * tri));
+            const float T = std::tan (piOverRate * fc);
+            const float a = (T - 1.0f) / (T + 1.0f);
+
+            const float in = unitmath::finiteOrZero (channels[ch][i]);
+            float x = in + 0.35f * *feedback[ch];
+            for (auto& m : phaserMemory[ch])
+            {
+                const float y = a * x + m.x1 - a * m.y1;
+                m.x1 = x;
+                m.y1 = y;
+                x = y;
+            }
+            *feedback[ch] = x;
+            channels[ch][i] = in * (1.0f - mix) + 0.5f * mix * (in + x);
+        }
+
+        advancePhases (increment);
+    }
+}
+
+void OrvaneChorus::runTail (int numSamples) noexcept
+{
+    const float increment = (float)(rate / sampleRate);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lineLeft[(size_t)writePos] = 0.0f;
+        lineRight[(size_t)writePos] = 0.0f;
+        wetLeft -= wetCoeff * wetLeft;
+        wetRight -= wetCoeff * wetRight;
+        advancePhases (increment);
+        if (++writePos >= lineLength)
+            writePos = 0;
+    }
+    tailSamples += numSamples;
+    if (tailSamples >= (int)(0.3 * sampleRate))
+        reset();
+}

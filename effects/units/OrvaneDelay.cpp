@@ -1,0 +1,309 @@
+#include "effects/units/OrvaneDelay.h"
+
+#include "effects/units/UnitMath.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr std::array<std::array<double, 4>, 2> allPassTimesMs{
+    {{4.7, 8.3, 13.1, 21.7}, {5.029, 8.881, 14.017, 23.219}}};
+
+// Holds what is written to the lines below 1.0 in magnitude.
+inline float saturate (float v) noexcept
+{
+    const float a = std::abs (v);
+    if (a <= 0.9f)
+        return v;
+    const float held = 0.9f + 0.1f * unitmath::tanh ((a - 0.9f) / 0.1f);
+    return v < 0.0f ? -held : held;
+}
+} // namespace
+
+int OrvaneDelay::lineLengthFor (double sampleRate) noexcept
+{
+    return (int)std::ceil (2.13 * sampleRate) + 64;
+}
+
+OrvaneDelay::OrvaneDelay()
+{
+    random.setSeedRandomly();
+}
+
+void OrvaneDelay::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const auto length = (size_t)lineLengthFor (sampleRate);
+    lineLeft.assign (length, 0.0f);
+    lineRight.assign (length, 0.0f);
+    modScale = (float)(sampleRate / 48000.0);
+    dcCoeff = (float)(1.0 - unitmath::twoPi * 5.0 / sampleRate);
+    timeCoeff = (float)(1.0 - std::exp (-1.0 / (0.08 * sampleRate)));
+    duckAttack = (float)(1.0 - std::exp (-1.0 / (0.004 * sampleRate)));
+    duckRelease = (float)(1.0 - std::exp (-1.0 / (0.2 * sampleRate)));
+    tapeLowCoeff = unitmath::onePole (3500.0, sampleRate);
+    tapeBoostCoeff = unitmath::onePole (90.0, sampleRate);
+    lastHiCutFrequency = -1.0f;
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t k = 0; k < 4; ++k)
+        {
+            int n = (int)(allPassTimesMs[ch][k] * sampleRate / 1000.0);
+            if (n < 5)
+                n = 4;
+            allPasses[ch][k].line.assign ((size_t)n, 0.0f);
+            allPasses[ch][k].position = 0;
+        }
+    reset();
+}
+
+void OrvaneDelay::setSettings (const Settings& s) noexcept
+{
+    const bool on = s.on;
+    if (bypassed && on)
+    {
+        tailActive = false;
+        duckEnv = 0.0f;
+    }
+    else if (!bypassed && !on)
+    {
+        tailActive = true;
+        tailSamples = silentSamples = 0;
+    }
+    bypassed = !on;
+
+    mode = unitmath::truncatedIndex (s.mode, -1, 4);
+    timeMs = std::isfinite (s.timeMs) ? unitmath::clampFloat (s.timeMs, 1.0f, maxTimeMs) : 1.0f;
+    feedback = unitmath::clampFloat (s.feedback, 0.0f, 1.1f);
+    mix = unitmath::clampFloat (s.mix, 0.0f, 1.0f);
+    mod = unitmath::clampFloat (s.mod, 0.0f, 1.0f);
+    width = unitmath::clampFloat (s.width, 0.0f, 1.0f);
+    duck = unitmath::clampFloat (s.duck, 0.0f, 1.0f);
+    pingPong = s.pingPong;
+    hiCut = s.hiCutHz;
+    loCut = s.loCutHz;
+    level = s.level;
+}
+
+void OrvaneDelay::reset() noexcept
+{
+    std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+    std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+    writePos = 0;
+    lfoPhase1 = lfoPhase2 = randomWalk = 0.0f;
+    hiCutState = {};
+    loCutState = {};
+    tapeState = {};
+    dcState = {};
+    for (auto& channel : allPasses)
+        for (auto& allPass : channel)
+            std::fill (allPass.line.begin(), allPass.line.end(), 0.0f);
+    smoothedDelay = -1.0f;
+    duckEnv = 0.0f;
+    tailActive = false;
+    tailSamples = silentSamples = 0;
+}
+
+void OrvaneDelay::process (float* left, float* right, int numSamples) noexcept
+{
+    if (lineLeft.empty() || numSamples < 1)
+        return;
+    if (!bypassed)
+        run (left, right, numSamples, false);
+    else if (tailActive)
+        run (left, right, numSamples, true);
+}
+
+float OrvaneDelay::colourTape (int channel, float y) noexcept
+{
+    auto& st = tapeState[(size_t)channel];
+    const float s = 0.88f * unitmath::tanh (1.5f * y);
+    st[0] += tapeLowCoeff * (s - st[0]);
+    const float v = 0.7f * st[0] + 0.3f * s;
+    st[1] += tapeBoostCoeff * (v - st[1]);
+    return v + 0.22f * st[1];
+}
+
+float OrvaneDelay::runDiffusion (int channel, float y) noexcept
+{
+    for (auto& ap : allPasses[(size_t)channel])
+    {
+        float& cell = ap.line[(size_t)ap.position];
+        const float z = cell;
+        const float out = z - 0.6f * y;
+        cell = y + 0.6f * out;
+        if (++ap.position >= (int)ap.line.size())
+            ap.position = 0;
+        y = out;
+    }
+    return y;
+}
+
+void OrvaneDelay::run (float* left, float* right, int numSamples, bool tail) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const float sr = (float)sampleRate;
+    const float fb = tail ? std::min (feedback, 0.9f) : feedback;
+    const float target = unitmath::clampFloat (sr * timeMs / 1000.0f, 1.0f, 2.0f * sr);
+    if (smoothedDelay < 0.0f)
+        smoothedDelay = target;
+
+    const int L = (int)lineLeft.size();
+    const float lineLengthF = (float)L;
+    const float minDelay = 4.0f, maxDelay = lineLengthF - 4.0f;
+    const float loCutA = (float)std::exp (-unitmath::twoPi * loCut / sampleRate);
+    const bool runLoCut = loCut > 20.0f;
+    const float inverseRate = 1.0f / sr;
+    float wetPeak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xL = tail ? 0.0f : unitmath::finiteOrZero (left[i]);
+        const float xR = tail ? 0.0f : unitmath::finiteOrZero (right[i]);
+
+        smoothedDelay += timeCoeff * (target - smoothedDelay);
+        const float d = smoothedDelay;
+
+        float m = 0.0f, r = 0.0f;
+        switch (mode)
+        {
+            case analog:
+                r = random.nextFloat();
+                lfoPhase1 += 0.15f * inverseRate;
+                if (lfoPhase1 >= 1.0f)
+                    lfoPhase1 -= 1.0f;
+                randomWalk = 0.99f * randomWalk + 0.01f * (2.0f * r - 1.0f);
+                m = 12.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1) + 8.0f * mod * randomWalk;
+                break;
+            case tape:
+                r = random.nextFloat();
+                lfoPhase1 += 0.35f * inverseRate;
+                if (lfoPhase1 >= 1.0f)
+                    lfoPhase1 -= 1.0f;
+                lfoPhase2 += 4.8f * inverseRate;
+                if (lfoPhase2 >= 1.0f)
+                    lfoPhase2 -= 1.0f;
+                m = 30.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1) +
+                    10.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase2) + 3.0f * mod * (r - 0.5f);
+                break;
+            case diffuse:
+                lfoPhase1 += 0.2f * inverseRate;
+                if (lfoPhase1 >= 1.0f)
+                    lfoPhase1 -= 1.0f;
+                m = 4.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1);
+                break;
+            default:
+                break;
+        }
+
+        const float D = unitmath::clampFloat (d + modScale * m, minDelay, maxDelay);
+        const float spread = 0.06f * width * d;
+        const float DR = unitmath::clampFloat ((pingPong ? 0.75f * D : D) + spread, minDelay, maxDelay);
+
+        float readL = (float)writePos - D;
+        if (readL < 0.0f)
+            readL += lineLengthF;
+        float readR = (float)writePos - DR;
+        if (readR < 0.0f)
+            readR += lineLengthF;
+        float y[2] = {unitmath::cubicRead (lineLeft.data(), L, readL),
+                      unitmath::cubicRead (lineRight.data(), L, readR)};
+
+        float fc = hiCut;
+        if (mode == analog)
+            fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * d / sr, 20.0f),
+                                                        2200.0f, 9000.0f));
+        else if (mode == tape)
+            fc = std::min (hiCut, 6000.0f);
+        const bool runHiCut = fc < 20000.0f;
+        if (runHiCut && fc != lastHiCutFrequency)
+        {
+            lastHiCutFrequency = fc;
+            hiCutCoeff = unitmath::onePole (fc, sampleRate);
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float v = y[ch];
+            auto& dc = dcState[ch];
+            const float blocked = v - dc.x1 + dcCoeff * dc.y1;
+            dc.x1 = v;
+            dc.y1 = blocked;
+            v = blocked;
+
+            if (runHiCut)
+            {
+                // The state follows the signal first, then the echo takes the state.
+                hiCutState[ch] += hiCutCoeff * (v - hiCutState[ch]);
+                v = hiCutState[ch];
+            }
+            if (runLoCut)
+            {
+                auto& lc = loCutState[ch];
+                const float out = loCutA * (lc.y1 + v - lc.x1);
+                lc.x1 = v;
+                lc.y1 = out;
+                v = out;
+            }
+            switch (mode)
+            {
+                case analog:
+                    v = unitmath::tanh (1.1f * v) + 0.003f * mod * r;
+                    break;
+                case tape:
+                    v = colourTape ((int)ch, v);
+                    break;
+                case diffuse:
+                    v = runDiffusion ((int)ch, v);
+                    break;
+                default:
+                    break;
+            }
+            y[ch] = v;
+        }
+
+        if (pingPong)
+        {
+            lineLeft[(size_t)writePos] = saturate (xL + fb * y[1]);
+            lineRight[(size_t)writePos] = saturate (xR + fb * y[0]);
+        }
+        else
+        {
+            lineLeft[(size_t)writePos] = saturate (xL + fb * y[0]);
+            lineRight[(size_t)writePos] = saturate (xR + fb * y[1]);
+        }
+
+        float gain = 1.0f;
+        if (duck > 0.0f)
+        {
+            const float p = std::max (std::abs (xL), std::abs (xR));
+            duckEnv += (p > duckEnv ? duckAttack : duckRelease) * (p - duckEnv);
+            gain = 1.0f - duck * std::min (6.0f * duckEnv, 1.0f);
+        }
+
+        if (tail)
+            wetPeak = std::max (wetPeak, std::max (std::abs (y[0]), std::abs (y[1])));
+        else
+        {
+            left[i] = level * (xL * (1.0f - mix) + gain * mix * y[0]);
+            right[i] = level * (xR * (1.0f - mix) + gain * mix * y[1]);
+        }
+
+        if (++writePos >= L)
+            writePos = 0;
+    }
+
+    if (tail)
+    {
+        tailSamples += numSamples;
+        if (wetPeak < 0.00001f)
+            silentSamples += numSamples;
+        else
+            silentSamples = 0;
+        if ((tailSamples >= (int)(2.0 * sampleRate) && silentSamples >= (int)(0.25 * sampleRate)) ||
+            tailSamples >= (int)(10.0 * sampleRate))
+            reset();
+    }
+}

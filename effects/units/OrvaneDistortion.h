@@ -1,0 +1,52 @@
+#pragma once
+
+#include "effects/units/OversampledClipStage.h"
+
+#include <array>
+
+// Hard distortion: a large pre-gain, a level-dependent smoothing and an asymmetric knee clipper
+// (anti-aliased by its antiderivative) at the raised rate, then a one-pole low-pass. The dry
+// path and the switched-off path are delayed by the stage latency, so the timing never changes.
+class OrvaneDistortion
+{
+public:
+    // Plain parameter values, copied unchanged.
+    struct Settings
+    {
+        bool on = false;
+        float drive = 0.35f;
+        float filterHz = 6000.0f;
+        float level = 0.15f;
+        float mix = 1.0f;
+    };
+
+    OrvaneDistortion() = default;
+
+    // Message thread: builds the oversampler and sizes every buffer; clears all state.
+    void prepare (double sampleRate, int maximumBlockSize);
+    void setSettings (const Settings& settings) noexcept;
+    // Clears filter, follower and clipper state, the oversampler and the latency lines.
+    void reset() noexcept;
+    // In place. Switched off, the block only passes the latency line; unprepared, nothing runs.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    // Whole samples by which the unit delays its signal, on or off.
+    int getLatency() const noexcept { return stage.getLatency(); }
+    int getOversamplingFactor() const noexcept { return stage.getFactor(); }
+    bool isPrepared() const noexcept { return stage.isPrepared(); }
+
+    // The clipper's static curve and its antiderivative (positive knee 0.7, negative 0.6).
+    static double shape (double u) noexcept;
+    static double shapeIntegral (double u) noexcept;
+
+private:
+    float clip (int channel, float x) noexcept;
+
+    double sampleRate = 44100.0;
+    float drive = 0.35f, filter = 6000.0f, level = 0.15f, mix = 1.0f;
+    bool bypassed = true;
+    std::array<float, 2> postState{}, smoothState{}, follower{}, previous{};
+    std::array<double, 2> previousIntegral{};
+    float slewScale = 0.0f, followerDecay = 0.0f;
+    OversampledClipStage stage;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "effects/units/OversampledClipStage.h"
+
+#include <array>
+
+// Overdrive with two voicings: BLUE (band-limited pre-stage, asymmetric soft clip, tone shelf)
+// and RED (asymmetric knee with a sagging bias, tone shelf with a moving corner). The clippers
+// run at the raised rate, anti-aliased by their antiderivatives; dry and switched-off paths are
+// delayed by the stage latency.
+class OrvaneOverdrive
+{
+public:
+    enum Mode : int
+    {
+        blue = 0,
+        red = 1
+    };
+
+    // Plain parameter values; mode reads 1 (RED) when its truncated value is above 0.
+    struct Settings
+    {
+        bool on = false;
+        float drive = 0.14f;
+        float tone = 0.9f;
+        float level = 0.3f;
+        float mix = 1.0f;
+        float mode = 0.0f;
+    };
+
+    OrvaneOverdrive() = default;
+
+    // Message thread: builds the oversampler and sizes every buffer; clears all state.
+    void prepare (double sampleRate, int maximumBlockSize);
+    // A change of voicing clears the clipper memory and the sag followers.
+    void setSettings (const Settings& settings) noexcept;
+    void reset() noexcept;
+    // In place, in the current voicing. Switched off, the block only passes the latency line.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    int getLatency() const noexcept { return stage.getLatency(); }
+    int getOversamplingFactor() const noexcept { return stage.getFactor(); }
+    bool isPrepared() const noexcept { return stage.isPrepared(); }
+    int getMode() const noexcept { return mode; }
+
+    // A voicing's clipper curve and its antiderivative (BLUE before its input scaling, RED
+    // before its bias).
+    static double shape (int voicing, double u) noexcept;
+    static double shapeIntegral (int voicing, double u) noexcept;
+
+private:
+    void processBlue (float* left, float* right, int numSamples) noexcept;
+    void processRed (float* left, float* right, int numSamples) noexcept;
+    float clipBlue (int channel, float x) noexcept;
+    float clipRed (int channel, float x) noexcept;
+    void clearClipperMemory() noexcept;
+
+    double sampleRate = 44100.0;
+    float drive = 0.14f, tone = 0.9f, level = 0.3f, mix = 1.0f;
+    bool bypassed = true;
+    // BLUE filter states s1..s5 per channel.
+    std::array<std::array<float, 2>, 5> blueStates{};
+    std::array<float, 2> previous{};
+    std::array<double, 2> previousIntegral{1.0, 1.0}; // the integral at the previous input
+    float c1900 = 0, c2000 = 0, c630 = 0, c900 = 0, c10 = 0;
+    int mode = blue;
+    std::array<float, 2> sag{};
+    // RED filter states sa..sd per channel.
+    std::array<std::array<float, 2>, 4> redStates{};
+    float c1210 = 0, c893 = 0, c12 = 0, cSag = 0;
+    OversampledClipStage stage;
+};

@@ -1,0 +1,200 @@
+#include "effects/units/ThreeBandEq.h"
+
+#include "effects/units/UnitMath.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float angular = 6.28318f;
+}
+
+void ThreeBandEq::prepare (double newSampleRate) noexcept
+{
+    sampleRate = std::isfinite (newSampleRate) ? std::max (newSampleRate, 1000.0) : 44100.0;
+    lastLowCut = lastHighCut = -1.0f;
+    reset();
+}
+
+void ThreeBandEq::setSettings (const Settings& s) noexcept
+{
+    bypassed = !s.on;
+    if (std::isfinite (s.lowCutHz))
+        lowCut = unitmath::clampFloat (s.lowCutHz, 1.0f, 40000.0f);
+    if (std::isfinite (s.highCutHz))
+        highCut = unitmath::clampFloat (s.highCutHz, 1.0f, 40000.0f);
+
+    const float gains[] = {s.lowGainDb, s.midGainDb, s.highGainDb};
+    for (size_t b = 0; b < 3; ++b)
+        if (std::isfinite (gains[b]))
+            bands[b].targetGain = gains[b];
+
+    bands[0].frequency = lowBandFrequencies[(size_t)unitmath::truncatedIndex (s.lowFreqChoice, 0, 4)];
+    bands[1].frequency = midBandFrequencies[(size_t)unitmath::truncatedIndex (s.midFreqChoice, 0, 5)];
+    bands[2].frequency = highBandFrequencies[(size_t)unitmath::truncatedIndex (s.highFreqChoice, 0, 4)];
+}
+
+void ThreeBandEq::reset() noexcept
+{
+    lowCutStates = {};
+    highCutStates = {};
+    for (auto& band : bands)
+    {
+        band.states = {};
+        band.smoothedGain = band.targetGain;
+    }
+    refreshCounter = 0;
+}
+
+float ThreeBandEq::runSection (const Coeffs& c, State& s, float x) noexcept
+{
+    x = unitmath::finiteOrZero (x);
+    const float y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+    if (!std::isfinite (y))
+    {
+        s = {};
+        return 0.0f;
+    }
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+    return y;
+}
+
+void ThreeBandEq::designCuts() noexcept
+{
+    const float fs = (float)sampleRate;
+    auto design = [fs] (float cutoff, bool highPass)
+    {
+        const float f = std::min (cutoff, 0.45f * fs);
+        const float w = angular * f / fs;
+        const float cosw = std::cos (w);
+        const float alpha = std::sin (w) / 1.4142135f;
+        const float a0 = 1.0f + alpha;
+        Coeffs c;
+        if (highPass)
+        {
+            c.b0 = c.b2 = (1.0f + cosw) / 2.0f / a0;
+            c.b1 = -(1.0f + cosw) / a0;
+        }
+        else
+        {
+            c.b0 = c.b2 = (1.0f - cosw) / 2.0f / a0;
+            c.b1 = (1.0f - cosw) / a0;
+        }
+        c.a1 = -2.0f * cosw / a0;
+        c.a2 = (1.0f - alpha) / a0;
+        return c;
+    };
+
+    if (lowCut != lastLowCut)
+    {
+        lastLowCut = lowCut;
+        lowCutCoeffs = design (lowCut, true);
+    }
+    if (highCut != lastHighCut)
+    {
+        lastHighCut = highCut;
+        highCutCoeffs = design (highCut, false);
+    }
+}
+
+void ThreeBandEq::refreshBands() noexcept
+{
+    const float fs = (float)sampleRate;
+    const float c = 1.0f - std::exp (-64.0f / (fs * 0.037f));
+
+    for (size_t b = 0; b < 3; ++b)
+    {
+        auto& band = bands[b];
+        float g = band.smoothedGain + c * (band.targetGain - band.smoothedGain);
+        if (std::abs (g - band.targetGain) < 0.01f)
+            g = band.targetGain;
+        band.smoothedGain = g;
+
+        g = unitmath::clampFloat (g, -48.0f, 48.0f);
+        const float A = std::pow (10.0f, g / 40.0f);
+        const float w =
+            band.frequency < 10.0f ? 62.8318f / fs : angular * std::min (band.frequency, 0.45f * fs) / fs;
+        const float q2 = band.q < 0.05f ? 0.1f : (band.q > 50.0f ? 100.0f : 2.0f * band.q);
+        const float alpha = std::sin (w) / q2;
+        const float cosw = std::cos (w);
+        const float sq = 2.0f * std::sqrt (A) * alpha;
+
+        float b0, b1, b2, a0, a1, a2;
+        if (b == 0)
+        {
+            b0 = A * ((A + 1) - (A - 1) * cosw + sq);
+            b1 = 2 * A * ((A - 1) - (A + 1) * cosw);
+            b2 = A * ((A + 1) - (A - 1) * cosw - sq);
+            a0 = (A + 1) + (A - 1) * cosw + sq;
+            a1 = -2 * ((A - 1) + (A + 1) * cosw);
+            a2 = (A + 1) + (A - 1) * cosw - sq;
+        }
+        else if (b == 1)
+        {
+            b0 = 1 + alpha * A;
+            b1 = -2 * cosw;
+            b2 = 1 - alpha * A;
+            a0 = 1 + alpha / A;
+            a1 = -2 * cosw;
+            a2 = 1 - alpha / A;
+        }
+        else
+        {
+            b0 = A * ((A + 1) + (A - 1) * cosw + sq);
+            b1 = -2 * A * ((A - 1) + (A + 1) * cosw);
+            b2 = A * ((A + 1) + (A - 1) * cosw - sq);
+            a0 = (A + 1) - (A - 1) * cosw + sq;
+            a1 = 2 * ((A - 1) - (A + 1) * cosw);
+            a2 = (A + 1) - (A - 1) * cosw - sq;
+        }
+
+        Coeffs next{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+        const bool valid = std::isfinite (a0) && std::abs (a0) > 1e-12f && std::isfinite (next.b0) &&
+                           std::isfinite (next.b1) && std::isfinite (next.b2) && std::isfinite (next.a1) &&
+                           std::isfinite (next.a2);
+        band.coeffs = valid ? next : Coeffs{};
+    }
+}
+
+void ThreeBandEq::process (float* left, float* right, int numSamples) noexcept
+{
+    if (bypassed)
+        return;
+
+    designCuts();
+    if (numSamples < 1)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const bool runLowCut = lowCut > 20.0f;
+    const bool runHighCut = highCut < 20000.0f;
+    float* channels[2] = {left, right};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (refreshCounter < 1)
+        {
+            refreshBands();
+            refreshCounter = 64;
+        }
+        --refreshCounter;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float x = unitmath::finiteOrZero (channels[ch][i]);
+            if (runLowCut)
+                x = runSection (lowCutCoeffs, lowCutStates[ch], x);
+            if (runHighCut)
+                x = runSection (highCutCoeffs, highCutStates[ch], x);
+            for (auto& band : bands)
+                x = runSection (band.coeffs, band.states[ch], x);
+            channels[ch][i] = x;
+        }
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// Low cut and high cut (12 dB per octave each) followed by a low shelf, a peak and a high shelf,
+// in place on a stereo pair. The band gains glide toward their targets in steps every 64
+// samples; band coefficients are refreshed on that grid, cut coefficients when a cut moves.
+class ThreeBandEq
+{
+public:
+    // Band frequencies (Hz) selected by the three frequency choices.
+    static constexpr std::array<float, 5> lowBandFrequencies{80.0f, 120.0f, 160.0f, 240.0f, 320.0f};
+    static constexpr std::array<float, 6> midBandFrequencies{400.0f,  630.0f,  800.0f,
+                                                             1200.0f, 2000.0f, 3200.0f};
+    static constexpr std::array<float, 5> highBandFrequencies{3500.0f, 4500.0f, 5800.0f, 8000.0f, 12000.0f};
+
+    // Plain parameter values as the owner reads them; setSettings applies the clamps.
+    struct Settings
+    {
+        bool on = false;
+        float lowCutHz = 20.0f;     // a non-finite value keeps the previous cut; else 1..40000
+        float highCutHz = 20000.0f; // likewise
+        float lowGainDb = 0.0f;     // a non-finite gain keeps the previous target
+        float midGainDb = 0.0f;
+        float highGainDb = 0.0f;
+        float lowFreqChoice = 2.0f; // truncated, held to the table
+        float midFreqChoice = 2.0f;
+        float highFreqChoice = 2.0f;
+    };
+
+    ThreeBandEq() = default;
+
+    // Message thread, while no block runs.
+    void prepare (double sampleRate) noexcept;
+    void setSettings (const Settings& settings) noexcept;
+    // Clears filter memory; smoothed gains jump to their targets. Coefficients stay.
+    void reset() noexcept;
+    // In place; passes the signal unchanged (and keeps its memory) while switched off.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    bool isBypassed() const noexcept { return bypassed; }
+    float getSmoothedGainDb (int band) const noexcept { return bands[(std::size_t)band].smoothedGain; }
+
+private:
+    struct Coeffs
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+    struct State
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    };
+    struct Band
+    {
+        float frequency, targetGain, q;
+        float smoothedGain = 0.0f;
+        Coeffs coeffs;
+        std::array<State, 2> states;
+    };
+
+    static float runSection (const Coeffs& c, State& s, float x) noexcept;
+    void designCuts() noexcept;
+    void refreshBands() noexcept;
+
+    double sampleRate = 44100.0;
+    std::array<Band, 3> bands{Band{160.0f, 0.0f, 0.7f, 0.0f, {}, {}}, Band{800.0f, 0.0f, 0.65f, 0.0f, {}, {}},
+                              Band{5800.0f, 0.0f, 0.7f, 0.0f, {}, {}}};
+    Coeffs lowCutCoeffs, highCutCoeffs;
+    std::array<State, 2> lowCutStates, highCutStates;
+    int refreshCounter = 0;
+    float lastLowCut = -1.0f, lastHighCut = -1.0f;
+    float lowCut = 20.0f, highCut = 20000.0f;
+    bool bypassed = true;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cmath>
+
+// Small helpers shared by the effect units: one-pole coefficients, the cubic line read, the
+// guard that keeps a bad input sample out of every state, and the parameter truncation.
+namespace unitmath
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double pi = 3.141592653589793;
+
+// One-pole coefficient for a corner frequency: s += c (x - s).
+inline float onePole (double frequency, double sampleRate) noexcept
+{
+    return (float)(1.0 - std::exp (-twoPi * frequency / sampleRate));
+}
+
+// A non-finite sample becomes 0 before it reaches a line, a filter or a feedback loop.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// Truncates a plain parameter value toward zero and holds it to lo..hi; a non-finite value
+// reads as lo.
+inline int truncatedIndex (float value, int lo, int hi) noexcept
+{
+    if (!(value > (float)lo))
+        return lo;
+    if (value >= (float)hi)
+        return hi;
+    return (int)value;
+}
+
+// tanh through one exponential (the library's tanhf is several times slower); absolute error
+// below 1e-7.
+inline float tanh (float x) noexcept
+{
+    if (std::abs (x) < 0.004f)
+        return x * (1.0f - x * x * (1.0f / 3.0f));
+    if (x > 20.0f)
+        return 1.0f;
+    if (x < -20.0f)
+        return -1.0f;
+    return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
+}
+
+inline float clampFloat (float value, float lo, float hi) noexcept
+{
+    return value < lo ? lo : (value > hi ? hi : value);
+}
+
+// Reads a circular line at a fractional position with 4-point Catmull-Rom interpolation.
+// position must lie in 0 .. length.
+inline float cubicRead (const float* line, int length, float position) noexcept
+{
+    int i = (int)position;
+    const float t = position - (float)i;
+    if (i >= length)
+        i -= length;
+    const int i0 = i == 0 ? length - 1 : i - 1;
+    const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
+    const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
+    const float x0 = line[i0], x1 = line[i], x2 = line[i2], x3 = line[i3];
+    return x1 + t * (0.5f * (x2 - x0) + t * ((x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3) +
+                                             t * (0.5f * (x3 - x0) + 1.5f * (x1 - x2))));
+}
+} // namespace unitmath

@@ -1,0 +1,247 @@
+#include "effects/units/VinylLoFi.h"
+
+#include "effects/units/UnitMath.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+void VinylLoFi::BandPass::design (double frequency, double k, double gainValue, double sampleRate) noexcept
+{
+    const double g = std::tan (unitmath::pi * frequency / sampleRate);
+    const double b1 = 1.0 / (1.0 + g * (g + k));
+    a1 = (float)b1;
+    a2 = (float)(g * b1);
+    a3 = (float)(g * g * b1);
+    gain = (float)gainValue;
+    ic1 = ic2 = 0.0f;
+}
+
+float VinylLoFi::BandPass::run (float x) noexcept
+{
+    const float w = x - ic2;
+    const float bp = a1 * ic1 + a2 * w;
+    const float lp = ic2 + a2 * ic1 + a3 * w;
+    ic1 = 2.0f * bp - ic1;
+    ic2 = 2.0f * lp - ic2;
+    return bp * gain;
+}
+
+int VinylLoFi::lineLengthFor (double sampleRate) noexcept
+{
+    const int minimum = (int)(0.035 * sampleRate);
+    int length = 2048;
+    while (length < minimum)
+        length *= 2;
+    return length;
+}
+
+VinylLoFi::VinylLoFi()
+{
+    random.setSeedRandomly();
+}
+
+void VinylLoFi::updateAge() noexcept
+{
+    bitDepth = 24.0f - 16.0f * age;
+    targetRate = (float)(sampleRate + age * (8000.0 - sampleRate));
+}
+
+void VinylLoFi::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    age = unitmath::clampFloat (age, 0.0f, 1.0f);
+    updateAge();
+    const auto length = (size_t)lineLengthFor (sampleRate);
+    lineLeft.assign (length, 0.0f);
+    lineRight.assign (length, 0.0f);
+    smoothCoeff = (float)(1.0 - std::exp (-1.0 / (0.02 * sampleRate)));
+    leakCoeff = (float)(1.0 - std::exp (-unitmath::pi / sampleRate));
+    ampCoeff = unitmath::onePole (8.0, sampleRate);
+    hissCoeff = unitmath::onePole (6000.0, sampleRate);
+    warmthCoeff = unitmath::onePole (150.0, sampleRate);
+    reset();
+}
+
+void VinylLoFi::setSettings (const Settings& s) noexcept
+{
+    const bool on = s.on;
+    if (bypassed && on)
+        tailActive = false;
+    else if (!bypassed && !on)
+    {
+        tailActive = true;
+        tailSamples = 0;
+    }
+    bypassed = !on;
+
+    age = unitmath::clampFloat (s.age, 0.0f, 1.0f);
+    updateAge();
+    warmth = s.warmth;
+    noise = s.noise;
+    mix = s.mix;
+    wow = unitmath::clampFloat (s.wow, 0.0f, 1.0f);
+    flutter = unitmath::clampFloat (s.flutter, 0.0f, 1.0f);
+    wowRate = unitmath::clampFloat (s.wowRateHz, 0.2f, 4.0f);
+}
+
+void VinylLoFi::reset() noexcept
+{
+    smoothedWow = smoothedFlutter = 0.0f;
+    drift = 0.0f;
+    driftBandPass.design (14.0, 1.0, std::sqrt (3.0) * std::sqrt (sampleRate / (14.0 * unitmath::pi)),
+                          sampleRate);
+    ampBandPass.design (5.0, 1.0 / 0.7, std::sqrt (3.0) * std::sqrt (0.7 * sampleRate / (5.0 * unitmath::pi)),
+                        sampleRate);
+    ampLowPass = {};
+    wowPhase = flutterPhase = 0.0f;
+    warmthState = {};
+    hissState = {};
+    holdPhase = holdLeft = holdRight = 0.0f;
+    std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+    std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+    writePos = 0;
+    tailActive = false;
+    tailSamples = 0;
+}
+
+void VinylLoFi::process (float* left, float* right, int numSamples) noexcept
+{
+    if (lineLeft.empty() || numSamples < 1)
+        return;
+    const juce::ScopedNoDenormals noDenormals;
+    if (!bypassed)
+        runEffect (left, right, numSamples);
+    else if (tailActive)
+        runTail (numSamples);
+}
+
+void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
+{
+    const float sr = (float)sampleRate;
+    const int L = (int)lineLeft.size();
+    const float lengthF = (float)L;
+    const float wowDepthScale = 0.010008f * std::min (1.0f, 0.555f / wowRate);
+    const float wowIncrement = wowRate / sr, flutterIncrement = 10.0f / sr;
+    const bool useWarmth = warmth > 0.0f;
+    const float highCutCoeff = unitmath::onePole (20000.0 - 16000.0 * warmth, sampleRate);
+    const float warmthDrive = 1.0f + 0.5f * warmth;
+    const bool quantise = bitDepth < 24.0f;
+    const float steps = std::exp2 (bitDepth);
+    const bool reduceRate = 0.99f * sr > targetRate;
+    const float holdIncrement = targetRate / sr;
+    const bool addHiss = noise > 0.0f;
+    const float hissLevel = 0.07f * noise * noise;
+    constexpr float twoPiF = (float)unitmath::twoPi;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
+        float x[2] = {dryL, dryR};
+
+        smoothedWow += smoothCoeff * (wow - smoothedWow);
+        smoothedFlutter += smoothCoeff * (flutter - smoothedFlutter);
+
+        // The lines take every sample, so a pitch modulation that starts reads recent input.
+        lineLeft[(size_t)writePos] = x[0];
+        lineRight[(size_t)writePos] = x[1];
+
+        if (smoothedWow > 0.00001f || smoothedFlutter > 0.00001f)
+        {
+            const float W = smoothedWow * wowDepthScale;
+            const float F = smoothedFlutter * smoothedFlutter * 0.01157f;
+            const float wowTerm = W * std::sin (twoPiF * wowPhase);
+            const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhase) / (twoPiF * 10.0f);
+            wowPhase += wowIncrement;
+            if (wowPhase >= 1.0f)
+                wowPhase -= 1.0f;
+            flutterPhase += flutterIncrement;
+            if (flutterPhase >= 1.0f)
+                flutterPhase -= 1.0f;
+
+            const float b = driftBandPass.run (2.0f * random.nextFloat() - 1.0f);
+            drift = (drift + 0.2f * F * b / sr) * (1.0f - leakCoeff);
+
+            const float D = unitmath::clampFloat ((0.0009f + W + wowTerm + flutterTerm + drift) * sr, 2.0f,
+                                                  lengthF - 3.0f);
+            float pos = (float)writePos - D;
+            while (pos < 0.0f)
+                pos += lengthF;
+            x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
+            x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
+
+            float v = ampBandPass.run (2.0f * random.nextFloat() - 1.0f);
+            ampLowPass[0] += ampCoeff * (v - ampLowPass[0]);
+            ampLowPass[1] += ampCoeff * (ampLowPass[0] - ampLowPass[1]);
+            v = ampLowPass[1];
+            const float s = unitmath::tanh (1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f)) * 1.0489f;
+            const float ampGain = std::pow (10.0f, 2.5f * smoothedFlutter * smoothedFlutter * s / 20.0f);
+            x[0] *= ampGain;
+            x[1] *= ampGain;
+        }
+        if (++writePos >= L)
+            writePos = 0;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float v = x[ch];
+            if (useWarmth)
+            {
+                float& boost = warmthState[0][ch];
+                float& cut = warmthState[1][ch];
+                boost += warmthCoeff * (v - boost);
+                v = v + 0.33f * warmth * boost;
+                cut += highCutCoeff * (v - cut);
+                v = unitmath::tanh (warmthDrive * cut);
+            }
+            if (quantise)
+                v = std::round (v * steps) / steps;
+            x[ch] = v;
+        }
+
+        if (reduceRate)
+        {
+            holdPhase += holdIncrement;
+            if (holdPhase >= 1.0f)
+            {
+                holdPhase -= 1.0f;
+                holdLeft = x[0];
+                holdRight = x[1];
+            }
+            x[0] = holdLeft;
+            x[1] = holdRight;
+        }
+
+        if (addHiss)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                hissState[ch] += hissCoeff * ((2.0f * random.nextFloat() - 1.0f) - hissState[ch]);
+                x[ch] += hissLevel * hissState[ch];
+            }
+
+        left[i] = dryL * (1.0f - mix) + mix * x[0];
+        right[i] = dryR * (1.0f - mix) + mix * x[1];
+    }
+}
+
+void VinylLoFi::runTail (int numSamples) noexcept
+{
+    const float highCutCoeff = unitmath::onePole (20000.0 - 16000.0 * warmth, sampleRate);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lineLeft[(size_t)writePos] = 0.0f;
+        lineRight[(size_t)writePos] = 0.0f;
+        if (++writePos >= (int)lineLeft.size())
+            writePos = 0;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            warmthState[0][ch] -= warmthCoeff * warmthState[0][ch];
+            warmthState[1][ch] -= highCutCoeff * warmthState[1][ch];
+            hissState[ch] -= hissCoeff * hissState[ch];
+        }
+    }
+    tailSamples += numSamples;
+    if (tailSamples >= (int)(0.3 * sampleRate))
+        reset();
+}

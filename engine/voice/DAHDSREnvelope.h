@@ -1,0 +1,175 @@
+#pragma once
+
+#include "engine/voice/VoiceMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// Stages of a DAHDSREnvelope.
+enum class EnvStage : std::int32_t
+{
+    Idle = 0,
+    Delay = 1,
+    Attack = 2,
+    Hold = 3,
+    Decay = 4,
+    Sustain = 5,
+    Release = 6
+};
+
+// The voice's delay-attack-hold-decay-sustain-release envelope, one sample per process() call.
+// A trigger keeps the current level: a retriggered envelope is first pulled toward 0 in its Delay
+// stage (1.5 ms time constant) and attacks once it is below 0.001. Loop modes 1 to 3 repeat the
+// attack-decay part for as long as the note is held.
+class DAHDSREnvelope
+{
+public:
+    // Sets the sample rate; the level and stage are kept.
+    void prepare (double newSampleRate) noexcept;
+
+    // Settings as the parameters hold them: times in milliseconds, loop mode truncated to 0..3.
+    // Attack, decay and release are used as at least 0.5 ms.
+    void setParameters (float delayMs, float attackMs, float holdMs, float decayMs, float sustain,
+                        float releaseMs, int loop) noexcept;
+
+    // Shape of the decay: 0 follows x^0.42, 1 follows x^0.3 (the layer's effective character).
+    void setCurveAmount (float amount) noexcept { curveAmount = amount; }
+
+    // Starts the envelope at its Delay stage from the current level.
+    void trigger() noexcept { enterStage (EnvStage::Delay); }
+
+    // Enters Release from the current level; nothing happens while Idle or already releasing.
+    void release() noexcept;
+
+    // Idle at level 0.
+    void reset() noexcept
+    {
+        enterStage (EnvStage::Idle);
+        level = 0.0f;
+    }
+
+    // Advances one sample and returns the level (0 while Idle, without advancing time).
+    float process() noexcept;
+
+    EnvStage getStage() const noexcept { return stage; }
+    bool isIdle() const noexcept { return stage == EnvStage::Idle; }
+    float getLevel() const noexcept { return level; }
+    float getStageTime() const noexcept { return stageTime; }
+
+private:
+    void enterStage (EnvStage s) noexcept
+    {
+        stage = s;
+        stageTime = 0.0f;
+    }
+
+    float dt = 1.0f / 44100.0f;
+    float delayPull = std::min (dt / 0.0015f, 1.0f);
+
+    EnvStage stage = EnvStage::Idle;
+    float stageTime = 0.0f; // seconds since the stage began
+    float level = 0.0f;
+    float releaseStartLevel = 0.0f;
+
+    float delayTime = 0.0f, attackTime = 0.01f, holdTime = 0.0f, decayTime = 0.3f; // seconds
+    float sustainLevel = 0.7f;
+    float releaseTime = 0.3f; // seconds
+    std::int32_t loopMode = 0;
+    float curveAmount = 0.0f;
+    float attackStartLevel = 0.0f;
+};
+
+inline float DAHDSREnvelope::process() noexcept
+{
+    if (stage == EnvStage::Idle)
+        return 0.0f;
+
+    stageTime += dt;
+
+    switch (stage)
+    {
+        case EnvStage::Delay:
+            level += delayPull * (0.0f - level);
+
+            if (stageTime >= delayTime && level < 0.001f)
+            {
+                enterStage (EnvStage::Attack);
+                attackStartLevel = level;
+            }
+            break;
+
+        case EnvStage::Attack:
+        {
+            const float x = std::min (stageTime / attackTime, 1.0f);
+            const float y = (1.0f - voicemath::exp (-x)) / 0.63212055f; // 1 - e^-1: y runs 0..1
+            level = attackStartLevel + (1.0f - attackStartLevel) * y;
+
+            if (x >= 1.0f)
+                enterStage (EnvStage::Hold);
+            break;
+        }
+
+        case EnvStage::Hold:
+            level = 1.0f;
+
+            if (stageTime >= holdTime)
+                enterStage (EnvStage::Decay);
+            break;
+
+        case EnvStage::Decay:
+        {
+            const float x = std::min (stageTime / decayTime, 1.0f);
+            const float c = curveAmount;
+            float y;
+
+            const float lx = voicemath::log2 (x);
+
+            if (c == 0.0f)
+                y = voicemath::exp2 (0.42f * lx);
+            else if (c == 1.0f)
+                y = voicemath::exp2 (0.3f * lx);
+            else
+                y = (1.0f - c) * voicemath::exp2 (0.42f * lx) + c * voicemath::exp2 (0.3f * lx);
+
+            level = 1.0f - (1.0f - sustainLevel) * y;
+
+            if (x >= 1.0f)
+            {
+                if (loopMode == 0)
+                {
+                    enterStage (EnvStage::Sustain);
+                }
+                else
+                {
+                    enterStage (loopMode == 1 ? EnvStage::Attack : EnvStage::Delay);
+                    attackStartLevel = level;
+                }
+            }
+            break;
+        }
+
+        case EnvStage::Sustain:
+            level = sustainLevel;
+            break;
+
+        case EnvStage::Release:
+        {
+            const float x = std::min (stageTime / releaseTime, 1.0f);
+            // e^-5x less e^-5, scaled so that the curve runs from the start level to exactly 0.
+            level = (voicemath::exp (-5.0f * x) - 0.006737947f) * releaseStartLevel / 0.99326205f;
+
+            if (x >= 1.0f)
+            {
+                enterStage (EnvStage::Idle);
+                level = 0.0f;
+            }
+            break;
+        }
+
+        case EnvStage::Idle:
+            break;
+    }
+
+    return level;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+// The voice's noise: white or pink, either drawn every sample or held by a sample-and-hold whose
+// rate the pitch setting and the note's key tracking set. Values carry the level they were
+// drawn at. The hold phase, held value and pink filter run on across notes.
+class NoiseSource
+{
+public:
+    NoiseSource() { updateRate(); }
+
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        updateRate();
+    }
+
+    // Makes the noise repeatable.
+    void setSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    // Per-block settings. The level also switches the noise: on above 0.001.
+    void setLevel (float newLevel) noexcept
+    {
+        level = newLevel;
+        on = newLevel > 0.001f;
+    }
+
+    void setType (int newType) noexcept { type = newType; } // 0 white, otherwise pink
+    void setPitch (float newPitch) noexcept;                // held to 0..1
+    void setTrack (float newTrack) noexcept;                // held to 0..1
+
+    // The note's frequency, for key tracking of the hold rate.
+    void setNoteFrequency (float frequency) noexcept;
+
+    // One sample; 0 (with nothing advancing) while off.
+    float process() noexcept
+    {
+        if (!on)
+            return 0.0f;
+
+        if (plain)
+            return draw();
+
+        holdPhase += holdIncrement;
+
+        if (holdPhase >= 1.0f)
+        {
+            holdPhase -= std::floor (holdPhase);
+            heldValue = draw();
+        }
+
+        return heldValue;
+    }
+
+    bool isOn() const noexcept { return on; }
+    bool isPlain() const noexcept { return plain; }
+    // Sample-and-hold rate in Hz (120 to 24000 before key tracking).
+    float getHoldRate() const noexcept { return holdRate; }
+
+private:
+    float draw() noexcept;
+    void updateRate() noexcept;
+
+    juce::Random random;
+    double sampleRate = 44100.0;
+    float level = 0.5f;
+    bool on = false;
+    std::int32_t type = 0;
+    float pitch = 1.0f, track = 0.0f;
+    float noteFrequency = 0.0f;
+    float holdPhase = 1.0f; // the first pitched sample draws a value
+    float heldValue = 0.0f;
+    std::array<float, 7> pinkState{};
+
+    // Derived from the settings above.
+    bool plain = true;
+    float holdRate = 24000.0f;
+    float holdIncrement = 0.0f;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/voice/VoiceMath.h"
+
+// The voice's sub oscillator: a band-limited square one octave below the note frequency. Pitch
+// wheel, glide, modulation and drift do not reach it.
+class SubOscillator
+{
+public:
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        updateIncrement();
+    }
+
+    void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
+    void setLevel (float newLevel) noexcept { level = newLevel; }
+
+    // Starts a note at its frequency, from phase 0.
+    void noteOn (float noteFrequency) noexcept
+    {
+        frequency = noteFrequency;
+        phase = 0.0f;
+        updateIncrement();
+    }
+
+    // One sample already scaled by the level; 0 (the phase standing still) while off.
+    float process() noexcept
+    {
+        if (!on)
+            return 0.0f;
+
+        const float p = phase;
+        float shifted = p + 0.5f;
+
+        if (shifted >= 1.0f)
+            shifted -= 1.0f;
+
+        const float out = (p < 0.5f ? 1.0f : -1.0f) + voicemath::polyBlep (p, increment) -
+                          voicemath::polyBlep (shifted, increment);
+        phase = p + increment;
+
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+
+        return out * level;
+    }
+
+    bool isOn() const noexcept { return on; }
+    float getPhase() const noexcept { return phase; }
+
+private:
+    void updateIncrement() noexcept { increment = (float)((0.5 * frequency) / sampleRate); }
+
+    double sampleRate = 44100.0;
+    float phase = 0.0f;
+    float frequency = 440.0f; // Hz, the note's own frequency
+    float level = 0.5f;
+    bool on = false;
+    float increment = (float)(220.0 / 44100.0);
+};

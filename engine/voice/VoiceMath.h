@@ -1,0 +1,157 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Small per-sample helpers shared by the voice's units. The transcendental functions here agree
+// with the C library's to within a few float roundings (see their tests) but are inline, so the
+// compiler can interleave them with the surrounding filter and oscillator arithmetic; arguments
+// outside their fast range fall back to the library.
+namespace voicemath
+{
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr float log2e = 1.44269504088896340736f;
+
+inline float clamp (float v, float lo, float hi) noexcept
+{
+    return v < lo ? lo : (hi < v ? hi : v);
+}
+
+// 2^x.
+inline float exp2 (float x) noexcept
+{
+    if (!(x > -125.0f && x < 125.0f))
+        return std::exp2 (x); // huge, infinite or NaN
+
+    // x = n + f with n an integer and |f| <= 0.5; 2^f from its Taylor series in f ln 2 (the
+    // first omitted term is below 6e-9 relative), 2^n written into the exponent bits.
+    constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
+    const float n = (x + roundingShift) - roundingShift;
+    const float f = x - n;
+
+    float p = 1.5252733804059841e-5f;
+    p = p * f + 1.5403530393381609e-4f;
+    p = p * f + 1.3333558146428443e-3f;
+    p = p * f + 9.6181291076284772e-3f;
+    p = p * f + 5.5504108664821580e-2f;
+    p = p * f + 2.4022650695910071e-1f;
+    p = p * f + 6.9314718055994531e-1f;
+    p = p * f + 1.0f;
+
+    const std::uint32_t bits = (std::uint32_t) ((int)n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// e^x.
+inline float exp (float x) noexcept
+{
+    return voicemath::exp2 (x * log2e);
+}
+
+// log2 x.
+inline float log2 (float x) noexcept
+{
+    if (!(x >= 1.17549435e-38f && x <= 3.40282347e+38f))
+        return std::log2 (x); // zero, negative, subnormal, infinite or NaN
+
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    int e = (int)((bits >> 23) & 0xffu) - 127;
+    bits = (bits & 0x7fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy (&m, &bits, sizeof m);
+
+    if (m > 1.41421356f)
+    {
+        m *= 0.5f;
+        ++e;
+    }
+
+    // log2 m = 2 atanh (z) / ln 2 with z = (m - 1) / (m + 1), |z| <= 0.172; the series' first
+    // omitted term is below 2e-9.
+    const float z = (m - 1.0f) / (m + 1.0f);
+    const float z2 = z * z;
+    float p = 0.32059889797532520f;
+    p = p * z2 + 0.41219858311113244f;
+    p = p * z2 + 0.57707801635558535f;
+    p = p * z2 + 0.96179669392597555f;
+    p = p * z2 + 2.88539008177792681f;
+    return (float)e + z * p;
+}
+
+// x^y for x >= 0.
+inline float pow (float x, float y) noexcept
+{
+    return voicemath::exp2 (y * voicemath::log2 (x));
+}
+
+// Hyperbolic tangent: an odd series near zero (where the exponential form would cancel) and the
+// exponential form elsewhere. Infinite arguments give +-1 and NaN stays NaN.
+inline float tanh (float x) noexcept
+{
+    const float a = std::fabs (x);
+
+    if (a < 0.4f)
+    {
+        // Taylor series of tanh up to x^15; the first omitted term is below 1e-9 relative here.
+        const float z = x * x;
+        float p = -929569.0f / 638512875.0f;
+        p = p * z + 21844.0f / 6081075.0f;
+        p = p * z - 1382.0f / 155925.0f;
+        p = p * z + 62.0f / 2835.0f;
+        p = p * z - 17.0f / 315.0f;
+        p = p * z + 2.0f / 15.0f;
+        p = p * z - 1.0f / 3.0f;
+        return x + x * z * p;
+    }
+
+    const float t = 1.0f - 2.0f / (voicemath::exp2 (2.0f * log2e * a) + 1.0f);
+    return std::copysign (t, x);
+}
+
+// Sine and cosine of an angle in [0, pi/2], in double precision (Taylor series to the 13th and
+// 14th power; the omitted terms are below 1e-9).
+inline void sinCosQuarter (double x, double& s, double& c) noexcept
+{
+    const double z = x * x;
+    double ps = -1.0 / 6227020800.0;
+    ps = ps * z + 1.0 / 39916800.0;
+    ps = ps * z - 1.0 / 362880.0;
+    ps = ps * z + 1.0 / 5040.0;
+    ps = ps * z - 1.0 / 120.0;
+    ps = ps * z + 1.0 / 6.0;
+    s = x - x * z * ps;
+
+    double pc = 1.0 / 87178291200.0;
+    pc = pc * z - 1.0 / 479001600.0;
+    pc = pc * z + 1.0 / 3628800.0;
+    pc = pc * z - 1.0 / 40320.0;
+    pc = pc * z + 1.0 / 720.0;
+    pc = pc * z - 1.0 / 24.0;
+    pc = pc * z + 0.5;
+    c = 1.0 - z * pc;
+}
+
+// PolyBLEP residual for a wave that jumps by -2 at phase 0 (a rising saw), for a phase t in
+// [0, 1) advancing by inc per sample.
+inline float polyBlep (float t, float inc) noexcept
+{
+    if (t < inc)
+    {
+        const float x = t / inc;
+        return 2.0f * x - x * x - 1.0f;
+    }
+
+    if (t > 1.0f - inc)
+    {
+        const float x = (t - 1.0f) / inc;
+        return x * x + 2.0f * x + 1.0f;
+    }
+
+    return 0.0f;
+}
+} // namespace voicemath

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+// Reading preset files safely. A preset file comes from outside (shared banks, imports), so it is
+// read as text with a size cap and parsed without ever resolving a document type or an entity
+// against other files; anything that is not a plain regular file (a folder, a pipe, a device) is
+// never opened.
+namespace PresetFile
+{
+// Files larger than this are not parsed: a preset of all 911 parameters is about 60 KiB.
+constexpr std::int64_t maxBytes = 4 * 1024 * 1024;
+
+// The root tag of a state tree and of every preset file (compared ignoring case).
+inline constexpr const char* stateRootTag = "ORVANE_PARAMS";
+
+struct Status
+{
+    bool exists = false;
+    bool isRegularFile = false; // after following symbolic links
+    std::int64_t sizeBytes = 0;
+    std::int64_t modificationTimeMs = 0; // to the millisecond; 0 when it cannot be read
+};
+
+// One status read of the path, following symbolic links.
+Status readStatus (const juce::File& file);
+
+// Parses a whole XML document from text. Refuses (nullptr) a document that declares a document
+// type or an entity, text that is not XML, and a document cut short inside its root element.
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+
+// The document element of a regular file of at most maxBytes, parsed as parseXmlText does; nullptr
+// for a missing, unreadable, oversized or non-regular file and for text that does not parse.
+std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
+
+// readXml, and the root tag must be the state tree's ("ORVANE_PARAMS", ignoring case). This is the
+// check the editor makes before a load and the parse that starts a preset load.
+std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
+} // namespace PresetFile

@@ -1,0 +1,49 @@
+#include "processor/state/PresetFileForm.h"
+
+#include "processor/state/LegacyStateMigration.h"
+
+namespace PresetFileForm
+{
+juce::File fileFor (const juce::File& bankFolder, const juce::String& name)
+{
+    return bankFolder.getChildFile (juce::File::createLegalFileName (name) + extension);
+}
+
+std::unique_ptr<juce::XmlElement> create (const juce::ValueTree& savedTree, const juce::File& target,
+                                          const juce::String& name, const juce::String& bank,
+                                          const juce::String& tags, const juce::String& description)
+{
+    if (!savedTree.isValid())
+        return {};
+
+    auto copy = savedTree.createCopy();
+    copy.removeProperty ("uiActiveLayer", nullptr);
+
+    auto xml = copy.createXml();
+
+    if (xml == nullptr)
+        return {};
+
+    const auto bankName = bank.isEmpty() ? juce::String ("User") : bank;
+
+    xml->setAttribute ("orvaneVersion", juce::String (LegacyState::currentVersion));
+    xml->setAttribute ("presetName", name.isEmpty() ? target.getFileNameWithoutExtension() : name);
+    xml->setAttribute ("presetBank", bankName);
+    xml->setAttribute ("presetCategory", bankName);
+
+    if (tags.isNotEmpty())
+        xml->setAttribute ("presetTags", tags);
+
+    xml->setAttribute ("presetDescription",
+                       description.isEmpty() ? juce::String ("User preset.") : description);
+    return xml;
+}
+
+bool write (const juce::XmlElement& xml, const juce::File& file)
+{
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+
+    return xml.writeTo (file, {});
+}
+} // namespace PresetFileForm

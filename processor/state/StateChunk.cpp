@@ -1,0 +1,203 @@
+#include "processor/state/StateChunk.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace
+{
+constexpr char magic[4] = {'V', 'C', '2', '!'};
+
+bool declaresEntities (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+
+// An upper bound of the element nesting that the framework's recursive parser would reach on
+// this text. Comments, processing instructions and CDATA are skipped as the parser skips them;
+// anything that is not clearly a self-closing or closing tag counts as an opening, so the bound
+// never falls below the parser's depth.
+int nestingBound (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    int depth = 0, deepest = 0;
+
+    const auto skipPast = [&p] (const char* terminator) -> bool
+    {
+        const auto at = p.indexOf (juce::CharPointer_ASCII (terminator));
+
+        if (at < 0)
+            return false;
+
+        p += at + (int)std::strlen (terminator);
+        return true;
+    };
+
+    while (!p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        {
+            p += 4;
+            if (!skipPast ("-->"))
+                break;
+        }
+        else if (p[1] == '?')
+        {
+            p += 2;
+            if (!skipPast ("?>"))
+                break;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        {
+            p += 9;
+            if (!skipPast ("]]>"))
+                break;
+        }
+        else if (p[1] == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            p += 2;
+            if (!skipPast (">"))
+                break;
+        }
+        else
+        {
+            // A start tag: runs to '>' (an opening) or "/>" (self-closing). Quoted attribute values
+            // are skipped, but a '<' always starts a new tag and the current one counts as opened.
+            ++p;
+            bool selfClosing = false;
+            juce::juce_wchar quote = 0;
+
+            for (; !p.isEmpty() && *p != '<'; ++p)
+            {
+                const auto c = *p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '/' && p[1] == '>')
+                {
+                    selfClosing = true;
+                    p += 2;
+                    break;
+                }
+                else if (c == '>')
+                {
+                    ++p;
+                    break;
+                }
+            }
+
+            if (!selfClosing)
+                deepest = juce::jmax (deepest, ++depth);
+        }
+    }
+
+    return deepest;
+}
+} // namespace
+
+namespace StateChunk
+{
+void write (const juce::XmlElement& xml, juce::MemoryBlock& dest)
+{
+    juce::AudioProcessor::copyXmlToBinary (xml, dest);
+}
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
+{
+    if (text.getNumBytesAsUTF8() > (size_t)maxTextBytes || declaresEntities (text) ||
+        nestingBound (text) > maxNestingDepth)
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < minimumChunkBytes || std::memcmp (data, magic, sizeof (magic)) != 0)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = (std::int32_t)juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (declaredLength < 1)
+        return {};
+
+    auto length = juce::jmin (declaredLength, sizeInBytes - headerBytes);
+
+    if (length > maxTextBytes)
+        return {};
+
+    const auto* text = bytes + headerBytes;
+
+    if (const auto* end = static_cast<const char*> (std::memchr (text, 0, (size_t)length)))
+        length = (int)(end - text);
+
+    if (length == 0 || !juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    auto xml = parseText (juce::String::fromUTF8 (text, length));
+
+    if (xml == nullptr || !hasStateRoot (*xml))
+        return {};
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+
+    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 ||
+        !S_ISREG (info.st_mode) || info.st_size > maxTextBytes)
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk())
+        return {};
+
+    juce::MemoryBlock content;
+
+    if (in.readIntoMemoryBlock (content, maxTextBytes + 1) > (size_t)maxTextBytes)
+        return {};
+
+    const auto* text = static_cast<const char*> (content.getData());
+    auto length = (int)content.getSize();
+
+    if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0) // a byte-order mark
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    if (const auto* end = static_cast<const char*> (std::memchr (text, 0, (size_t)length)))
+        length = (int)(end - text);
+
+    if (length == 0 || !juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    return parseText (juce::String::fromUTF8 (text, length));
+}
+
+bool hasStateRoot (const juce::XmlElement& xml)
+{
+    return xml.getTagName().equalsIgnoreCase (rootType);
+}
+} // namespace StateChunk

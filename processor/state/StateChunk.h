@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The two serial forms of the state tree: the binary state chunk exchanged with the wrapper (the
+// magic "VC2!", the length of the XML text, the text on one line, a 0 byte) and the XML text of
+// preset files. Everything that comes from outside is parsed from text with a size cap; a
+// document that declares a DOCTYPE or an ENTITY, nests deeper than a state ever does, or is not
+// valid UTF-8 is refused, so no external entity is ever resolved.
+namespace StateChunk
+{
+inline const juce::String rootType{"ORVANE_PARAMS"};
+
+constexpr int headerBytes = 8;                // magic and length field
+constexpr int minimumChunkBytes = 9;          // header and the final 0 byte
+constexpr int maxTextBytes = 4 * 1024 * 1024; // far above any state the system writes
+constexpr int maxNestingDepth = 64;           // a state nests three deep
+
+// Replaces dest's content with the chunk of `xml`.
+void write (const juce::XmlElement& xml, juce::MemoryBlock& dest);
+
+// The root element of a chunk whose tag is the state type (compared ignoring case); nullptr for
+// anything else: shorter than 9 bytes, another magic, a length field of 0 or less, text that does
+// not parse or is refused, another root. A length field past the end reads the bytes present.
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+
+// The root element of an XML document given as text, refused as described above; any root tag.
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
+// The root element of a preset file: a regular file of at most maxTextBytes, parsed as text;
+// nullptr for a missing, unreadable, oversized or refused file. Any root tag.
+std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
+
+bool hasStateRoot (const juce::XmlElement& xml);
+} // namespace StateChunk

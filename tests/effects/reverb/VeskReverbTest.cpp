@@ -1,0 +1,269 @@
+#include "effects/reverb/VeskReverb.h"
+#include "effects/units/OrvaneReverb.h"
+
+#include "effects/reverb/ReverbMeasure.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Runs the engine on silence for the given time, in 512-sample blocks.
+void runSilence (VeskReverb& engine, double seconds)
+{
+    std::vector<float> l (512), r (512);
+    for (int done = 0; done < (int)(seconds * engine.getSampleRate()); done += 512)
+    {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        engine.process (l.data(), r.data(), 512);
+    }
+}
+
+// The left impulse response of a unit with the given settings after its smoothers settled.
+std::vector<float> impulseResponse (OrvaneReverb::Parameters parameters, double seconds)
+{
+    OrvaneReverb reverb;
+    parameters.on = 1.0f;
+    reverb.applyParameters (parameters);
+    reverb.prepare (rate, 512);
+    runSilence (reverb.engine, 3.0);
+
+    std::vector<float> response ((size_t)(seconds * rate)), right (response.size());
+    response[0] = right[0] = 0.1f;
+    reverb.process (response.data(), right.data(), (int)response.size());
+    return response;
+}
+} // namespace
+
+// One feedback gain serves all lines: 10^(-3 * mean line time / T), T the decay times the
+// pattern's multiplier (and a size term), at most 0.998.
+TEST (VeskReverbTest, FeedbackGainPerPattern)
+{
+    struct Case
+    {
+        int pattern;
+        float decay, size;
+        double gain;
+    };
+    const Case cases[] = {
+        {ReverbPatterns::hall, 2.0f, 1.0f, 0.869894},   {ReverbPatterns::room, 2.0f, 1.0f, 0.756715},
+        {ReverbPatterns::plate, 2.0f, 1.0f, 0.845979},  {ReverbPatterns::chamber, 2.0f, 1.0f, 0.887389},
+        {ReverbPatterns::spring, 2.0f, 1.0f, 0.756715}, {ReverbPatterns::chamber, 50.0f, 5.0f, 0.984197},
+        {ReverbPatterns::hall, 0.05f, 1.0f, 0.248120}, // decay limited to 0.2 s
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message()
+                      << "pattern " << c.pattern << ", decay " << c.decay << ", size " << c.size);
+        VeskReverb engine;
+        engine.pattern = c.pattern;
+        engine.decay = c.decay;
+        engine.size = c.size;
+        engine.prepare (rate);
+        runSilence (engine, 3.0);
+        EXPECT_NEAR (engine.getFeedbackGain(), c.gain, 2e-4);
+        EXPECT_LE (engine.getFeedbackGain(), 0.998f);
+    }
+}
+
+// Measured in the 1 kHz band, the reverberation time is the decay times the pattern's multiplier
+// (Hall 1.2, Room 0.6) within 20 %. The feedback gain counts the mean nominal line length only;
+// the modulated allpasses on half the lines lengthen the loop by about 15 %, so the measured
+// times run that much long, by the same factor for every case (within 5 %).
+TEST (VeskReverbTest, ReverberationTimeFollowsDecayAndPattern)
+{
+    struct Case
+    {
+        int mode;
+        float decay;
+        double expected;
+    };
+    std::vector<double> ratios;
+    for (const Case c : {Case{OrvaneReverb::modeHall, 2.0f, 2.4}, Case{OrvaneReverb::modeHall, 1.0f, 1.2},
+                         Case{OrvaneReverb::modeRoom, 2.0f, 1.2}, Case{OrvaneReverb::modeRoom, 4.0f, 2.4}})
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", decay " << c.decay);
+        OrvaneReverb::Parameters parameters;
+        parameters.mode = (float)c.mode;
+        parameters.decay = c.decay;
+        parameters.mix = 1.0f;
+        const auto response = impulseResponse (parameters, c.expected * 1.2 + 0.3);
+        const double measured =
+            reverb_measure::rt60 (reverb_measure::bandPass (response, 1000.0, 1.4, rate), rate);
+        EXPECT_NEAR (measured, c.expected, 0.2 * c.expected);
+        ratios.push_back (measured / c.expected);
+    }
+    const auto [lowest, highest] = std::minmax_element (ratios.begin(), ratios.end());
+    EXPECT_LT (*highest / *lowest, 1.05);
+}
+
+// After preparation the blend rises from 0 to the user's settings with its 200 ms smoother, so
+// the user's predelay of 300 ms, not the built-in 10 ms, sets when the reverb begins.
+TEST (VeskReverbTest, PreparedEngineTakesTheUserSettings)
+{
+    OrvaneReverb reverb;
+    OrvaneReverb::Parameters parameters;
+    parameters.on = 1.0f;
+    parameters.predelayMs = 300.0f;
+    parameters.mix = 1.0f;
+    reverb.applyParameters (parameters);
+    reverb.prepare (rate, 512);
+
+    EXPECT_EQ (reverb.engine.userBlend, 1.0f);
+    EXPECT_EQ (reverb.engine.getSmoothedBlend(), 0.0f);
+    runSilence (reverb.engine, 0.2);
+    EXPECT_NEAR (reverb.engine.getSmoothedBlend(), 1.0f - std::exp (-1.0f), 0.02f);
+    runSilence (reverb.engine, 3.0);
+
+    std::vector<float> left ((size_t)rate), right (left.size());
+    left[0] = right[0] = 0.5f;
+    reverb.process (left.data(), right.data(), (int)left.size());
+    size_t onset = 0;
+    while (onset < left.size() && std::abs (left[onset]) < 1e-6f && std::abs (right[onset]) < 1e-6f)
+        ++onset;
+    EXPECT_GE (onset, (size_t)(0.295 * rate));
+    EXPECT_LE (onset, (size_t)(0.302 * rate));
+}
+
+// Lines are sized and tuned for the sample rate: the nominal lengths are the primes at 48 kHz,
+// double at 96 kHz, and half of that once a size of 0.5 has settled (to within the 0.001 of the
+// size factor by which the lengths are recomputed, and the last 0.1 % that the blend's float
+// smoother does not cover at this rate).
+TEST (VeskReverbTest, LineLengthsFollowRateAndSize)
+{
+    VeskReverb at48, at96, small;
+    at48.prepare (48000.0);
+    at96.prepare (96000.0);
+    small.size = 0.5f;
+    small.prepare (96000.0);
+    runSilence (small, 3.0);
+    for (int k = 0; k < VeskReverb::numLines; ++k)
+    {
+        EXPECT_FLOAT_EQ (at48.getLineLength (k), (float)VeskReverb::kPrimeDelays[(size_t)k]);
+        EXPECT_FLOAT_EQ (at96.getLineLength (k), 2.0f * (float)VeskReverb::kPrimeDelays[(size_t)k]);
+        EXPECT_NEAR (small.getLineLength (k), (float)VeskReverb::kPrimeDelays[(size_t)k],
+                     0.003f * (float)VeskReverb::kPrimeDelays[(size_t)k]);
+    }
+}
+
+// Full-scale noise into the longest, most saturated shimmer for ten seconds stays finite and
+// bounded and keeps sounding; non-finite input samples count as silence.
+TEST (VeskReverbTest, StaysFiniteAndBoundedUnderAbuse)
+{
+    OrvaneReverb reverb;
+    OrvaneReverb::Parameters parameters;
+    parameters.on = 1.0f;
+    parameters.mode = (float)OrvaneReverb::modeShimmer;
+    parameters.decay = 50.0f;
+    parameters.size = 5.0f;
+    parameters.shimmer = 1.0f;
+    parameters.saturation = 1.0f;
+    parameters.shimmerPitch = 0.0f;
+    reverb.applyParameters (parameters);
+    reverb.prepare (rate, 512);
+
+    juce::Random random (11);
+    std::vector<float> left (512), right (512);
+    float largest = 0.0f;
+    double lastEnergy = 0.0;
+    const int blocks = (int)(10.0 * rate / 512);
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (size_t i = 0; i < 512; ++i)
+        {
+            left[i] = random.nextFloat() * 2.0f - 1.0f;
+            right[i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+        if (block == blocks / 2)
+        {
+            left[3] = std::numeric_limits<float>::quiet_NaN();
+            right[4] = std::numeric_limits<float>::infinity();
+            left[5] = -std::numeric_limits<float>::infinity();
+        }
+        reverb.process (left.data(), right.data(), 512);
+        for (size_t i = 0; i < 512; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << "block " << block;
+            largest = std::max ({largest, std::abs (left[i]), std::abs (right[i])});
+            if (block == blocks - 1)
+                lastEnergy += (double)left[i] * left[i];
+        }
+    }
+    EXPECT_LT (largest, 2.0f);
+    EXPECT_GT (lastEnergy / 512.0, 1e-3);
+}
+
+// With mix 0 the output is the sanitised dry signal through the output soft limit; a mono or
+// empty buffer is left alone.
+TEST (VeskReverbTest, DryPathAndBuffersItLeavesAlone)
+{
+    VeskReverb engine;
+    engine.mix = 0.0f;
+    engine.prepare (rate);
+
+    juce::AudioBuffer<float> stereo (2, 4);
+    const float in[4] = {0.3f, 1.5f, std::numeric_limits<float>::quiet_NaN(), -2.0f};
+    for (int i = 0; i < 4; ++i)
+        stereo.setSample (0, i, in[i]), stereo.setSample (1, i, in[i]);
+    engine.process (stereo);
+    const float expected[4] = {0.3f, 1.0f + std::tanh (0.5f), 0.0f, -(1.0f + std::tanh (1.0f))};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ (stereo.getSample (0, i), expected[i]);
+        EXPECT_FLOAT_EQ (stereo.getSample (1, i), expected[i]);
+    }
+
+    juce::AudioBuffer<float> mono (1, 8);
+    mono.clear();
+    mono.setSample (0, 0, 0.7f);
+    engine.process (mono);
+    EXPECT_EQ (mono.getSample (0, 0), 0.7f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    engine.process (empty);
+
+    VeskReverb unprepared;
+    juce::AudioBuffer<float> copy (stereo);
+    unprepared.process (stereo);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (stereo.getSample (0, i), copy.getSample (0, i));
+}
+
+// The shimmer feeds the late reverb back an octave up (or two, or one down): a sustained 300 Hz
+// tone gains a component at the shifted pitch that the plain hall does not have.
+TEST (VeskReverbTest, ShimmerAddsTheShiftedPitch)
+{
+    const auto levelAt = [] (int mode, float pitch, double frequency)
+    {
+        OrvaneReverb reverb;
+        OrvaneReverb::Parameters parameters;
+        parameters.on = 1.0f;
+        parameters.mode = (float)mode;
+        parameters.mix = 1.0f;
+        parameters.shimmer = 1.0f;
+        parameters.shimmerPitch = pitch;
+        reverb.applyParameters (parameters);
+        reverb.prepare (rate, 512);
+
+        std::vector<float> left ((size_t)(3 * rate)), right (left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = 0.3f * (float)std::sin (2.0 * reverb_measure::pi * 300.0 * (double)i / rate);
+        reverb.process (left.data(), right.data(), (int)left.size());
+        const std::vector<float> settled (left.begin() + (long)(2 * rate), left.end());
+        return reverb_measure::toneAmplitude (settled, frequency, rate) /
+               reverb_measure::toneAmplitude (settled, 300.0, rate);
+    };
+
+    EXPECT_GT (levelAt (OrvaneReverb::modeShimmer, 1.0f, 600.0),
+               4.0 * levelAt (OrvaneReverb::modeHall, 1.0f, 600.0));
+    EXPECT_GT (levelAt (OrvaneReverb::modeShimmer, 0.0f, 1200.0),
+               4.0 * levelAt (OrvaneReverb::modeHall, 0.0f, 1200.0));
+}

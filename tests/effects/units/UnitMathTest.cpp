@@ -1,0 +1,34 @@
+#include "effects/units/UnitMath.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST (UnitMathTest, FastTanhMatchesTheLibrary)
+{
+    float worst = 0.0f;
+    for (float x = -25.0f; x <= 25.0f; x += 0.00137f)
+        worst = std::max (worst, std::abs (unitmath::tanh (x) - std::tanh (x)));
+    EXPECT_LT (worst, 2e-7f);
+    EXPECT_EQ (unitmath::tanh (0.0f), 0.0f);
+    EXPECT_EQ (unitmath::tanh (1e30f), 1.0f);
+}
+
+// Whole positions return the stored sample; fractional ones interpolate across the wrap.
+TEST (UnitMathTest, CubicReadWrapsAroundTheLine)
+{
+    const float line[] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (unitmath::cubicRead (line, 8, (float)i), line[i]);
+    EXPECT_NEAR (unitmath::cubicRead (line, 8, 2.5f), 2.5f, 1e-6f); // a straight line stays straight
+    EXPECT_NEAR (unitmath::cubicRead (line, 8, 7.5f), 3.5f, 1e-6f); // 6, 7, 0, 1 around the end
+}
+
+TEST (UnitMathTest, TruncatedIndexHoldsBadValues)
+{
+    EXPECT_EQ (unitmath::truncatedIndex (0.9f, 0, 9), 0);
+    EXPECT_EQ (unitmath::truncatedIndex (-3.0f, 0, 9), 0);
+    EXPECT_EQ (unitmath::truncatedIndex (12.0f, 0, 9), 9);
+    EXPECT_EQ (unitmath::truncatedIndex (4.99f, 0, 9), 4);
+    EXPECT_EQ (unitmath::truncatedIndex (std::numeric_limits<float>::quiet_NaN(), 0, 9), 0);
+}

@@ -1,0 +1,301 @@
+#include "engine/voice/DualFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct FilterSetup
+{
+    int type = DualFilter::lp12;
+    float cutoff = 1000.0f;
+    float resonance = 0.0f;
+    float character = 0.5f;
+    int routing = 0;
+    float drive = 0.0f;
+    float keyTrack = 0.0f;
+    float note = 261.63f;
+};
+
+DualFilter makeFilter (const FilterSetup& s, double sampleRate = rate)
+{
+    DualFilter filter;
+    filter.prepare (sampleRate);
+    filter.setType (s.type);
+    filter.setCutoff (s.cutoff);
+    filter.setResonance (s.resonance);
+    filter.setCharacter (s.character);
+    filter.setRouting (s.routing);
+    filter.setDrive (s.drive);
+    filter.setKeyTrack (s.keyTrack);
+    filter.setNoteFrequency (s.note);
+    return filter;
+}
+
+// RMS of the filter's answer to a small sine (small enough for every saturating stage to be
+// linear), after a settling second.
+double sineRms (DualFilter& filter, double hz, double sampleRate = rate)
+{
+    double sum = 0.0;
+    const int settle = (int)sampleRate, length = (int)sampleRate;
+
+    for (int i = 0; i < settle + length; ++i)
+    {
+        const float x = 1.0e-3f * (float)std::sin (2.0 * 3.141592653589793 * hz * i / sampleRate);
+        const float y = filter.process (x, 0.0f, 0.0f, 0.0f);
+        if (i >= settle)
+            sum += (double)y * y;
+    }
+
+    return std::sqrt (sum / length);
+}
+
+// Gain in dB at hz relative to the same filter wide open (cutoff 20 kHz, or 20 Hz for the
+// high-pass), so that the post-filter stages' own response cancels out.
+double relativeGainDb (FilterSetup s, double hz)
+{
+    auto filter = makeFilter (s);
+    auto reference = s;
+    reference.cutoff = s.type == DualFilter::highPass ? 20.0f : 20000.0f;
+    reference.resonance = 0.0f;
+    reference.type = s.type == DualFilter::bandPass ? DualFilter::lp12 : s.type;
+    auto open = makeFilter (reference);
+    return 20.0 * std::log10 (sineRms (filter, hz) / sineRms (open, hz));
+}
+
+std::vector<float> renderNoise (DualFilter& filter, int n, unsigned seed = 1)
+{
+    std::vector<float> out ((size_t)n);
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = (float)(seed >> 8) / 16777216.0f - 0.5f;
+        v = filter.process (x, 0.0f, 0.0f, 0.0f);
+    }
+    return out;
+}
+} // namespace
+
+TEST (DualFilterTest, EachTypeAnswersAtAndAboveItsCutoff)
+{
+    // The state-variable types are bilinear second-order sections with k = 2 - 1.85 resonance:
+    // at the cutoff low- and high-pass give 1 / k, the band-pass 1; the LP24 ladders are four
+    // one-pole stages (-3.01 dB each at their cutoff), the clean one tuned 14% higher.
+    const double octaveAbove = []
+    {
+        const double w =
+            std::tan (3.141592653589793 * 2000.0 / rate) / std::tan (3.141592653589793 * 1000.0 / rate);
+        return 20.0 * std::log10 (1.0 / std::hypot (1.0 - w * w, 2.0 * w));
+    }();
+
+    struct Case
+    {
+        const char* what;
+        FilterSetup setup;
+        double hz, expectedDb, toleranceDb;
+    };
+    const Case cases[] = {
+        {"LP12 at cutoff", {DualFilter::lp12}, 1000.0, -6.02, 0.1},
+        {"LP12 octave above", {DualFilter::lp12}, 2000.0, octaveAbove, 0.1},
+        {"LP12 resonant at cutoff",
+         {DualFilter::lp12, 1000.0f, 1.0f},
+         1000.0,
+         20.0 * std::log10 (1.0 / 0.15),
+         0.2},
+        {"HP at cutoff", {DualFilter::highPass}, 1000.0, -6.02, 0.1},
+        {"HP octave below", {DualFilter::highPass}, 500.0, -14.0, 0.4},
+        {"BP at centre", {DualFilter::bandPass}, 1000.0, 0.0, 0.1},
+        {"BP resonant at centre", {DualFilter::bandPass, 1000.0f, 0.8f}, 1000.0, 0.0, 0.1},
+        {"LP24 character 1 at cutoff", {DualFilter::lp24, 1000.0f, 0.0f, 1.0f}, 1000.0, -12.04, 0.15},
+        {"LP24 character 0, clean ladder 14% up",
+         {DualFilter::lp24, 1000.0f, 0.0f, 0.0f},
+         1140.0,
+         -12.04,
+         0.15},
+        {"LP24 two octaves above", {DualFilter::lp24, 1000.0f, 0.0f, 1.0f}, 4000.0, -48.0, 3.0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (relativeGainDb (c.setup, c.hz), c.expectedDb, c.toleranceDb) << c.what;
+}
+
+TEST (DualFilterTest, LadderResonanceLiftsTheCutoff)
+{
+    for (const float character : {0.0f, 0.5f, 1.0f})
+    {
+        const double flat = relativeGainDb ({DualFilter::lp24, 1000.0f, 0.0f, character}, 1000.0);
+        const double resonant = relativeGainDb ({DualFilter::lp24, 1000.0f, 0.5f, character}, 1000.0);
+        EXPECT_GT (resonant - flat, 4.0) << "character " << character;
+    }
+}
+
+TEST (DualFilterTest, ParallelRoutingsAreIdenticalAndSerialDiffers)
+{
+    auto outputFor = [] (int routing)
+    {
+        FilterSetup s{DualFilter::lp24, 800.0f, 0.4f, 0.5f, routing, 0.3f};
+        auto filter = makeFilter (s);
+        return renderNoise (filter, 4800);
+    };
+
+    EXPECT_EQ (outputFor (0), outputFor (2));
+    EXPECT_NE (outputFor (0), outputFor (1));
+
+    // Serial: the character ladder filters the clean ladder's output, two octaves up it is darker.
+    const double parallel = relativeGainDb ({DualFilter::lp24, 1000.0f, 0.0f, 0.5f, 0}, 4000.0);
+    const double serial = relativeGainDb ({DualFilter::lp24, 1000.0f, 0.0f, 0.5f, 1}, 4000.0);
+    EXPECT_LT (serial, parallel - 6.0);
+}
+
+TEST (DualFilterTest, EnvelopeKeyTrackingAndVelocityMoveTheCutoffInOctaves)
+{
+    struct Case
+    {
+        const char* what;
+        float cutoff, cutoffMod, env, envAmount, keyTrack, note, velocityAmount, velocity;
+        float expectedCutoff, expectedFrequency;
+    };
+    const Case cases[] = {
+        {"plain", 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 261.63f, 0.0f, 1.0f, 1000.0f, 1000.0f},
+        {"cutoff mod +0.5 is one octave", 1000.0f, 0.5f, 0.0f, 0.0f, 0.0f, 261.63f, 0.0f, 1.0f, 2000.0f,
+         2000.0f},
+        {"envelope 0.1 x 1 is one octave", 1000.0f, 0.0f, 1.0f, 0.1f, 0.0f, 261.63f, 0.0f, 1.0f, 1000.0f,
+         2000.0f},
+        {"key tracking 1, an octave up", 1000.0f, 0.0f, 0.0f, 0.0f, 1.0f, 523.26f, 0.0f, 1.0f, 1000.0f,
+         2000.0f},
+        {"key tracking 0.5, two octaves down", 1000.0f, 0.0f, 0.0f, 0.0f, 0.5f, 65.4075f, 0.0f, 1.0f, 1000.0f,
+         500.0f},
+        {"velocity 0.5 at amount 1: three octaves down", 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 261.63f, 1.0f, 0.5f,
+         1000.0f, 125.0f},
+        {"velocity amount at the threshold does nothing", 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 261.63f, 0.001f,
+         0.0f, 1000.0f, 1000.0f},
+        {"base held at 20 Hz before the envelope", 1000.0f, -10.0f, 1.0f, 0.1f, 0.0f, 261.63f, 0.0f, 1.0f,
+         20.0f, 40.0f},
+        {"base held at 20 kHz before the envelope", 1000.0f, 10.0f, -1.0f, 0.1f, 0.0f, 261.63f, 0.0f, 1.0f,
+         20000.0f, 10000.0f},
+        {"result held at 20 kHz", 15000.0f, 0.0f, 1.0f, 1.0f, 0.0f, 261.63f, 0.0f, 1.0f, 15000.0f, 20000.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto filter = makeFilter ({DualFilter::lp12, c.cutoff});
+        filter.setKeyTrack (c.keyTrack);
+        filter.setNoteFrequency (c.note);
+        filter.setVelocityAmount (c.velocityAmount);
+        filter.setVelocity (c.velocity);
+        filter.setEnvAmount (c.envAmount);
+        filter.process (0.0f, c.cutoffMod, 0.0f, c.env);
+
+        EXPECT_NEAR (filter.getCutoff(), c.expectedCutoff, c.expectedCutoff * 1.0e-5f) << c.what;
+        EXPECT_NEAR (filter.getFrequency(), c.expectedFrequency, c.expectedFrequency * 1.0e-4f) << c.what;
+    }
+}
+
+TEST (DualFilterTest, ResonanceModulationIsHeldToItsRange)
+{
+    auto filter = makeFilter ({DualFilter::lp12, 1000.0f, 0.5f});
+    filter.process (0.0f, 0.0f, 0.5f, 0.0f);
+    EXPECT_FLOAT_EQ (filter.getResonance(), 0.8f);
+    filter.process (0.0f, 0.0f, 2.0f, 0.0f);
+    EXPECT_EQ (filter.getResonance(), 1.0f);
+    filter.process (0.0f, 0.0f, -2.0f, 0.0f);
+    EXPECT_EQ (filter.getResonance(), 0.0f);
+}
+
+TEST (DualFilterTest, VowelPositionFollowsTheCutoff)
+{
+    // At 20 kHz the filter sits on vowel 4 (formants 330 and 800 Hz), at 20 Hz on vowel 0 (730
+    // and 1090 Hz): with sharp formants (full resonance) each passes its own formants far
+    // better than the other's.
+    const auto gain = [] (float cutoff, double hz)
+    {
+        auto filter = makeFilter ({DualFilter::vowel, cutoff, 1.0f});
+        return 20.0 * std::log10 (sineRms (filter, hz));
+    };
+
+    EXPECT_GT (gain (20000.0f, 330.0) - gain (20000.0f, 1090.0), 6.0);
+    EXPECT_GT (gain (20.0f, 1090.0) - gain (20.0f, 330.0), 6.0);
+}
+
+TEST (DualFilterTest, FrequenciesAreLimitedBelowHalfTheRate)
+{
+    // At 32 kHz every filter frequency stops at 0.49 x 32000 = 15680 Hz.
+    for (const int type : {DualFilter::lp12, DualFilter::highPass, DualFilter::bandPass})
+    {
+        FilterSetup at20k{type, 20000.0f, 0.3f};
+        FilterSetup atLimit{type, 15680.0f, 0.3f};
+        auto a = makeFilter (at20k, 32000.0);
+        auto b = makeFilter (atLimit, 32000.0);
+        EXPECT_EQ (renderNoise (a, 2000), renderNoise (b, 2000)) << "type " << type;
+    }
+}
+
+TEST (DualFilterTest, NonFiniteOutputClearsTheFilterAndGivesSilenceForThatSample)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        int type;
+        float drive, input;
+    };
+    // A driven input saturates an infinite sample to a finite one, so infinities are fed undriven
+    // to the types that have no built-in drive (the ladders always saturate their input).
+    const Case cases[] = {{DualFilter::lp24, 0.2f, nan},     {DualFilter::lp12, 0.2f, nan},
+                          {DualFilter::highPass, 0.0f, inf}, {DualFilter::bandPass, 0.0f, -inf},
+                          {DualFilter::vowel, 0.2f, nan},    {DualFilter::vowel, 0.0f, inf}};
+
+    for (const auto& c : cases)
+    {
+        FilterSetup s{c.type, 2000.0f, 0.7f, 0.5f, 1, c.drive};
+        auto filter = makeFilter (s);
+        renderNoise (filter, 500, 3);
+
+        EXPECT_EQ (filter.process (c.input, 0.0f, 0.0f, 0.0f), 0.0f)
+            << "type " << c.type << " input " << c.input;
+
+        // Afterwards it plays exactly as a freshly cleared filter would.
+        auto fresh = makeFilter (s);
+        const auto after = renderNoise (filter, 500, 9);
+        EXPECT_EQ (after, renderNoise (fresh, 500, 9)) << "type " << c.type << " input " << c.input;
+    }
+}
+
+TEST (DualFilterTest, BlockFormMatchesSampleBySampleProcessing)
+{
+    constexpr int n = 300;
+    std::vector<float> x (n), cutoffMod (n), resonanceMod (n), env (n);
+    for (int i = 0; i < n; ++i)
+    {
+        x[(size_t)i] = 0.8f * std::sin (0.05f * (float)i);
+        cutoffMod[(size_t)i] = i < 100 ? 0.0f : 0.4f * std::sin (0.01f * (float)i); // still, then moving
+        resonanceMod[(size_t)i] = 0.2f * std::cos (0.02f * (float)i);
+        env[(size_t)i] = (float)i / n;
+    }
+    x[150] = std::numeric_limits<float>::quiet_NaN(); // the guard acts inside the block too
+
+    for (int type = 0; type <= 5; ++type)
+        for (const int routing : {0, 1})
+        {
+            FilterSetup s{type, 900.0f, 0.6f, 0.3f, routing, 0.25f, 0.5f, 330.0f};
+            auto single = makeFilter (s);
+            auto block = makeFilter (s);
+            single.setEnvAmount (0.4f);
+            block.setEnvAmount (0.4f);
+
+            std::vector<float> expected (n), actual (n);
+            for (int i = 0; i < n; ++i)
+                expected[(size_t)i] = single.process (x[(size_t)i], cutoffMod[(size_t)i],
+                                                      resonanceMod[(size_t)i], env[(size_t)i]);
+            block.process (x.data(), cutoffMod.data(), resonanceMod.data(), env.data(), actual.data(), n);
+
+            EXPECT_EQ (actual, expected) << "type " << type << " routing " << routing;
+            EXPECT_EQ (block.getFrequency(), single.getFrequency());
+        }
+}
