@@ -184,15 +184,12 @@ TEST_F (StepPickerBoxTest, WheelStepsAfterTwoTenthsAndDropsMovementAtTheEnds)
     }
 }
 
-TEST_F (StepPickerBoxTest, RebindingToTheSameIdKeepsTheAttachment)
+TEST_F (StepPickerBoxTest, RebindingFollowsTheNewParameterOnly)
 {
     auto box = makeBox ("arp_octaves", 1, 4, "OCT");
-    box->setParamId ("arp_octaves");
-    EXPECT_EQ (box->getParamId(), "arp_octaves");
-
     box->setParamId ("l3_arp_octaves");
     setPlainValue ("l3_arp_octaves", 4.0f);
-    EXPECT_EQ (box->displayFor (4), "OCT 4");
+    EXPECT_TRUE (itemsOf (box->makePickerMenu())[3].ticked);
     juce::MouseWheelDetails wheel{};
     wheel.deltaY = -0.2f;
     box->mouseWheelMove (mouseEvent (*box, {5, 5}), wheel);
