@@ -38,6 +38,7 @@ protected:
 
     void TearDown() override
     {
+        attachment.reset(); // before the slider it is attached to
         knob.reset();
         dispatchPendingMessages();
     }
