@@ -1,4 +1,4 @@
-#include "BenchPatches.h"
+#include "BenchSupport.h"
 #include "processor/OrvaneProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ double threadCpuSeconds() noexcept
 
 void renderProcessor (benchmark::State& state, const Load& load)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    initialiseJuceOnce();
 
     OrvaneProcessor processor;
     if (load.voice != nullptr)
@@ -128,7 +128,7 @@ BENCHMARK (BM_ProcessorIdle)->Unit (benchmark::kMicrosecond);
 // --benchmark_filter=BM_ProcessorMemory96k
 static void BM_ProcessorMemory96k (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    initialiseJuceOnce();
     constexpr double mb = 1024.0 * 1024.0;
 
     for (auto _ : state)

@@ -1,4 +1,4 @@
-#include "../../BenchPatches.h"
+#include "../../BenchSupport.h"
 #include "processor/OrvaneProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +16,7 @@ constexpr int numVoices = 64;
 
 void renderHeldVoices (benchmark::State& state, const BenchPatches::Settings& settings)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    initialiseJuceOnce();
 
     OrvaneProcessor processor;
 

@@ -2,10 +2,22 @@
 
 #include "processor/OrvaneProcessor.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
+
+// Starts JUCE's message machinery once for the whole run and leaves it up until the process ends.
+// A function-local ScopedJuceInitialiser_GUI shuts JUCE down from the exit handlers, after
+// objects it still deletes there have gone, and the run ends in a segmentation fault once a
+// processor (with its timer) has lived.
+inline void initialiseJuceOnce()
+{
+    static const bool initialised = (juce::initialiseJuce_GUI(), true);
+    juce::ignoreUnused (initialised);
+}
 
 // Patches shared by the benchmarks: plain parameter values by ID (layer 1's IDs; the layer-wide
 // helpers below put the layer prefix in front).
