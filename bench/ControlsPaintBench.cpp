@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "processor/OrvaneProcessor.h"
 #include "ui/controls/look/OrvaneLookAndFeel.h"
 #include "ui/controls/plain/ProphetWheel.h"
@@ -16,7 +17,7 @@ constexpr float windowScale = 1.3f;
 
 void ensureGui()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    initialiseJuceOnce();
 }
 
 OrvaneProcessor& sharedProcessor()

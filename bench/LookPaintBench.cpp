@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "ui/controls/look/LookHintKeys.h"
 #include "ui/controls/look/OrvaneLookAndFeel.h"
 
@@ -17,7 +18,7 @@ constexpr float windowScale = 1.3f;
 
 void ensureGui()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    initialiseJuceOnce();
 }
 
 // A look-and-feel with a stand-in for the dark-knob image (same size, a shaded disc with a

@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "processor/OrvaneProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -6,7 +7,7 @@
 // One steady-state audio block: 512 samples at 44.1 kHz, a chord held in two layers.
 static void BM_ProcessBlockSteadyState (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    initialiseJuceOnce();
 
     OrvaneProcessor processor;
     processor.apvts.getParameter ("l2_layer_enable")->setValueNotifyingHost (1.0f);

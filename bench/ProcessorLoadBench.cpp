@@ -1,0 +1,152 @@
+#include "BenchSupport.h"
+#include "processor/OrvaneProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <time.h>
+
+// The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The counters
+// are measured against the thread's CPU time in processBlock, so they are figures for one core:
+//   realtime_factor  seconds of audio rendered per second of CPU (1.0 or more keeps up)
+//   core_pct         percent of one core the audio takes (100 / realtime_factor)
+//   longest_block_ms the slowest single block seen (wall clock; the budget is 11.6 ms)
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 512;
+
+struct Load
+{
+    const BenchPatches::Settings* voice = nullptr; // nullptr: the default patch, layer 1 only
+    int notes = 0;
+    bool effects = false;
+};
+
+double threadCpuSeconds() noexcept
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
+}
+
+void renderProcessor (benchmark::State& state, const Load& load)
+{
+    initialiseJuceOnce();
+
+    OrvaneProcessor processor;
+    if (load.voice != nullptr)
+        BenchPatches::applyToAllLayers (processor, *load.voice);
+    if (load.effects)
+        BenchPatches::allEffectsOn (processor);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int k = 0; k < load.notes; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 30 + k, (juce::uint8)100), 0);
+
+    // Past the attacks and the smoothing, into the steady state of the held notes.
+    for (int b = 0; b < 40; ++b)
+    {
+        audio.clear();
+        processor.processBlock (audio, midi);
+        midi.clear();
+    }
+
+    double longest = 0.0, cpuSeconds = 0.0;
+    for (auto _ : state)
+    {
+        audio.clear();
+        const auto cpuStart = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (audio, midi);
+        const auto end = std::chrono::steady_clock::now();
+        cpuSeconds += threadCpuSeconds() - cpuStart;
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+        longest = std::max (longest, std::chrono::duration<double, std::milli> (end - start).count());
+    }
+
+    const double audioSeconds = (double)state.iterations() * blockSize / rate;
+    state.counters["realtime_factor"] = audioSeconds / cpuSeconds;
+    state.counters["core_pct"] = 100.0 * cpuSeconds / audioSeconds;
+    state.counters["longest_block_ms"] = longest;
+}
+
+// A number from /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
+long statusKb (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (key, 0) == 0)
+            return std::stol (line.substr (std::strlen (key)));
+    return -1;
+}
+
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+} // namespace
+
+// The worst case: four layers of the heavy voice, 64 held notes each, every effect on in all five
+// chains.
+static void BM_ProcessorWorstCase (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true});
+}
+BENCHMARK (BM_ProcessorWorstCase)->Unit (benchmark::kMillisecond);
+
+// A realistic heavy patch: four layers of the heavy voice, 16 held notes each, every effect on.
+static void BM_ProcessorRealisticHeavy (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavy)->Unit (benchmark::kMicrosecond);
+
+// The idle processor: the default patch and no notes.
+static void BM_ProcessorIdle (benchmark::State& state)
+{
+    renderProcessor (state, {});
+}
+BENCHMARK (BM_ProcessorIdle)->Unit (benchmark::kMicrosecond);
+
+// Memory the processor holds once prepared at 96 kHz (default patch, 512-sample blocks):
+//   rss_growth_MB  growth of the resident set over construction and prepareToPlay
+//   hwm_growth_MB  growth of the resident high-water mark over the same span
+//   heap_MB        heap bytes newly in use
+// Freed pages of earlier benchmarks may be reused, so run it alone for the resident figures:
+// --benchmark_filter=BM_ProcessorMemory96k
+static void BM_ProcessorMemory96k (benchmark::State& state)
+{
+    initialiseJuceOnce();
+    constexpr double mb = 1024.0 * 1024.0;
+
+    for (auto _ : state)
+    {
+        const auto rssBefore = statusKb ("VmRSS:");
+        const auto hwmBefore = statusKb ("VmHWM:");
+        const auto heapBefore = heapInUse();
+
+        auto processor = std::make_unique<OrvaneProcessor>();
+        processor->prepareToPlay (96000.0, blockSize);
+
+        state.counters["rss_growth_MB"] = (double)(statusKb ("VmRSS:") - rssBefore) * 1024.0 / mb;
+        state.counters["hwm_growth_MB"] = (double)(statusKb ("VmHWM:") - hwmBefore) * 1024.0 / mb;
+        state.counters["heap_MB"] = (double)(heapInUse() - heapBefore) / mb;
+
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_ProcessorMemory96k)->Iterations (1)->Unit (benchmark::kMillisecond);
