@@ -188,7 +188,9 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
 
     juce::MemoryBlock content;
 
-    if (in.readIntoMemoryBlock (content, maxTextBytes + 1) > (size_t)maxTextBytes)
+    const auto bytesRead = in.readIntoMemoryBlock (content, maxTextBytes + 1);
+
+    if (bytesRead == 0 || bytesRead > (size_t)maxTextBytes) // an empty block has no data pointer
         return {};
 
     const auto* text = static_cast<const char*> (content.getData());
