@@ -1,11 +1,18 @@
 #include "processor/OrvaneProcessor.h"
 
 #include "params/OrvaneParameters.h"
+#include "processor/presets/InitPatch.h"
+#include "processor/presets/PresetFile.h"
+#include "processor/presets/PresetFolders.h"
+#include "processor/presets/PresetLibrary.h"
+#include "processor/state/FavoritesFile.h"
 #include "processor/state/ParameterRepair.h"
+#include "processor/state/StepSequenceState.h"
 #include "ui/editor/OrvaneEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -271,20 +278,96 @@ void OrvaneProcessor::setLayerFxOrder (int layer, const std::array<int, 7>& orde
 }
 
 //==============================================================================
+juce::File OrvaneProcessor::getPresetsDirectory()
+{
+    return PresetFolders::getPresetsDirectory();
+}
+
+juce::File OrvaneProcessor::getPresetBankDirectory (const juce::String& bank)
+{
+    return PresetFolders::getPresetBankDirectory (bank);
+}
+
+juce::Array<OrvanePresetInfo> OrvaneProcessor::getPresetList() const
+{
+    return PresetLibrary::getPresetList (FavoritesFile (getPresetsDirectory()).readEntries());
+}
+
+juce::String OrvaneProcessor::getCurrentPresetName() const
+{
+    return InitPatch::presetNameOf (apvts.state);
+}
+
+bool OrvaneProcessor::loadPreset (const juce::File& file)
+{
+    if (!stateStore.loadPresetFile (file, undoHistory))
+        return false;
+
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    return true;
+}
+
 void OrvaneProcessor::loadInitPreset()
 {
     const auto before = undoHistory.snapshot();
 
-    for (auto* parameter : getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    if (!loadInitPatchFile (before))
+        loadBuiltInitState (before);
+}
 
-    for (auto& layer : layers)
+bool OrvaneProcessor::loadInitPatchFile (const std::vector<float>& before)
+{
+    const auto file = InitPatch::fileIn (getPresetsDirectory());
+
+    // Only a regular file is opened: a pipe there would block the reader, a folder never loads.
+    if (!PresetFile::readStatus (file).isRegularFile)
+        return false;
+
+    // The file load and the switched patterns become one step against the values before the Init
+    // patch, as if the load had pushed nothing. Its own push may have dropped the oldest step (at
+    // the cap) and emptied the redo stack, so both are kept aside to be put back. The count, not
+    // the stack's size, tells whether the load pushed: at the cap the size stays the same.
+    std::optional<UndoStep> oldest;
+    if (undoStack.size() >= UndoHistory::maxSteps)
+        oldest = undoStack.front();
+    auto redoSteps = redoStack;
+    const auto pushesBefore = undoHistory.getPushCount();
+
+    if (!loadPreset (file))
+        return false;
+
+    for (int layer = 0; layer < OrvaneParamLayout::numLayers; ++layer)
+        if (auto* patternMode = apvts.getParameter (layerPrefixFor (layer) + "arp_pattern_mode"))
+            patternMode->setValueNotifyingHost (1.0f);
+
+    if (undoHistory.getPushCount() != pushesBefore && !undoStack.empty())
     {
-        layer->stepSequencer.resetToDefault();
-        layer->fxOrder.exchange (PackedFxOrder::defaultOrder);
+        undoStack.pop_back();
+
+        if (oldest.has_value())
+            undoStack.insert (undoStack.begin(), std::move (*oldest));
+
+        redoStack = std::move (redoSteps);
+    }
+
+    undoHistory.pushSnapshotDiff (before);
+    return true;
+}
+
+void OrvaneProcessor::loadBuiltInitState (const std::vector<float>& before)
+{
+    auto state = InitPatch::buildStateTree (getParameters());
+
+    for (int layer = 0; layer < OrvaneParamLayout::numLayers; ++layer)
+    {
+        auto& engine = *layers[(size_t)layer];
+        engine.stepSequencer.resetToDefault();
+        StepSequenceState::replaceChild (state, engine.stepSequencer, layer);
+        engine.fxOrder.exchange (PackedFxOrder::defaultOrder);
     }
 
     masterFxOrder.exchange (PackedFxOrder::defaultOrder);
+    apvts.replaceState (state);
 
     undoHistory.pushSnapshotDiff (before);
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));

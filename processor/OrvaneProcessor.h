@@ -7,6 +7,7 @@
 #include "processor/LayerMix.h"
 #include "processor/MasterStage.h"
 #include "processor/MidiIntake.h"
+#include "processor/presets/OrvanePresetInfo.h"
 #include "processor/state/StateStore.h"
 #include "processor/undo/LayerClipboard.h"
 #include "processor/undo/UndoHistory.h"
@@ -63,8 +64,25 @@ public:
     // fit is dropped and remembered, and the next block sends All Notes Off on every channel.
     void injectMidiFromUI (const juce::MidiMessage& message);
 
-    // Every parameter back to its default, every step pattern and effect order to the default;
-    // one undo step when any parameter changed.
+    // The presets folder and a bank folder, created when missing (processor/presets/).
+    static juce::File getPresetsDirectory();
+    static juce::File getPresetBankDirectory (const juce::String& bank);
+
+    // Every preset of the presets folder and the legacy folder, favourites marked, sorted.
+    juce::Array<OrvanePresetInfo> getPresetList() const;
+
+    // The "presetName" of the state tree; "Init" when it has none.
+    juce::String getCurrentPresetName() const;
+
+    // Loads a preset file as one undo step (none when nothing changed) and tells the host that
+    // non-parameter state changed. False, with nothing changed and no undo step, for a file that
+    // is missing, not a regular file, refused by the reader, cut short or of another root.
+    bool loadPreset (const juce::File& file);
+
+    // Loads "def.orvane" from the presets folder with the step pattern switched on in every layer,
+    // or, when that file does not load, the built Init state: every parameter at its default,
+    // preset name, bank and category "Init", default step patterns and effect orders. One undo
+    // step in either case (none when nothing changed).
     void loadInitPreset();
 
     // Decodes a state chunk and restores it. Nothing changes, the undo history included, when it
@@ -142,6 +160,9 @@ private:
     // other wrapper.
     bool ignoresLaunchState() const noexcept { return launchStatePending->load(); }
     void openLaunchStateWindow();
+
+    bool loadInitPatchFile (const std::vector<float>& before);
+    void loadBuiltInitState (const std::vector<float>& before);
 
     void performPanic (juce::MidiBuffer& midi);
     double chooseTempo();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/state/StateChunk.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -8,11 +10,12 @@
 // Reading preset files safely. A preset file comes from outside (shared banks, imports), so it is
 // read as text with a size cap and parsed without ever resolving a document type or an entity
 // against other files; anything that is not a plain regular file (a folder, a pipe, a device) is
-// never opened.
+// never opened. The reading itself is the state reader's (StateChunk::parseText and readFile),
+// so a file the library lists and a file the processor loads pass the same refusals.
 namespace PresetFile
 {
 // Files larger than this are not parsed: a preset of all 911 parameters is about 60 KiB.
-constexpr std::int64_t maxBytes = 4 * 1024 * 1024;
+constexpr std::int64_t maxBytes = StateChunk::maxTextBytes;
 
 // The root tag of a state tree and of every preset file (compared ignoring case).
 inline constexpr const char* stateRootTag = "ORVANE_PARAMS";
@@ -28,12 +31,14 @@ struct Status
 // One status read of the path, following symbolic links.
 Status readStatus (const juce::File& file);
 
-// Parses a whole XML document from text. Refuses (nullptr) a document that declares a document
-// type or an entity, text that is not XML, and a document cut short inside its root element.
+// Parses a whole XML document from text (StateChunk::parseText). Refuses (nullptr) a document
+// with a markup declaration outside a comment, one nested deeper than StateChunk::maxNestingDepth,
+// text that is not XML, and a document cut short inside its root element.
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
-// The document element of a regular file of at most maxBytes, parsed as parseXmlText does; nullptr
-// for a missing, unreadable, oversized or non-regular file and for text that does not parse.
+// The document element of a regular file of at most maxBytes (StateChunk::readFile); nullptr for
+// a missing, unreadable, oversized or non-regular file, for text that is not valid UTF-8 and for
+// text that parseXmlText refuses.
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
 // readXml, and the root tag must be the state tree's ("ORVANE_PARAMS", ignoring case). This is the

@@ -9,17 +9,20 @@ namespace
 {
 constexpr char magic[4] = {'V', 'C', '2', '!'};
 
-bool declaresEntities (const juce::String& text)
+struct MarkupScan
 {
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
+    int nestingBound = 0;        // an upper bound of the element nesting the parser would reach
+    bool declaresMarkup = false; // a "<!" that opens neither a comment nor CDATA, anywhere
+};
 
-// An upper bound of the element nesting that the framework's recursive parser would reach on
-// this text. Comments, processing instructions and CDATA are skipped as the parser skips them;
-// anything that is not clearly a self-closing or closing tag counts as an opening, so the bound
-// never falls below the parser's depth.
-int nestingBound (const juce::String& text)
+// One pass over the text, skipping comments, processing instructions and CDATA as the
+// framework's recursive parser skips them. Any other "<!" ("<!DOCTYPE", "<!ENTITY" and their kin,
+// before the root or after it) is a markup declaration. Anything that is not clearly a
+// self-closing or closing tag counts as an opening, so the nesting bound never falls below the
+// parser's depth.
+MarkupScan scanMarkup (const juce::String& text)
 {
+    MarkupScan scan;
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
 
@@ -59,6 +62,11 @@ int nestingBound (const juce::String& text)
             p += 9;
             if (!skipPast ("]]>"))
                 break;
+        }
+        else if (p[1] == '!')
+        {
+            scan.declaresMarkup = true;
+            break;
         }
         else if (p[1] == '/')
         {
@@ -106,7 +114,8 @@ int nestingBound (const juce::String& text)
         }
     }
 
-    return deepest;
+    scan.nestingBound = deepest;
+    return scan;
 }
 } // namespace
 
@@ -119,8 +128,12 @@ void write (const juce::XmlElement& xml, juce::MemoryBlock& dest)
 
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > (size_t)maxTextBytes || declaresEntities (text) ||
-        nestingBound (text) > maxNestingDepth)
+    if (text.getNumBytesAsUTF8() > (size_t)maxTextBytes)
+        return {};
+
+    const auto scan = scanMarkup (text);
+
+    if (scan.declaresMarkup || scan.nestingBound > maxNestingDepth)
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();
@@ -175,7 +188,9 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
 
     juce::MemoryBlock content;
 
-    if (in.readIntoMemoryBlock (content, maxTextBytes + 1) > (size_t)maxTextBytes)
+    const auto bytesRead = in.readIntoMemoryBlock (content, maxTextBytes + 1);
+
+    if (bytesRead == 0 || bytesRead > (size_t)maxTextBytes) // an empty block has no data pointer
         return {};
 
     const auto* text = static_cast<const char*> (content.getData());

@@ -7,8 +7,9 @@
 // The two serial forms of the state tree: the binary state chunk exchanged with the wrapper (the
 // magic "VC2!", the length of the XML text, the text on one line, a 0 byte) and the XML text of
 // preset files. Everything that comes from outside is parsed from text with a size cap; a
-// document that declares a DOCTYPE or an ENTITY, nests deeper than a state ever does, or is not
-// valid UTF-8 is refused, so no external entity is ever resolved.
+// document that holds a markup declaration ("<!DOCTYPE", "<!ENTITY" and their kin) outside a
+// comment, nests deeper than a state ever does, is cut short or is not valid UTF-8 is refused, so
+// no external entity is ever resolved. This is the one reader of state and preset text.
 namespace StateChunk
 {
 inline const juce::String rootType{"ORVANE_PARAMS"};

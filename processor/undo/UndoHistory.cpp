@@ -73,6 +73,7 @@ void UndoHistory::push (UndoStep step)
 {
     undoStack.push_back (std::move (step));
     redoStack.clear();
+    ++pushCount;
 
     if (undoStack.size() > maxSteps)
         undoStack.erase (undoStack.begin());

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <vector>
 
 // The processor's own history of parameter changes, on the message thread only. Steps come from
@@ -39,6 +40,10 @@ public:
     // Appends a step, clears the redo stack and drops the oldest step beyond maxSteps.
     void push (UndoStep step);
 
+    // The number of steps pushed so far. Tells whether an operation pushed a step even when the
+    // stack is full and its size does not change.
+    std::uint64_t getPushCount() const noexcept { return pushCount; }
+
     // Empties both stacks (a restore that is not undoable).
     void clear();
 
@@ -57,4 +62,5 @@ private:
     juce::Array<juce::AudioProcessorParameter*> parameters;
     std::vector<float> gestureStartValues;
     std::vector<bool> gestureActive;
+    std::uint64_t pushCount = 0;
 };

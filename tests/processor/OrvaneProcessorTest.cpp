@@ -1,3 +1,4 @@
+#include "presets/PresetTestFolder.h"
 #include "support/ExpectedJuceAssertions.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
@@ -203,6 +204,7 @@ TEST (OrvaneProcessorTest, ControlGesturesBecomeUndoStepsFromTheirFirstBegin)
 
 TEST (OrvaneProcessorTest, InitPresetRestoresDefaultsPatternsAndOrders)
 {
+    preset_testing::ScopedHome home; // no def.orvane: the built Init state
     OrvaneProcessor processor;
     setParam (processor, "l4_filter_cutoff", 200.0f);
     setParam (processor, "m_limiter_on", 0.0f);

@@ -1,3 +1,4 @@
+#include "presets/PresetTestFolder.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ juce::MemoryBlock savedStateWithCharacter (float character)
 // processor that again starts on Init without being handed a state.
 TEST (StandaloneLaunchStateTest, OnlyTheStateHandedOverAtLaunchIsIgnored)
 {
+    preset_testing::ScopedHome home; // no def.orvane: the built Init state
     const auto saved = savedStateWithCharacter (0.85f);
 
     runWaitingMessages();
@@ -55,6 +57,7 @@ TEST (StandaloneLaunchStateTest, OnlyTheStateHandedOverAtLaunchIsIgnored)
     EXPECT_FLOAT_EQ (plainValue (*processor, "character"), 0.5f);
     EXPECT_EQ (processor->layers[1]->stepSequencer.cycleLength.load(), 16);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getCurrentPresetName(), "Init");
 
     runWaitingMessages();
 
@@ -83,6 +86,7 @@ TEST (StandaloneLaunchStateTest, OnlyTheStateHandedOverAtLaunchIsIgnored)
 
 TEST (StandaloneLaunchStateTest, OtherWrappersApplyEveryStateAndAProcessorMayDieBeforeItsMessage)
 {
+    preset_testing::ScopedHome home;
     const auto saved = savedStateWithCharacter (0.85f);
 
     OrvaneProcessor plugin;
