@@ -478,12 +478,12 @@ OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
     OrvaneVoice::Settings s;
     const auto masterTuneCents = value (masterTune);
 
-    auto character = value (LayerEngine::character);
+    auto effectiveCharacter = value (character);
 
     if (mode == 2 || mode == 3)
-        character = std::max (character, 0.28f);
+        effectiveCharacter = std::max (effectiveCharacter, 0.28f);
 
-    s.character = character;
+    s.character = effectiveCharacter;
 
     for (int k = 0; k < 3; ++k)
     {
@@ -654,7 +654,7 @@ void LayerEngine::releaseMonoNote (int note, int samplePosition, int perNote, bo
         addChannelMessage (0x90, k, currentMonoNote, velocityByte, samplePosition);
 }
 
-bool LayerEngine::runVoiceModeStage (int mode, int perNote, bool arpOn)
+bool LayerEngine::runVoiceModeStage (int mode, int perNote, bool arpeggiating)
 {
     synthMidi.clear();
     bool legato = false;
@@ -725,7 +725,7 @@ bool LayerEngine::runVoiceModeStage (int mode, int perNote, bool arpOn)
                                  monoNoteStack.end());
             monoNoteStack.push_back (note);
 
-            if (!arpOn)
+            if (!arpeggiating)
                 sustainedNoteMask[note] = 0;
 
             currentMonoNote = note;
@@ -739,7 +739,7 @@ bool LayerEngine::runVoiceModeStage (int mode, int perNote, bool arpOn)
 
         if (noteOff)
         {
-            if (!arpOn && sustainDown)
+            if (!arpeggiating && sustainDown)
                 sustainedNoteMask[note] |= (std::uint16_t) (1u << (data[0] & 0x0f));
             else
                 releaseMonoNote (note, p, channels, legato);
@@ -755,7 +755,7 @@ bool LayerEngine::runVoiceModeStage (int mode, int perNote, bool arpOn)
         {
             sustainDown = false;
 
-            if (!arpOn)
+            if (!arpeggiating)
             {
                 for (int y = 0; y < 128; ++y)
                 {

@@ -122,7 +122,7 @@ private:
     // The per-channel unison detune and pan, the voices' gain, detune and pan.
     void updateUnisonTable (int mode, int perNote);
     // Turns stagedMidi into synthMidi by the voice mode; returns the block's legato flag.
-    bool runVoiceModeStage (int mode, int perNote, bool arpOn);
+    bool runVoiceModeStage (int mode, int perNote, bool arpeggiating);
     void releaseMonoNote (int note, int samplePosition, int perNote, bool& legato);
     void addToChannels (const juce::uint8* data, int numBytes, int samplePosition, int perNote);
     void addChannelMessage (int status, int channelIndex, int data1, int data2, int samplePosition);

@@ -88,5 +88,7 @@ TEST (VoiceRealtimeTest, FullLayerStealsFansOutAndReleasesWithoutAllocating)
     EXPECT_EQ (total.frees, 0);
 
     if (RealtimeProbe::interceptsLocks())
+    {
         EXPECT_EQ (total.foreignLocks, 0);
+    }
 }

@@ -247,7 +247,9 @@ TEST (PresetLoadTest, InitFileLoadsWithPatternModeOnAsOneUndoStep)
         EXPECT_FALSE (stepChanges (step, indexOf (processor, "l2_arp_pattern_mode"))) << stepsBefore;
 
         if (stepsBefore > 0)
+        {
             EXPECT_EQ (processor.undoStack[expectedSize - 2].changes[0].valueAfter, (float)stepsBefore);
+        }
 
         for (const auto* prefix : layerPrefixes)
             EXPECT_EQ (processor.apvts.getParameter (juce::String (prefix) + "arp_pattern_mode")->getValue(),
