@@ -208,17 +208,18 @@ juce::SynthesiserVoice* OrvaneSynth::findVoiceToSteal (juce::SynthesiserSound* s
     const auto spared = [&] (const juce::SynthesiserVoice& v)
     { return &v == low || &v == top || v.getCurrentlyPlayingNote() == midiNoteNumber; };
 
-    if (auto* v = oldestWhere ([&] (const auto& v) { return !held (v) && !spared (v); }))
-        return v;
+    if (auto* found = oldestWhere ([&] (const auto& v) { return !held (v) && !spared (v); }))
+        return found;
 
-    if (auto* v = oldestWhere ([&] (const auto& v) { return !v.isKeyDown() && !spared (v); }))
-        return v;
+    if (auto* found = oldestWhere ([&] (const auto& v) { return !v.isKeyDown() && !spared (v); }))
+        return found;
 
-    if (auto* v = oldestWhere ([&] (const auto& v) { return !spared (v); }))
-        return v;
+    if (auto* found = oldestWhere ([&] (const auto& v) { return !spared (v); }))
+        return found;
 
-    if (auto* v = oldestWhere ([&] (const auto& v) { return v.getCurrentlyPlayingNote() != midiNoteNumber; }))
-        return v;
+    if (auto* found =
+            oldestWhere ([&] (const auto& v) { return v.getCurrentlyPlayingNote() != midiNoteNumber; }))
+        return found;
 
     return oldestWhere ([] (const auto&) { return true; });
 }
