@@ -2,6 +2,7 @@
 #include "engine/synth/OrvaneVoice.h"
 #include "support/ExpectedJuceAssertions.h"
 #include "support/ProcessorHarness.h"
+#include "support/StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace testing_support;
 namespace
 {
 // A processor whose tree holds only a handful of the layer's parameters.
-class SparseProcessor : public juce::AudioProcessor
+class SparseProcessor : public testing_support::StubProcessor
 {
 public:
     SparseProcessor()
@@ -23,24 +24,6 @@ public:
                                                              0, 3, 2)})
     {
     }
-
-    const juce::String getName() const override { return "sparse"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 };

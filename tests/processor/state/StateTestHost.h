@@ -3,6 +3,7 @@
 #include "params/OrvaneParameters.h"
 #include "processor/state/StateStore.h"
 #include "processor/undo/UndoHistory.h"
+#include "support/StubProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,7 +15,7 @@ namespace state_testing
 // The state pieces wired as the processor wires them, around the full parameter set but without
 // the sound engine: the parameter tree, four step patterns, five order words, the undo history
 // fed by the parameter gestures, and the state store over all of them.
-class StateTestHost : public juce::AudioProcessor, private juce::AudioProcessorListener
+class StateTestHost : public testing_support::StubProcessor, private juce::AudioProcessorListener
 {
 public:
     StateTestHost()
@@ -69,21 +70,6 @@ public:
     StateStore store;
 
     // juce::AudioProcessor
-    const juce::String getName() const override { return "StateTestHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& dest) override { store.writeChunk (dest); }
     void setStateInformation (const void* data, int size) override
     {
