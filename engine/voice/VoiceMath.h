@@ -19,14 +19,27 @@ inline float clamp (float v, float lo, float hi) noexcept
     return v < lo ? lo : (hi < v ? hi : v);
 }
 
-// 2^x.
-inline float exp2 (float x) noexcept
+namespace detail
 {
-    if (!(x > -125.0f && x < 125.0f))
-        return std::exp2 (x); // huge, infinite or NaN
+// The fast ranges of the functions below; outside them the library takes over.
+inline bool inExp2Range (float x) noexcept
+{
+    return (x > -125.0f) & (x < 125.0f); // no short circuit: the array forms' checks vectorise
+}
 
-    // x = n + f with n an integer and |f| <= 0.5; 2^f from its Taylor series in f ln 2 (the
-    // first omitted term is below 6e-9 relative), 2^n written into the exponent bits.
+inline bool inLog2Range (float x) noexcept
+{
+    return (x >= 1.17549435e-38f) & (x <= 3.40282347e+38f);
+}
+
+// The branch-free cores. They are shared by the one-value forms and the array forms, so both give
+// the same bits; the array forms' loops vectorise because nothing here branches.
+
+// 2^x for x in the fast range. x = n + f with n an integer and |f| <= 0.5; 2^f from its Taylor
+// series in f ln 2 (the first omitted term is below 6e-9 relative), 2^n written into the
+// exponent bits.
+inline float exp2Core (float x) noexcept
+{
     constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
     const float n = (x + roundingShift) - roundingShift;
     const float f = x - n;
@@ -46,30 +59,21 @@ inline float exp2 (float x) noexcept
     return p * scale;
 }
 
-// e^x.
-inline float exp (float x) noexcept
+// log2 x for x in the fast range.
+inline float log2Core (float x) noexcept
 {
-    return voicemath::exp2 (x * log2e);
-}
-
-// log2 x.
-inline float log2 (float x) noexcept
-{
-    if (!(x >= 1.17549435e-38f && x <= 3.40282347e+38f))
-        return std::log2 (x); // zero, negative, subnormal, infinite or NaN
-
     std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    int e = (int)((bits >> 23) & 0xffu) - 127;
+    const int exponent = (int)((bits >> 23) & 0xffu) - 127;
     bits = (bits & 0x7fffffu) | 0x3f800000u;
-    float m;
-    std::memcpy (&m, &bits, sizeof m);
+    float mantissa;
+    std::memcpy (&mantissa, &bits, sizeof mantissa);
 
-    if (m > 1.41421356f)
-    {
-        m *= 0.5f;
-        ++e;
-    }
+    // Above sqrt 2 the mantissa is halved and the exponent raised (both computed, one chosen).
+    const bool upper = mantissa > 1.41421356f;
+    const float halved = mantissa * 0.5f;
+    const float m = upper ? halved : mantissa;
+    const int e = exponent + (upper ? 1 : 0);
 
     // log2 m = 2 atanh (z) / ln 2 with z = (m - 1) / (m + 1), |z| <= 0.172; the series' first
     // omitted term is below 2e-9.
@@ -83,34 +87,131 @@ inline float log2 (float x) noexcept
     return (float)e + z * p;
 }
 
+// tanh near zero, |x| < 0.4: Taylor series up to x^15; the first omitted term is below 1e-9
+// relative there.
+inline float tanhSeries (float x) noexcept
+{
+    const float z = x * x;
+    float p = -929569.0f / 638512875.0f;
+    p = p * z + 21844.0f / 6081075.0f;
+    p = p * z - 1382.0f / 155925.0f;
+    p = p * z + 62.0f / 2835.0f;
+    p = p * z - 17.0f / 315.0f;
+    p = p * z + 2.0f / 15.0f;
+    p = p * z - 1.0f / 3.0f;
+    return x + x * z * p;
+}
+
+// tanh elsewhere from one exponential of a = |x|, where 2 log2(e) a is in exp2's fast range
+// (a below about 43); near zero this form would cancel.
+inline float tanhExponential (float x, float a) noexcept
+{
+    const float e = exp2Core (2.0f * 1.44269504088896340736f * a);
+    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
+}
+
+// Both forms computed and one chosen, for the array form's loop; the exponential's argument is
+// held in range for the lanes that take the series.
+inline float tanhCore (float x) noexcept
+{
+    const float a = std::fabs (x);
+    const float series = tanhSeries (x);
+    const float exponential = tanhExponential (x, a < 0.4f ? 0.0f : a);
+    return a < 0.4f ? series : exponential;
+}
+
+inline bool inTanhRange (float x) noexcept
+{
+    return (std::fabs (x) < 0.4f) | inExp2Range (2.0f * 1.44269504088896340736f * std::fabs (x));
+}
+} // namespace detail
+
+// 2^x.
+inline float exp2 (float x) noexcept
+{
+    if (!detail::inExp2Range (x))
+        return std::exp2 (x); // huge, infinite or NaN
+
+    return detail::exp2Core (x);
+}
+
+// e^x.
+inline float exp (float x) noexcept
+{
+    return voicemath::exp2 (x * log2e);
+}
+
+// log2 x.
+inline float log2 (float x) noexcept
+{
+    if (!detail::inLog2Range (x))
+        return std::log2 (x); // zero, negative, subnormal, infinite or NaN
+
+    return detail::log2Core (x);
+}
+
 // x^y for x >= 0.
 inline float pow (float x, float y) noexcept
 {
     return voicemath::exp2 (y * voicemath::log2 (x));
 }
 
-// Hyperbolic tangent: an odd series near zero (where the exponential form would cancel) and the
-// exponential form elsewhere. Infinite arguments give +-1 and NaN stays NaN.
+// Hyperbolic tangent. Infinite arguments give +-1 and NaN stays NaN.
 inline float tanh (float x) noexcept
 {
     const float a = std::fabs (x);
 
     if (a < 0.4f)
-    {
-        // Taylor series of tanh up to x^15; the first omitted term is below 1e-9 relative here.
-        const float z = x * x;
-        float p = -929569.0f / 638512875.0f;
-        p = p * z + 21844.0f / 6081075.0f;
-        p = p * z - 1382.0f / 155925.0f;
-        p = p * z + 62.0f / 2835.0f;
-        p = p * z - 17.0f / 315.0f;
-        p = p * z + 2.0f / 15.0f;
-        p = p * z - 1.0f / 3.0f;
-        return x + x * z * p;
-    }
+        return detail::tanhSeries (x);
 
-    const float t = 1.0f - 2.0f / (voicemath::exp2 (2.0f * log2e * a) + 1.0f);
-    return std::copysign (t, x);
+    if (!detail::inTanhRange (x))
+        return std::isnan (x) ? x : std::copysign (1.0f, x); // 1 - 2 / (2^125 + 1) is 1 in float
+
+    return detail::tanhExponential (x, a);
+}
+
+namespace detail
+{
+template <typename InRange, typename Core, typename OneValue>
+inline void arrayForm (const float* in, float* out, int n, InRange inRange, Core core,
+                       OneValue oneValue) noexcept
+{
+    int outOfRange = 0;
+
+    for (int i = 0; i < n; ++i)
+        outOfRange += inRange (in[i]) ? 0 : 1;
+
+    if (outOfRange == 0)
+        for (int i = 0; i < n; ++i)
+            out[i] = core (in[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = oneValue (in[i]);
+}
+} // namespace detail
+
+// Array forms: out[i] is the one-value form of in[i], bit for bit, for n values at a time in
+// loops the compiler vectorises; a run holding a value outside the fast range takes the
+// one-value form throughout. in and out may be the same array.
+inline void exp2 (const float* in, float* out, int n) noexcept
+{
+    detail::arrayForm (
+        in, out, n, [] (float x) { return detail::inExp2Range (x); },
+        [] (float x) { return detail::exp2Core (x); }, [] (float x) { return exp2 (x); });
+}
+
+inline void log2 (const float* in, float* out, int n) noexcept
+{
+    detail::arrayForm (
+        in, out, n, [] (float x) { return detail::inLog2Range (x); },
+        [] (float x) { return detail::log2Core (x); }, [] (float x) { return log2 (x); });
+}
+
+inline void tanh (const float* in, float* out, int n) noexcept
+{
+    detail::arrayForm (
+        in, out, n, [] (float x) { return detail::inTanhRange (x); },
+        [] (float x) { return detail::tanhCore (x); }, [] (float x) { return tanh (x); });
 }
 
 // Sine and cosine of an angle in [0, pi/2], in double precision (Taylor series to the 13th and

@@ -1,10 +1,13 @@
 #include "engine/voice/VoiceMath.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -86,4 +89,48 @@ TEST (VoiceMathTest, EdgeValuesFollowTheLibrary)
     EXPECT_TRUE (std::isnan (voicemath::log2 (-1.0f)));
     EXPECT_EQ (voicemath::pow (0.0f, 0.42f), 0.0f);
     EXPECT_EQ (voicemath::pow (1.0f, 0.3f), 1.0f);
+}
+
+// The array forms must give exactly the one-value forms' bits, edge values and odd lengths
+// included, so that a unit can move between the two without changing its sound.
+TEST (VoiceMathTest, ArrayFormsMatchTheOneValueFormsBitForBit)
+{
+    std::vector<float> in{0.0f,    -0.0f,  0.39999f, 0.4f,     -0.4f,  43.0f,  44.0f,    -44.0f,
+                          124.9f,  125.0f, -125.0f,  -124.9f,  200.0f, 1e-40f, -1e-40f,  1.2e-38f,
+                          3.4e38f, inf,    -inf,     quietNan, 1.0f,   0.25f,  1.41421f, 1.41422f};
+    juce::Random random (7);
+
+    for (int i = 0; i < 1001; ++i) // an odd count, so the loops' remainders run too
+        in.push_back ((random.nextFloat() - 0.5f) * (float)std::pow (2.0, random.nextInt (16) - 6));
+
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    struct Form
+    {
+        const char* name;
+        float (*one) (float);
+        void (*many) (const float*, float*, int);
+    };
+
+    const Form forms[] = {{"exp2", voicemath::exp2, voicemath::exp2},
+                          {"log2", voicemath::log2, voicemath::log2},
+                          {"tanh", voicemath::tanh, voicemath::tanh}};
+
+    for (const auto& form : forms)
+    {
+        std::vector<float> out (in.size());
+        form.many (in.data(), out.data(), (int)in.size());
+
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const float expected = form.one (in[i]);
+            EXPECT_TRUE (sameBits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)))
+                << form.name << " (" << in[i] << "): " << out[i] << " instead of " << expected;
+        }
+
+        // In place.
+        auto inPlace = in;
+        form.many (inPlace.data(), inPlace.data(), (int)inPlace.size());
+        EXPECT_EQ (std::memcmp (inPlace.data(), out.data(), out.size() * sizeof (float)), 0) << form.name;
+    }
 }

@@ -1,0 +1,175 @@
+#include "support/GoldenFile.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// A fixed phrase played through the whole processor with the default patch and with a heavy
+// patch, compared with the recording in tests/processor/golden/. Speed work on the voice keeps
+// its sound: the two must agree to within the stated tolerance, far below anything audible.
+namespace
+{
+using namespace testing_support;
+
+// Largest difference allowed between a sample and its recording: -100 dB below full scale.
+constexpr float tolerance = 1.0e-5f;
+constexpr int phraseLength = 32768;
+
+struct Patch
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+const Patch defaultPatch{"default", {}};
+
+// Every sound unit on: three oscillators with FM, sub, noise, ring modulation, the resonant 24 dB
+// low-pass with its envelope, a looping mod envelope, both LFOs and six matrix rows.
+const Patch heavyPatch{
+    "heavy", {{"vco2_on", 1.0f},      {"vco3_on", 1.0f},       {"sub_on", 1.0f},      {"noise_level", 0.3f},
+              {"ringmod_on", 1.0f},   {"ringmod_level", 0.5f}, {"filter_reso", 0.4f}, {"filter_eg_amt", 0.4f},
+              {"feg_sustain", 0.5f},  {"feg_decay", 200.0f},   {"aeg_sustain", 0.8f}, {"aeg_release", 120.0f},
+              {"meg_loop", 1.0f},     {"meg_attack", 40.0f},   {"meg_decay", 60.0f},  {"lfo1_depth", 0.2f},
+              {"lfo2_depth", 0.2f},   {"lfo2_wave", 1.0f},     {"mod1_src", 1.0f},    {"mod1_dest", 5.0f},
+              {"mod1_amt", 0.3f},     {"mod2_src", 2.0f},      {"mod2_dest", 8.0f},   {"mod2_amt", 0.2f},
+              {"mod3_src", 4.0f},     {"mod3_dest", 12.0f},    {"mod3_amt", 0.2f},    {"mod4_src", 3.0f},
+              {"mod4_dest", 3.0f},    {"mod4_amt", 0.05f},     {"mod5_src", 5.0f},    {"mod5_dest", 10.0f},
+              {"mod5_amt", -0.2f},    {"mod6_src", 10.0f},     {"mod6_dest", 9.0f},   {"mod6_amt", 0.3f},
+              {"filter_drive", 0.3f}, {"character", 0.7f}}};
+
+// The phrase: a chord and single notes starting inside blocks, wheels, releases and a retrigger.
+struct PhraseEvent
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+std::vector<PhraseEvent> phrase()
+{
+    using M = juce::MidiMessage;
+    return {{100, M::noteOn (1, 48, (juce::uint8)100)},
+            {100, M::noteOn (1, 55, (juce::uint8)90)},
+            {101, M::noteOn (1, 64, (juce::uint8)80)},
+            {700, M::noteOn (1, 72, (juce::uint8)40)},
+            {3000, M::pitchWheel (1, 12000)},
+            {5000, M::controllerEvent (1, 1, 90)},
+            {7001, M::noteOff (1, 64)},
+            {9000, M::noteOn (1, 67, (juce::uint8)127)},
+            {12000, M::pitchWheel (1, 8192)},
+            {13333, M::noteOff (1, 72)},
+            {15000, M::noteOn (1, 72, (juce::uint8)70)},
+            {15000, M::noteOn (1, 36, (juce::uint8)110)},
+            {20000, M::controllerEvent (1, 1, 0)},
+            {22050, M::noteOff (1, 48)},
+            {22050, M::noteOff (1, 55)},
+            {22051, M::noteOff (1, 67)},
+            {24000, M::noteOff (1, 72)},
+            {24000, M::noteOff (1, 36)}};
+}
+
+// Renders the phrase in 512-sample blocks, repeatably: every random source seeded and every
+// voice given the same fixed offset. Returns the left and right channels one after the other.
+std::vector<float> renderPhrase (const Patch& patch)
+{
+    OrvaneProcessor processor;
+
+    for (const auto& [id, value] : patch.settings)
+        setParam (processor, id, value);
+
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    for (auto& layer : processor.layers)
+    {
+        layer->lfo1.setSeed (3);
+        layer->lfo2.setSeed (4);
+
+        for (size_t v = 0; v < layer->voices.size(); ++v)
+        {
+            layer->voices[v]->prepareVoice (sampleRate, 0.25f - 0.01f * (float)v);
+            layer->voices[v]->setSeed (100 + (juce::int64)v * 10);
+        }
+    }
+
+    const auto events = phrase();
+    std::vector<float> out ((size_t)phraseLength * 2);
+
+    for (int start = 0; start < phraseLength; start += blockSize)
+    {
+        juce::MidiBuffer midi;
+
+        for (const auto& e : events)
+            if (e.sample >= start && e.sample < start + blockSize)
+                midi.addEvent (e.message, e.sample - start);
+
+        const auto audio = render (processor, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            out[(size_t)(start + i)] = audio.getSample (0, i);
+            out[(size_t)(phraseLength + start + i)] = audio.getSample (1, i);
+        }
+    }
+
+    return out;
+}
+
+void compareWithRecording (const Patch& patch)
+{
+    const auto rendered = renderPhrase (patch);
+    const auto file = goldenFile (juce::String ("processor/golden/phrase_") + patch.name + ".f32");
+    const auto hint = goldenUpdateHint (file, "SoundEquivalenceTest.*");
+
+    if (goldenUpdateRequested())
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (rendered.data(), rendered.size() * sizeof (float)));
+        return;
+    }
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data)) << "missing " << file.getFullPathName() << "\n" << hint;
+    ASSERT_EQ (data.getSize(), rendered.size() * sizeof (float)) << hint;
+
+    std::vector<float> recorded (rendered.size());
+    std::memcpy (recorded.data(), data.getData(), data.getSize());
+
+    float peak = 0.0f, worst = 0.0f;
+    size_t worstAt = 0;
+
+    for (size_t i = 0; i < rendered.size(); ++i)
+    {
+        peak = std::max (peak, std::fabs (recorded[i]));
+        const float difference = std::fabs (rendered[i] - recorded[i]);
+
+        if (!(difference <= worst)) // a NaN counts as the worst
+        {
+            worst = difference;
+            worstAt = i;
+        }
+    }
+
+    EXPECT_GT (peak, 0.01f) << "the recording is silent";
+    EXPECT_LE (worst, tolerance) << patch.name << ": channel " << worstAt / phraseLength << ", sample "
+                                 << worstAt % phraseLength << " differs by " << worst << "\n"
+                                 << hint;
+}
+} // namespace
+
+TEST (SoundEquivalenceTest, DefaultPatchSoundsAsRecorded)
+{
+    compareWithRecording (defaultPatch);
+}
+
+TEST (SoundEquivalenceTest, HeavyPatchSoundsAsRecorded)
+{
+    compareWithRecording (heavyPatch);
+}
+
+// The renders are repeatable, or the comparison above would prove nothing.
+TEST (SoundEquivalenceTest, PhraseRendersTheSameTwice)
+{
+    EXPECT_EQ (renderPhrase (heavyPatch), renderPhrase (heavyPatch));
+}
