@@ -44,6 +44,8 @@ public:
 
     int getLatencySamples() const noexcept { return chain.getLatencySamples(); }
     const EffectChain& getChain() const noexcept { return chain; }
+    // Makes the master chain's random modulation repeatable (tests).
+    void setRandomSeed (std::int64_t seed) noexcept { chain.setRandomSeed (seed); }
     const StereoWidth& getMono() const noexcept { return mono; }
     float getLimiterEnvelope() const noexcept { return limiterEnvelope; }
 

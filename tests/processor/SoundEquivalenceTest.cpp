@@ -1,5 +1,6 @@
 #include "support/GoldenFile.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 #include <vector>
 
 // A fixed phrase played through the whole processor with the default patch and with a heavy
-// patch, compared with the recording in tests/processor/golden/. Speed work on the voice keeps
-// its sound: the two must agree to within the stated tolerance, far below anything audible.
+// patch, dry and through all effects, compared with the recordings in tests/processor/golden/. Speed work on
+// the voice keeps its sound: the two must agree to within the stated tolerance, far below anything audible.
 namespace
 {
 using namespace testing_support;
@@ -22,6 +23,7 @@ struct Patch
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
+    bool allEffects = false; // all seven effects on in the layer's chain and the master's
 };
 
 const Patch defaultPatch{"default", {}};
@@ -39,6 +41,8 @@ const Patch heavyPatch{
               {"mod4_dest", 3.0f},    {"mod4_amt", 0.05f},     {"mod5_src", 5.0f},    {"mod5_dest", 10.0f},
               {"mod5_amt", -0.2f},    {"mod6_src", 10.0f},     {"mod6_dest", 9.0f},   {"mod6_amt", 0.3f},
               {"filter_drive", 0.3f}, {"character", 0.7f}}};
+
+const Patch heavyPatchWithEffects{"effects", heavyPatch.settings, true};
 
 // The phrase: a chord and single notes starting inside blocks, wheels, releases and a retrigger.
 struct PhraseEvent
@@ -79,10 +83,19 @@ std::vector<float> renderPhrase (const Patch& patch)
     for (const auto& [id, value] : patch.settings)
         setParam (processor, id, value);
 
+    if (patch.allEffects)
+        for (const juce::String prefix : {"", "m_"})
+            for (const auto* id :
+                 {"eq_on", "od_on", "dist_on", "chorus_on", "vinyl_on", "delay_on", "reverb_on"})
+                setParam (processor, prefix + id, 1.0f);
+
     processor.prepareToPlay (sampleRate, blockSize);
+
+    ProcessorTestAccess::seedMasterChain (processor, 50);
 
     for (auto& layer : processor.layers)
     {
+        layer->fxChain.setRandomSeed (20);
         layer->lfo1.setSeed (3);
         layer->lfo2.setSeed (4);
 
@@ -168,8 +181,13 @@ TEST (SoundEquivalenceTest, HeavyPatchSoundsAsRecorded)
     compareWithRecording (heavyPatch);
 }
 
+TEST (SoundEquivalenceTest, HeavyPatchThroughAllEffectsSoundsAsRecorded)
+{
+    compareWithRecording (heavyPatchWithEffects);
+}
+
 // The renders are repeatable, or the comparison above would prove nothing.
 TEST (SoundEquivalenceTest, PhraseRendersTheSameTwice)
 {
-    EXPECT_EQ (renderPhrase (heavyPatch), renderPhrase (heavyPatch));
+    EXPECT_EQ (renderPhrase (heavyPatchWithEffects), renderPhrase (heavyPatchWithEffects));
 }

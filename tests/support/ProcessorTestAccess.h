@@ -2,10 +2,15 @@
 
 #include "processor/OrvaneProcessor.h"
 
-// The tests' one door into the processor's audio-thread parts, read only.
+// The tests' one door into the processor's audio-thread parts: read only, except for seeding the
+// master chain's random sources.
 struct ProcessorTestAccess
 {
     static const MidiIntake& midiIntake (const OrvaneProcessor& p) { return p.midiIntake; }
     static const LayerMix& layerMix (const OrvaneProcessor& p) { return p.layerMix; }
     static const MasterStage& masterStage (const OrvaneProcessor& p) { return p.masterStage; }
+    static void seedMasterChain (OrvaneProcessor& p, std::int64_t seed)
+    {
+        p.masterStage.setRandomSeed (seed);
+    }
 };
