@@ -106,6 +106,14 @@ static void BM_ProcessorWorstCase (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorWorstCase)->Unit (benchmark::kMillisecond);
 
+// The same for one minute of audio (5168 blocks), for its longest block: run it alone on an
+// otherwise idle core, --benchmark_filter=BM_ProcessorWorstCaseMinute.
+static void BM_ProcessorWorstCaseMinute (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true});
+}
+BENCHMARK (BM_ProcessorWorstCaseMinute)->Unit (benchmark::kMillisecond)->Iterations (5168);
+
 // A realistic heavy patch: four layers of the heavy voice, 16 held notes each, every effect on.
 static void BM_ProcessorRealisticHeavy (benchmark::State& state)
 {
