@@ -28,3 +28,209 @@ void DAHDSREnvelope::release() noexcept
     releaseStartLevel = level;
     enterStage (EnvStage::Release);
 }
+
+void DAHDSREnvelope::process (float* out, int numSamples) noexcept
+{
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        const int n = std::min (numSamples - done, maxRun);
+        float* const o = out + done;
+
+        switch (stage)
+        {
+            case EnvStage::Idle:
+                std::fill (o, o + n, 0.0f);
+                done += n;
+                break;
+            case EnvStage::Delay:
+                done += runDelay (o, n);
+                break;
+            case EnvStage::Attack:
+                done += runAttack (o, n);
+                break;
+            case EnvStage::Hold:
+                done += runHold (o, n);
+                break;
+            case EnvStage::Decay:
+                done += runDecay (o, n);
+                break;
+            case EnvStage::Sustain:
+                done += runSustain (o, n);
+                break;
+            case EnvStage::Release:
+                done += runRelease (o, n);
+                break;
+        }
+    }
+}
+
+// Advances the stage time sample by sample (the same sums as process()) and writes each sample's
+// position in the stage to x. Returns the number of samples up to and including the first whose
+// position reaches the end (x >= 1), or n when the stage goes on; the caller changes the stage in
+// the first case.
+int DAHDSREnvelope::advanceStage (float length, float* x, int n) noexcept
+{
+    float time = stageTime;
+
+    for (int i = 0; i < n; ++i)
+    {
+        time += dt;
+        x[i] = time;
+    }
+
+    int ended = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        x[i] = stagePosition (x[i], length);
+        ended += x[i] >= 1.0f ? 1 : 0;
+    }
+
+    stageTime = time;
+
+    if (ended == 0)
+        return n;
+
+    int count = 1;
+    while (!(x[count - 1] >= 1.0f))
+        ++count;
+    return count;
+}
+
+int DAHDSREnvelope::runDelay (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        stageTime += dt;
+        level += delayPull * (0.0f - level);
+        out[i] = level;
+
+        if (stageTime >= delayTime && level < 0.001f)
+        {
+            enterStage (EnvStage::Attack);
+            attackStartLevel = level;
+            return i + 1;
+        }
+    }
+    return n;
+}
+
+int DAHDSREnvelope::runAttack (float* out, int n) noexcept
+{
+    float x[maxRun];
+    const int count = advanceStage (attackTime, x, n);
+
+    for (int i = 0; i < count; ++i)
+        out[i] = attackExponent (x[i]);
+
+    voicemath::exp2 (out, out, count);
+
+    const float start = attackStartLevel;
+    for (int i = 0; i < count; ++i)
+        out[i] = attackLevel (start, out[i]);
+
+    level = out[count - 1];
+
+    if (x[count - 1] >= 1.0f)
+        enterStage (EnvStage::Hold);
+    return count;
+}
+
+int DAHDSREnvelope::runHold (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        stageTime += dt;
+        level = 1.0f;
+        out[i] = level;
+
+        if (stageTime >= holdTime)
+        {
+            enterStage (EnvStage::Decay);
+            return i + 1;
+        }
+    }
+    return n;
+}
+
+int DAHDSREnvelope::runDecay (float* out, int n) noexcept
+{
+    float x[maxRun], shape030[maxRun];
+    const int count = advanceStage (decayTime, x, n);
+    const float c = curveAmount;
+
+    // out holds log2 x, then the curve's value y.
+    voicemath::log2 (x, out, count);
+
+    if (c == 0.0f || c == 1.0f)
+    {
+        const float power = c == 0.0f ? 0.42f : 0.3f;
+        for (int i = 0; i < count; ++i)
+            out[i] = power * out[i];
+
+        voicemath::exp2 (out, out, count);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            shape030[i] = 0.3f * out[i];
+            out[i] = 0.42f * out[i];
+        }
+
+        voicemath::exp2 (out, out, count);
+        voicemath::exp2 (shape030, shape030, count);
+
+        for (int i = 0; i < count; ++i)
+            out[i] = decayMix (c, out[i], shape030[i]);
+    }
+
+    const float sustain = sustainLevel;
+    for (int i = 0; i < count; ++i)
+        out[i] = decayLevel (sustain, out[i]);
+
+    level = out[count - 1];
+
+    if (x[count - 1] >= 1.0f)
+        endDecay();
+    return count;
+}
+
+int DAHDSREnvelope::runSustain (float* out, int n) noexcept
+{
+    float time = stageTime;
+    for (int i = 0; i < n; ++i)
+        time += dt;
+    stageTime = time;
+
+    level = sustainLevel;
+    std::fill (out, out + n, level);
+    return n;
+}
+
+int DAHDSREnvelope::runRelease (float* out, int n) noexcept
+{
+    float x[maxRun];
+    const int count = advanceStage (releaseTime, x, n);
+
+    for (int i = 0; i < count; ++i)
+        out[i] = releaseExponent (x[i]);
+
+    voicemath::exp2 (out, out, count);
+
+    const float start = releaseStartLevel;
+    for (int i = 0; i < count; ++i)
+        out[i] = releaseLevel (start, out[i]);
+
+    level = out[count - 1];
+
+    if (x[count - 1] >= 1.0f)
+    {
+        enterStage (EnvStage::Idle);
+        level = 0.0f;
+        out[count - 1] = 0.0f;
+    }
+    return count;
+}

@@ -52,6 +52,11 @@ public:
     // Advances one sample and returns the level (0 while Idle, without advancing time).
     float process() noexcept;
 
+    // Advances numSamples samples and writes their levels: the same values, and the same state
+    // afterwards, as numSamples calls of process(). The costly curve maths runs over whole stretches
+    // of a stage at once.
+    void process (float* out, int numSamples) noexcept;
+
     EnvStage getStage() const noexcept { return stage; }
     bool isIdle() const noexcept { return stage == EnvStage::Idle; }
     float getLevel() const noexcept { return level; }
@@ -63,6 +68,39 @@ private:
         stage = s;
         stageTime = 0.0f;
     }
+
+    // The per-sample arithmetic around the exponentials, shared by both process forms so that they
+    // give the same bits. x is the position in a timed stage, 0..1.
+    static float stagePosition (float time, float length) noexcept { return std::min (time / length, 1.0f); }
+    static float attackExponent (float x) noexcept { return -x * voicemath::log2e; } // e^-x = 2^this
+    static float attackLevel (float startLevel, float expMinusX) noexcept
+    {
+        return startLevel + (1.0f - startLevel) * ((1.0f - expMinusX) / 0.63212055f); // 1 - e^-1: 0..1
+    }
+    static float decayMix (float c, float shape042, float shape030) noexcept
+    {
+        return (1.0f - c) * shape042 + c * shape030;
+    }
+    static float decayLevel (float sustain, float y) noexcept { return 1.0f - (1.0f - sustain) * y; }
+    static float releaseExponent (float x) noexcept { return -5.0f * x * voicemath::log2e; } // e^-5x = 2^this
+    static float releaseLevel (float startLevel, float expMinus5X) noexcept
+    {
+        // e^-5x less e^-5, scaled so that the curve runs from the start level to exactly 0.
+        return (expMinus5X - 0.006737947f) * startLevel / 0.99326205f;
+    }
+
+    void endDecay() noexcept;
+
+    // The array form works in stretches of at most this many samples; each run*() below handles
+    // up to n samples of its stage and returns how many it took (it stops after a stage change).
+    static constexpr int maxRun = 32;
+    int advanceStage (float length, float* x, int n) noexcept;
+    int runDelay (float* out, int n) noexcept;
+    int runAttack (float* out, int n) noexcept;
+    int runHold (float* out, int n) noexcept;
+    int runDecay (float* out, int n) noexcept;
+    int runSustain (float* out, int n) noexcept;
+    int runRelease (float* out, int n) noexcept;
 
     float dt = 1.0f / 44100.0f;
     float delayPull = std::min (dt / 0.0015f, 1.0f);
@@ -101,9 +139,8 @@ inline float DAHDSREnvelope::process() noexcept
 
         case EnvStage::Attack:
         {
-            const float x = std::min (stageTime / attackTime, 1.0f);
-            const float y = (1.0f - voicemath::exp (-x)) / 0.63212055f; // 1 - e^-1: y runs 0..1
-            level = attackStartLevel + (1.0f - attackStartLevel) * y;
+            const float x = stagePosition (stageTime, attackTime);
+            level = attackLevel (attackStartLevel, voicemath::exp2 (attackExponent (x)));
 
             if (x >= 1.0f)
                 enterStage (EnvStage::Hold);
@@ -119,7 +156,7 @@ inline float DAHDSREnvelope::process() noexcept
 
         case EnvStage::Decay:
         {
-            const float x = std::min (stageTime / decayTime, 1.0f);
+            const float x = stagePosition (stageTime, decayTime);
             const float c = curveAmount;
             float y;
 
@@ -130,22 +167,12 @@ inline float DAHDSREnvelope::process() noexcept
             else if (c == 1.0f)
                 y = voicemath::exp2 (0.3f * lx);
             else
-                y = (1.0f - c) * voicemath::exp2 (0.42f * lx) + c * voicemath::exp2 (0.3f * lx);
+                y = decayMix (c, voicemath::exp2 (0.42f * lx), voicemath::exp2 (0.3f * lx));
 
-            level = 1.0f - (1.0f - sustainLevel) * y;
+            level = decayLevel (sustainLevel, y);
 
             if (x >= 1.0f)
-            {
-                if (loopMode == 0)
-                {
-                    enterStage (EnvStage::Sustain);
-                }
-                else
-                {
-                    enterStage (loopMode == 1 ? EnvStage::Attack : EnvStage::Delay);
-                    attackStartLevel = level;
-                }
-            }
+                endDecay();
             break;
         }
 
@@ -155,9 +182,8 @@ inline float DAHDSREnvelope::process() noexcept
 
         case EnvStage::Release:
         {
-            const float x = std::min (stageTime / releaseTime, 1.0f);
-            // e^-5x less e^-5, scaled so that the curve runs from the start level to exactly 0.
-            level = (voicemath::exp (-5.0f * x) - 0.006737947f) * releaseStartLevel / 0.99326205f;
+            const float x = stagePosition (stageTime, releaseTime);
+            level = releaseLevel (releaseStartLevel, voicemath::exp2 (releaseExponent (x)));
 
             if (x >= 1.0f)
             {
@@ -172,4 +198,18 @@ inline float DAHDSREnvelope::process() noexcept
     }
 
     return level;
+}
+
+// Sustain, or another round of the loop from the level the decay reached.
+inline void DAHDSREnvelope::endDecay() noexcept
+{
+    if (loopMode == 0)
+    {
+        enterStage (EnvStage::Sustain);
+    }
+    else
+    {
+        enterStage (loopMode == 1 ? EnvStage::Attack : EnvStage::Delay);
+        attackStartLevel = level;
+    }
 }

@@ -58,6 +58,41 @@ static void BM_DAHDSREnvelope (benchmark::State& state)
 }
 BENCHMARK (BM_DAHDSREnvelope);
 
+// One envelope in its Decay stage (curve 0.5, the costly mix of two powers), by the one-sample form
+// ("form" 0) and by the array form in 32-sample chunks as the voice calls it (form 1).
+static void BM_DAHDSREnvelopeDecay (benchmark::State& state)
+{
+    DAHDSREnvelope decaying;
+    decaying.prepare (rate);
+    decaying.setParameters (0.0f, 0.5f, 0.0f, 20000.0f, 0.3f, 50.0f, 0);
+    decaying.setCurveAmount (0.5f);
+    decaying.trigger();
+    while (decaying.getStage() != EnvStage::Decay)
+        decaying.process();
+
+    DAHDSREnvelope env = decaying;
+    const bool arrayForm = state.range (0) != 0;
+    std::array<float, blockSize> out{};
+
+    for (auto _ : state)
+    {
+        if (env.getStage() != EnvStage::Decay)
+            env = decaying; // back to the start of the decay, once every 20 s of samples
+
+        if (arrayForm)
+            for (int i = 0; i < blockSize; i += 32)
+                env.process (out.data() + i, 32);
+        else
+            for (int i = 0; i < blockSize; ++i)
+                out[(size_t)i] = env.process();
+
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_DAHDSREnvelopeDecay)->ArgName ("form")->Arg (0)->Arg (1);
+
 static void BM_OrvaneOscillator (benchmark::State& state)
 {
     OrvaneOscillator osc;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -224,4 +227,163 @@ TEST (DAHDSREnvelopeTest, SustainFollowsAChangedSettingAtOnce)
 
     env.setParameters (0.0f, 1.0f, 0.0f, 1.0f, 0.25f, 10.0f, 0);
     EXPECT_EQ (env.process(), 0.25f);
+}
+
+namespace
+{
+std::uint32_t bitsOf (float v)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &v, sizeof b);
+    return b;
+}
+
+struct Settings
+{
+    float delayMs, attackMs, holdMs, decayMs, sustain, releaseMs;
+    int loop = 0;
+    float curve = 0.0f;
+};
+
+enum class Act
+{
+    none,
+    trigger,
+    release,
+    change // switch to the case's second settings
+};
+
+struct Step
+{
+    Act act;
+    int samples; // run this many after the act
+};
+
+struct SideBySideCase
+{
+    const char* name;
+    Settings settings, changed;
+    std::vector<Step> steps;
+    double sampleRate = rate;
+};
+
+void apply (DAHDSREnvelope& env, const Settings& s)
+{
+    env.setParameters (s.delayMs, s.attackMs, s.holdMs, s.decayMs, s.sustain, s.releaseMs, s.loop);
+    env.setCurveAmount (s.curve);
+}
+
+void act (DAHDSREnvelope& env, Act a, const SideBySideCase& c)
+{
+    if (a == Act::trigger)
+        env.trigger();
+    else if (a == Act::release)
+        env.release();
+    else if (a == Act::change)
+        apply (env, c.changed);
+}
+} // namespace
+
+// The array form against the one-sample form: the same output bits and the same state after every
+// step, whatever the chunk sizes (chunks above 32 samples are split inside).
+TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
+{
+    const Settings plain{2.0f, 5.0f, 3.0f, 20.0f, 0.4f, 10.0f, 0, 0.5f};
+    const Settings longHold{0.0f, 4.0f, 50.0f, 20.0f, 0.4f, 10.0f, 0, 0.3f};
+
+    const std::vector<SideBySideCase> cases{
+        {"all stages", plain, plain, {{Act::none, 50}, {Act::trigger, 2500}, {Act::release, 700}}},
+        {"sustain 0, curve 0",
+         {0.0f, 3.0f, 0.0f, 15.0f, 0.0f, 5.0f, 0, 0.0f},
+         plain,
+         {{Act::trigger, 1500}, {Act::release, 400}}},
+        {"sustain 1, curve 1, 44.1 kHz",
+         {1.0f, 3.0f, 1.0f, 15.0f, 1.0f, 5.0f, 0, 1.0f},
+         plain,
+         {{Act::trigger, 1500}, {Act::release, 400}},
+         44100.0},
+        {"shortest stages",
+         {0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 0.0f, 0, 0.7f},
+         plain,
+         {{Act::trigger, 150}, {Act::release, 60}, {Act::trigger, 3}, {Act::release, 100}}},
+        {"loop 1",
+         {0.0f, 2.0f, 0.0f, 3.0f, 0.5f, 10.0f, 1, 0.5f},
+         plain,
+         {{Act::trigger, 3000}, {Act::release, 600}}},
+        {"loop 2",
+         {0.5f, 2.0f, 1.0f, 3.0f, 0.2f, 10.0f, 2, 0.0f},
+         plain,
+         {{Act::trigger, 3000}, {Act::release, 600}}},
+        {"loop 3",
+         {0.0f, 1.0f, 0.0f, 2.0f, 0.8f, 10.0f, 3, 1.0f},
+         plain,
+         {{Act::trigger, 3000}, {Act::release, 600}}},
+        {"retrigger in decay and in release",
+         plain,
+         plain,
+         {{Act::trigger, 700}, {Act::trigger, 1000}, {Act::release, 200}, {Act::trigger, 1500}}},
+        {"release in attack, then in hold",
+         longHold,
+         plain,
+         {{Act::trigger, 100}, {Act::release, 300}, {Act::trigger, 600}, {Act::release, 700}}},
+        {"settings change mid-decay",
+         {0.0f, 2.0f, 0.0f, 200.0f, 0.5f, 10.0f, 0, 0.5f},
+         {0.0f, 2.0f, 0.0f, 10.0f, 0.25f, 10.0f, 0, 0.9f},
+         {{Act::trigger, 2000}, {Act::change, 1000}, {Act::release, 600}}},
+        {"endless decay", {0.0f, 1.0f, 0.0f, INFINITY, 0.5f, 10.0f, 0, 0.5f}, plain, {{Act::trigger, 500}}},
+    };
+    const std::vector<std::vector<int>> chunkings{{1}, {7}, {32}, {5, 32, 1, 13, 64, 3, 31}, {100}};
+    bool stagesSeen[7] = {};
+
+    for (const auto& c : cases)
+    {
+        for (const auto& chunks : chunkings)
+        {
+            SCOPED_TRACE (::testing::Message() << c.name << ", first chunk " << chunks.front());
+
+            DAHDSREnvelope one, array;
+            for (auto* env : {&one, &array})
+            {
+                env->prepare (c.sampleRate);
+                apply (*env, c.settings);
+            }
+
+            size_t nextChunk = 0;
+            int at = 0;
+
+            for (const auto& step : c.steps)
+            {
+                act (one, step.act, c);
+                act (array, step.act, c);
+
+                std::vector<float> expected ((size_t)step.samples);
+                for (auto& v : expected)
+                {
+                    v = one.process();
+                    stagesSeen[(int)one.getStage()] = true;
+                }
+
+                std::vector<float> got ((size_t)step.samples, -1.0f);
+
+                for (int done = 0; done < step.samples;)
+                {
+                    const int n = std::min (chunks[nextChunk++ % chunks.size()], step.samples - done);
+                    array.process (got.data() + done, n);
+                    done += n;
+                }
+
+                for (int i = 0; i < step.samples; ++i)
+                    ASSERT_EQ (bitsOf (got[(size_t)i]), bitsOf (expected[(size_t)i]))
+                        << "sample " << at + i << ": " << got[(size_t)i] << " vs " << expected[(size_t)i];
+
+                ASSERT_EQ (array.getStage(), one.getStage()) << "after sample " << at + step.samples;
+                ASSERT_EQ (bitsOf (array.getLevel()), bitsOf (one.getLevel()));
+                ASSERT_EQ (bitsOf (array.getStageTime()), bitsOf (one.getStageTime()));
+                at += step.samples;
+            }
+        }
+    }
+
+    for (bool seen : stagesSeen)
+        EXPECT_TRUE (seen); // the cases reach every stage
 }
