@@ -14,6 +14,24 @@ constexpr float driftRates[3] = {0.06f, 0.09f, 0.12f}; // Hz, VCO1..VCO3
 constexpr float wobbleRate = 0.05f;                    // Hz
 constexpr float wheelLfoRate = 5.0f;                   // Hz
 
+// The destinations the voice reads.
+constexpr int routedDests[] = {ModDest::pitch,
+                               ModDest::vco1Pitch,
+                               ModDest::vco2Pitch,
+                               ModDest::vco3Pitch,
+                               ModDest::vco1PulseWidth,
+                               ModDest::vco2PulseWidth,
+                               ModDest::vco3PulseWidth,
+                               ModDest::cutoff,
+                               ModDest::resonance,
+                               ModDest::amp,
+                               ModDest::pan,
+                               ModDest::fm2to1,
+                               ModDest::fm3to1,
+                               ModDest::fm3to2,
+                               ModDest::lfo1Depth,
+                               ModDest::lfo2Depth};
+
 float sinOfCycle (float phase) noexcept
 {
     return std::sin (voicemath::twoPi * phase);
@@ -641,11 +659,11 @@ int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n)
     processEnvelope (filterEnv, ef, count);
     processEnvelope (modEnv, em, count);
 
-    // The controls, sample by sample.
-    float pitch1[chunkSize], pitch2[chunkSize], pitch3[chunkSize];
-    float pw1[chunkSize], pw1Route[chunkSize], pw2[chunkSize], pw3[chunkSize];
-    float fm21[chunkSize], fm31[chunkSize], fm32[chunkSize];
-    float cutoffBase[chunkSize], cutoffLfo[chunkSize];
+    // The controls: what runs on from sample to sample first (the matrix, glide, the drift walk
+    // and the wheel's sine), then everything made from them, over the whole chunk at once.
+    float l1s[chunkSize], l2s[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
+    float routeOut[ModDest::count][chunkSize];
+    static constexpr float noRoute[chunkSize]{};
 
     for (int i = 0; i < count; ++i)
     {
@@ -658,10 +676,8 @@ int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n)
             l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
         }
 
-        float dPitch = 0.0f, d1Pitch = 0.0f, d2Pitch = 0.0f, d3Pitch = 0.0f;
-        float d1Pw = 0.0f, d2Pw = 0.0f, d3Pw = 0.0f;
-        float dCutoff = 0.0f, dReso = 0.0f, dAmp = 0.0f, dPan = 0.0f;
-        float dFm21 = 0.0f, dFm31 = 0.0f, dFm32 = 0.0f, dDepth1 = 0.0f, dDepth2 = 0.0f;
+        l1s[i] = l1;
+        l2s[i] = l2;
 
         if (routesUsed)
         {
@@ -670,26 +686,10 @@ int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n)
             sources[ModSource::filterEnv] = ef[i];
             sources[ModSource::modEnv] = em[i];
             modMatrix.apply();
-            dPitch = modMatrix.dest (ModDest::pitch);
-            d1Pitch = modMatrix.dest (ModDest::vco1Pitch);
-            d2Pitch = modMatrix.dest (ModDest::vco2Pitch);
-            d3Pitch = modMatrix.dest (ModDest::vco3Pitch);
-            d1Pw = modMatrix.dest (ModDest::vco1PulseWidth);
-            d2Pw = modMatrix.dest (ModDest::vco2PulseWidth);
-            d3Pw = modMatrix.dest (ModDest::vco3PulseWidth);
-            dCutoff = modMatrix.dest (ModDest::cutoff);
-            dReso = modMatrix.dest (ModDest::resonance);
-            dAmp = modMatrix.dest (ModDest::amp);
-            dPan = modMatrix.dest (ModDest::pan);
-            dFm21 = modMatrix.dest (ModDest::fm2to1);
-            dFm31 = modMatrix.dest (ModDest::fm3to1);
-            dFm32 = modMatrix.dest (ModDest::fm3to2);
-            dDepth1 = modMatrix.dest (ModDest::lfo1Depth);
-            dDepth2 = modMatrix.dest (ModDest::lfo2Depth);
-        }
 
-        const float d1 = clamp (lfo1Depth + dDepth1, 0.0f, 1.0f);
-        const float d2 = clamp (lfo2Depth + dDepth2, 0.0f, 1.0f);
+            for (const int d : routedDests)
+                routeOut[d][i] = modMatrix.dest (d);
+        }
 
         if (glideLength >= 1 && glideCounter < glideLength)
         {
@@ -701,57 +701,106 @@ int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n)
             glideOffset = 0.0f;
         }
 
+        glides[i] = glideOffset;
+
         const float u = std::min (random.nextFloat(), 0.9999999f);
         driftWalk = clamp (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
-
-        float pitch =
-            glideOffset + 12.0f * dPitch + k.staticPitch + 2.0f * d1 * l1 + k.driftScale * driftWalk;
+        walks[i] = driftWalk;
 
         wheelLfoPhase += wheelLfoIncrement;
 
         if (wheelLfoPhase > voicemath::twoPi)
             wheelLfoPhase -= voicemath::twoPi;
 
-        const float sw = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
-        pitch += k.vibrato * sw + k.wheelPitch * l1;
-
-        const float step = (float)(i + 1);
-        const float r1 = k.slowDrift ? k.driftFrom[0] + k.driftStep[0] * step : 0.0f;
-        const float r2 = k.slowDrift ? k.driftFrom[1] + k.driftStep[1] * step : 0.0f;
-        const float r3 = k.slowDrift ? k.driftFrom[2] + k.driftStep[2] * step : 0.0f;
-
-        const float pwb = l1 * pwmDepth;
-
-        pitch3[i] = pitch + r3 + 12.0f * d3Pitch;
-        pw3[i] = pwb + 0.4f * d3Pw;
-        pitch2[i] = pitch + r2 + 12.0f * d2Pitch;
-        pw2[i] = pwb + 0.4f * d2Pw;
-        fm32[i] = fm3to2 + 0.6f * dFm32;
-        pitch1[i] = pitch + r1 + 12.0f * d1Pitch;
-        pw1[i] = pwb + ef[i] * polyModAmounts[fegVco1Pw];
-        pw1Route[i] = 0.4f * d1Pw;
-        fm21[i] = fm2to1 + 0.6f * dFm21;
-        fm31[i] = fm3to1 + 0.6f * dFm31;
-
-        cutoffBase[i] = dCutoff + ef[i] * polyModAmounts[fegFilter];
-        cutoffLfo[i] = 2.0f * d2 * l2;
-        chunkReso[i] = dReso;
-        chunkEnv[i] = ef[i];
-
-        const float trem = 1.0f - k.tremolo * (0.5f + 0.5f * sw);
-        const float amp = std::max (1.0f + dAmp, 0.0f);
-        float g = ea[i] * trem * k.gainBase * amp;
-
-        chunkPan[i] = clamp (unisonPan + 0.5f * dPan, 0.0f, 1.0f);
-
-        if (k.wobble)
-            g *= k.wobbleFrom + k.wobbleStep * step;
-
-        if (fadingNow)
-            g *= fadeGains[i];
-
-        chunkGain[i] = g;
+        sines[i] = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
     }
+
+    const auto routed = [&] (int d) -> const float* { return routesUsed ? routeOut[d] : noRoute; };
+    const float *dPitch = routed (ModDest::pitch), *d1Pitch = routed (ModDest::vco1Pitch),
+                *d2Pitch = routed (ModDest::vco2Pitch), *d3Pitch = routed (ModDest::vco3Pitch),
+                *d1Pw = routed (ModDest::vco1PulseWidth), *d2Pw = routed (ModDest::vco2PulseWidth),
+                *d3Pw = routed (ModDest::vco3PulseWidth), *dCutoff = routed (ModDest::cutoff),
+                *dReso = routed (ModDest::resonance), *dAmp = routed (ModDest::amp),
+                *dPan = routed (ModDest::pan), *dFm21 = routed (ModDest::fm2to1),
+                *dFm31 = routed (ModDest::fm3to1), *dFm32 = routed (ModDest::fm3to2),
+                *dDepth1 = routed (ModDest::lfo1Depth), *dDepth2 = routed (ModDest::lfo2Depth);
+
+    float pitch1[chunkSize], pitch2[chunkSize], pitch3[chunkSize];
+    float pw1[chunkSize], pw1Route[chunkSize], pw2[chunkSize], pw3[chunkSize];
+    float fm21[chunkSize], fm31[chunkSize], fm32[chunkSize];
+    float cutoffBase[chunkSize], cutoffLfo[chunkSize];
+
+    const float depth1 = lfo1Depth, depth2 = lfo2Depth, staticPitch = k.staticPitch,
+                driftScale = k.driftScale, vibrato = k.vibrato, wheelPitch = k.wheelPitch, pwm = pwmDepth,
+                fmAmount32 = fm3to2, fmAmount21 = fm2to1, fmAmount31 = fm3to1,
+                pwFromEnv = polyModAmounts[fegVco1Pw], cutoffFromEnv = polyModAmounts[fegFilter],
+                tremolo = k.tremolo, gainBase = k.gainBase, pan = unisonPan;
+    const bool slowDrift = k.slowDrift;
+    const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
+    const float step1 = k.driftStep[0], step2 = k.driftStep[1], step3 = k.driftStep[2];
+
+    float r1s[chunkSize], r2s[chunkSize], r3s[chunkSize];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float step = (float)(i + 1);
+        r1s[i] = slowDrift ? from1 + step1 * step : 0.0f;
+        r2s[i] = slowDrift ? from2 + step2 * step : 0.0f;
+        r3s[i] = slowDrift ? from3 + step3 * step : 0.0f;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float l1 = l1s[i];
+        const float d1 = clamp (depth1 + dDepth1[i], 0.0f, 1.0f);
+        float pitch = glides[i] + 12.0f * dPitch[i] + staticPitch + 2.0f * d1 * l1 + driftScale * walks[i];
+        pitch += vibrato * sines[i] + wheelPitch * l1;
+
+        pitch3[i] = pitch + r3s[i] + 12.0f * d3Pitch[i];
+        pitch2[i] = pitch + r2s[i] + 12.0f * d2Pitch[i];
+        pitch1[i] = pitch + r1s[i] + 12.0f * d1Pitch[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float pwb = l1s[i] * pwm;
+        pw3[i] = pwb + 0.4f * d3Pw[i];
+        pw2[i] = pwb + 0.4f * d2Pw[i];
+        pw1[i] = pwb + ef[i] * pwFromEnv;
+        pw1Route[i] = 0.4f * d1Pw[i];
+        fm32[i] = fmAmount32 + 0.6f * dFm32[i];
+        fm21[i] = fmAmount21 + 0.6f * dFm21[i];
+        fm31[i] = fmAmount31 + 0.6f * dFm31[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float d2 = clamp (depth2 + dDepth2[i], 0.0f, 1.0f);
+        cutoffBase[i] = dCutoff[i] + ef[i] * cutoffFromEnv;
+        cutoffLfo[i] = 2.0f * d2 * l2s[i];
+        chunkReso[i] = dReso[i];
+        chunkEnv[i] = ef[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float trem = 1.0f - tremolo * (0.5f + 0.5f * sines[i]);
+        const float amp = std::max (1.0f + dAmp[i], 0.0f);
+        chunkGain[i] = ea[i] * trem * gainBase * amp;
+        chunkPan[i] = clamp (pan + 0.5f * dPan[i], 0.0f, 1.0f);
+    }
+
+    if (k.wobble)
+    {
+        const float wobbleFrom = k.wobbleFrom, wobbleStep = k.wobbleStep;
+
+        for (int i = 0; i < count; ++i)
+            chunkGain[i] *= wobbleFrom + wobbleStep * (float)(i + 1);
+    }
+
+    if (fadingNow)
+        for (int i = 0; i < count; ++i)
+            chunkGain[i] *= fadeGains[i];
 
     // The oscillators, each over the whole chunk: VCO3, then VCO2 with FM from VCO3 (this
     // sample's and, through the poly-mod, the previous one's), then VCO1 with FM from both and
