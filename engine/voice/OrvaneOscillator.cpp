@@ -262,8 +262,7 @@ void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemit
     }
     else
     {
-        for (int i = 0; i < n; ++i)
-            out[i] = supersawWave (start[i], inc[i], pwMod[i]);
+        renderSupersaw (start, inc, pwMod, out, n);
     }
 
     // Tone and warmth: the one-pole recurrences sample by sample, the saturation for the whole
@@ -302,4 +301,87 @@ void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemit
     }
 
     toneState = tone;
+}
+
+void OrvaneOscillator::renderSupersaw (const float* start, const float* inc, const float* pwMod, float* out,
+                                       int n) noexcept
+{
+    using voicemath::clamp;
+
+    // The detune of every sample, its power for the whole piece (the one-sample form keeps the
+    // last one to skip the power while the width stands still; either way the value is the same).
+    float width[blockLength], detune[blockLength], side[blockLength], sideInc[blockLength];
+
+    for (int i = 0; i < n; ++i)
+    {
+        width[i] = pulseWidth + pwMod[i];
+        detune[i] = clamp (width[i], 0.0f, 1.0f);
+    }
+
+    voicemath::log2 (detune, detune, n);
+
+    for (int i = 0; i < n; ++i)
+        detune[i] = 1.6f * detune[i];
+
+    voicemath::exp2 (detune, detune, n);
+
+    for (int i = 0; i < n; ++i)
+        detune[i] = detune[i] * 0.048f;
+
+    lastDetuneWidth = width[n - 1];
+    lastDetune = detune[n - 1];
+
+    // The side saws one after another, each adding its sample into the sum in the same order.
+    static constexpr float spread[numSideSaws] = {-1.0f, -0.62f, -0.21f, 0.21f, 0.62f, 1.0f};
+
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.0f;
+
+    for (int k = 0; k < numSideSaws; ++k)
+    {
+        const float s = spread[k];
+        const bool below = s < 0.0f;
+        const float m = below ? -s : s;
+
+        if (m == 1.0f)
+            for (int i = 0; i < n; ++i)
+                sideInc[i] = std::min ((below ? 1.0f - detune[i] : 1.0f + detune[i]) * inc[i], 0.49f);
+        else
+            for (int i = 0; i < n; ++i)
+                sideInc[i] = std::min ((below ? 1.0f - m * detune[i] : 1.0f + m * detune[i]) * inc[i], 0.49f);
+
+        float q = sidePhases[(size_t)k];
+
+        for (int i = 0; i < n; ++i)
+        {
+            side[i] = q;
+            q += sideInc[i];
+
+            if (q >= 1.0f)
+                q -= 1.0f;
+        }
+
+        sidePhases[(size_t)k] = q;
+
+        for (int i = 0; i < n; ++i)
+            out[i] += 2.0f * side[i] - 1.0f - polyBlepSelect (side[i], sideInc[i]);
+    }
+
+    // The centre saw, the mix and the high-pass that follows the pitch.
+    for (int i = 0; i < n; ++i)
+    {
+        const float centre = 2.0f * start[i] - 1.0f - polyBlepSelect (start[i], inc[i]);
+        out[i] = (centre + 0.75f * out[i]) * 0.575f;
+        sideInc[i] = std::min (voicemath::twoPi * inc[i], 0.9f);
+    }
+
+    float state = supersawHighPassState;
+
+    for (int i = 0; i < n; ++i)
+    {
+        state += sideInc[i] * (out[i] - state);
+        out[i] = out[i] - state;
+    }
+
+    supersawHighPassState = state;
 }
