@@ -14,6 +14,24 @@ constexpr float driftRates[3] = {0.06f, 0.09f, 0.12f}; // Hz, VCO1..VCO3
 constexpr float wobbleRate = 0.05f;                    // Hz
 constexpr float wheelLfoRate = 5.0f;                   // Hz
 
+// The destinations the voice reads.
+constexpr int routedDests[] = {ModDest::pitch,
+                               ModDest::vco1Pitch,
+                               ModDest::vco2Pitch,
+                               ModDest::vco3Pitch,
+                               ModDest::vco1PulseWidth,
+                               ModDest::vco2PulseWidth,
+                               ModDest::vco3PulseWidth,
+                               ModDest::cutoff,
+                               ModDest::resonance,
+                               ModDest::amp,
+                               ModDest::pan,
+                               ModDest::fm2to1,
+                               ModDest::fm3to1,
+                               ModDest::fm3to2,
+                               ModDest::lfo1Depth,
+                               ModDest::lfo2Depth};
+
 float sinOfCycle (float phase) noexcept
 {
     return std::sin (voicemath::twoPi * phase);
@@ -121,11 +139,16 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
     }
 
     routesUsed = false;
+    routesReadOscillators = false;
 
     for (int r = 0; r < ModMatrix::numMatrixRows; ++r)
     {
-        modMatrix.setRoute (r, s.routes[(size_t)r]);
-        routesUsed = routesUsed || s.routes[(size_t)r].enabled;
+        const auto& route = s.routes[(size_t)r];
+        modMatrix.setRoute (r, route);
+        routesUsed = routesUsed || route.enabled;
+        routesReadOscillators =
+            routesReadOscillators ||
+            (route.enabled && (route.sourceSlot == ModSource::vco2 || route.sourceSlot == ModSource::vco3));
     }
 
     polyModAmounts = s.polyModAmounts;
@@ -333,56 +356,73 @@ void OrvaneVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
 
 int OrvaneVoice::renderChunk (int start, int n) noexcept
 {
-    auto& sources = modMatrix.sources;
-    const float c = clamp (character, 0.0f, 1.0f);
+    const ChunkConstants k = beginChunk (n);
+
+    if (sampleBySample || routesReadOscillators)
+        return renderChunkSampleBySample (k, start, n);
+
+    return renderChunkInPasses (k, start, n);
+}
+
+OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
+{
+    ChunkConstants k;
+    k.c = clamp (character, 0.0f, 1.0f);
+    const float c = k.c;
     const float dt = invSampleRate;
 
     // Slow drift and amplitude wobble: sines of a few hundredths of a hertz, evaluated at the
     // chunk's ends and followed linearly in between (the curve's bend over a chunk is far below
     // float resolution of the result).
-    const bool slowDrift = c > 0.05f;
-    float driftFrom[3]{}, driftStep[3]{};
+    k.slowDrift = c > 0.05f;
 
-    if (slowDrift)
+    if (k.slowDrift)
     {
         const float a = 0.25f * analogDrift * c;
 
-        for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
         {
-            auto& phase = driftPhases[(size_t)k];
-            driftFrom[k] = a * sinOfCycle (phase);
-            phase += driftRates[k] * dt * (float)n;
+            auto& phase = driftPhases[(size_t)j];
+            k.driftFrom[j] = a * sinOfCycle (phase);
+            phase += driftRates[j] * dt * (float)n;
             phase -= std::floor (phase);
-            driftStep[k] = (a * sinOfCycle (phase) - driftFrom[k]) / (float)n;
+            k.driftStep[j] = (a * sinOfCycle (phase) - k.driftFrom[j]) / (float)n;
         }
     }
 
-    const bool wobble = analogDrift > 0.0f;
-    float wobbleFrom = 1.0f, wobbleStep = 0.0f;
+    k.wobble = analogDrift > 0.0f;
 
-    if (wobble)
+    if (k.wobble)
     {
         const float a = analogDrift * 0.0005f;
-        wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase);
+        k.wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase);
         wobblePhase += wobbleRate * dt * (float)n;
         wobblePhase -= std::floor (wobblePhase);
-        wobbleStep = (1.0f + a * sinOfCycle (wobblePhase) - wobbleFrom) / (float)n;
+        k.wobbleStep = (1.0f + a * sinOfCycle (wobblePhase) - k.wobbleFrom) / (float)n;
     }
 
-    const bool wheelSine = modWheel != 0.0f && (modWheelDest == 0 || modWheelDest == 3);
-    const float wheelPitch = modWheelDest == 2 ? 2.0f * modWheel : 0.0f;
-    const float wheelCutoff = modWheelDest == 1 ? 2.0f * modWheel : 0.0f;
-    const float vibrato = modWheelDest == 0 ? 0.3f * modWheel : 0.0f;
-    const float tremolo = modWheelDest == 3 ? 0.5f * modWheel : 0.0f;
+    k.wheelSine = modWheel != 0.0f && (modWheelDest == 0 || modWheelDest == 3);
+    k.wheelPitch = modWheelDest == 2 ? 2.0f * modWheel : 0.0f;
+    k.wheelCutoff = modWheelDest == 1 ? 2.0f * modWheel : 0.0f;
+    k.vibrato = modWheelDest == 0 ? 0.3f * modWheel : 0.0f;
+    k.tremolo = modWheelDest == 3 ? 0.5f * modWheel : 0.0f;
 
-    const float staticPitch = pitchWheel * bendRange + unisonDetune + 0.05f * c * voiceOffset;
-    const float driftScale = analogDrift * (0.0425f * c + 0.0075f);
-    const float walkStep = 0.8f * sqrtDt;
-    const float walkDecay = 1.0f - 0.3f * dt;
-    const bool on1 = vco1.isOn(), on2 = vco2.isOn(), on3 = vco3.isOn();
-    const bool sync = oscSync && on2;
-    const float gainBase = velocity;
-    const int lastLfo = lfoBufferLength - 1;
+    k.staticPitch = pitchWheel * bendRange + unisonDetune + 0.05f * c * voiceOffset;
+    k.driftScale = analogDrift * (0.0425f * c + 0.0075f);
+    k.walkStep = 0.8f * sqrtDt;
+    k.walkDecay = 1.0f - 0.3f * dt;
+    k.on1 = vco1.isOn();
+    k.on2 = vco2.isOn();
+    k.on3 = vco3.isOn();
+    k.sync = oscSync && k.on2;
+    k.gainBase = velocity;
+    k.lastLfo = lfoBufferLength - 1;
+    return k;
+}
+
+int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start, int n) noexcept
+{
+    auto& sources = modMatrix.sources;
 
     int written = n;
 
@@ -392,7 +432,7 @@ int OrvaneVoice::renderChunk (int start, int n) noexcept
 
         if (lfoBufferLength >= 1)
         {
-            const int j = std::min (start + i, lastLfo);
+            const int j = std::min (start + i, k.lastLfo);
             l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
             l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
         }
@@ -447,45 +487,46 @@ int OrvaneVoice::renderChunk (int start, int n) noexcept
         }
 
         const float u = std::min (random.nextFloat(), 0.9999999f);
-        driftWalk = clamp (driftWalk * walkDecay + walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+        driftWalk = clamp (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
 
-        float pitch = glideOffset + 12.0f * dPitch + staticPitch + 2.0f * d1 * l1 + driftScale * driftWalk;
+        float pitch =
+            glideOffset + 12.0f * dPitch + k.staticPitch + 2.0f * d1 * l1 + k.driftScale * driftWalk;
 
         wheelLfoPhase += wheelLfoIncrement;
 
         if (wheelLfoPhase > voicemath::twoPi)
             wheelLfoPhase -= voicemath::twoPi;
 
-        const float sw = wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
-        pitch += vibrato * sw + wheelPitch * l1;
+        const float sw = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+        pitch += k.vibrato * sw + k.wheelPitch * l1;
 
         const float step = (float)(i + 1);
-        const float r1 = slowDrift ? driftFrom[0] + driftStep[0] * step : 0.0f;
-        const float r2 = slowDrift ? driftFrom[1] + driftStep[1] * step : 0.0f;
-        const float r3 = slowDrift ? driftFrom[2] + driftStep[2] * step : 0.0f;
+        const float r1 = k.slowDrift ? k.driftFrom[0] + k.driftStep[0] * step : 0.0f;
+        const float r2 = k.slowDrift ? k.driftFrom[1] + k.driftStep[1] * step : 0.0f;
+        const float r3 = k.slowDrift ? k.driftFrom[2] + k.driftStep[2] * step : 0.0f;
 
         const float pwb = l1 * pwmDepth;
 
         float o3 = 0.0f;
 
-        if (on3)
+        if (k.on3)
             o3 = vco3.processRaw (pwb + 0.4f * d3Pw, pitch + r3 + 12.0f * d3Pitch, 0.0f);
 
         float o2 = 0.0f;
 
-        if (on2)
+        if (k.on2)
         {
             const float fm2 = o3 * (fm3to2 + 0.6f * dFm32) + lastVco3 * polyModAmounts[vco3Vco2Freq];
             const float before = vco2.getPhase();
             o2 = vco2.processRaw (pwb + 0.4f * d2Pw, pitch + r2 + 12.0f * d2Pitch, fm2);
 
-            if (sync && vco2.getPhase() < before)
+            if (k.sync && vco2.getPhase() < before)
                 vco1.resetPhase();
         }
 
         float o1 = 0.0f;
 
-        if (on1)
+        if (k.on1)
         {
             const float fm1 = o2 * (fm2to1 + 0.6f * dFm21) + o3 * (fm3to1 + 0.6f * dFm31) +
                               ef * polyModAmounts[fegVco1Freq] + lastVco2 * polyModAmounts[vco2Vco1Freq] +
@@ -511,18 +552,18 @@ int OrvaneVoice::renderChunk (int start, int n) noexcept
 
         chunkX[i] = x;
         chunkCutoff[i] = dCutoff + ef * polyModAmounts[fegFilter] + o2 * polyModAmounts[vco2Filter] +
-                         o3 * polyModAmounts[vco3Filter] + 2.0f * d2 * l2 + wheelCutoff;
+                         o3 * polyModAmounts[vco3Filter] + 2.0f * d2 * l2 + k.wheelCutoff;
         chunkReso[i] = dReso;
         chunkEnv[i] = ef;
 
-        const float trem = 1.0f - tremolo * (0.5f + 0.5f * sw);
+        const float trem = 1.0f - k.tremolo * (0.5f + 0.5f * sw);
         const float amp = std::max (1.0f + dAmp, 0.0f);
-        float g = ea * trem * gainBase * amp;
+        float g = ea * trem * k.gainBase * amp;
 
         chunkPan[i] = clamp (unisonPan + 0.5f * dPan, 0.0f, 1.0f);
 
-        if (wobble)
-            g *= wobbleFrom + wobbleStep * step;
+        if (k.wobble)
+            g *= k.wobbleFrom + k.wobbleStep * step;
 
         if (fading)
         {
@@ -547,6 +588,315 @@ int OrvaneVoice::renderChunk (int start, int n) noexcept
             break;
         }
     }
+
+    filter.process (chunkX, chunkCutoff, chunkReso, chunkEnv, chunkY, written);
+
+    for (int i = 0; i < written; ++i)
+        chunkY[i] *= chunkGain[i];
+
+    return written;
+}
+
+int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
+{
+    auto& sources = modMatrix.sources;
+
+    // The amplitude envelope first: the voice ends after the sample at which it falls idle. Idle
+    // is where it stays, so running it over the whole chunk changes nothing past that sample; only
+    // when it got there is the chunk run again sample by sample, to find the sample.
+    float ea[chunkSize];
+    const DAHDSREnvelope ampAtStart = ampEnv;
+    ampEnv.process (ea, n);
+    int idleAt = n;
+
+    if (ampEnv.isIdle())
+    {
+        ampEnv = ampAtStart;
+
+        for (int i = 0; i < n && idleAt == n; ++i)
+        {
+            ea[i] = ampEnv.process();
+
+            if (ampEnv.isIdle())
+                idleAt = i;
+        }
+    }
+
+    // How many samples every unit advances: through the sample where the envelope falls idle or
+    // the hard-stop fade runs out, whichever comes first (the fade's own last sample is silent).
+    int count = idleAt < n ? idleAt + 1 : n;
+    int written = count;
+    bool fadeEnded = false;
+    const bool fadingNow = fading;
+    float fadeGains[chunkSize];
+
+    if (fadingNow)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            fadeGain -= fadeStep;
+            fadeGains[i] = fadeGain;
+
+            if (fadeGain <= 0.0f)
+            {
+                fadeEnded = true;
+                count = i + 1;
+                written = i;
+                break;
+            }
+        }
+    }
+
+    // The other two envelopes for exactly those samples: a retriggered envelope starts from
+    // where it stands.
+    float ef[chunkSize], em[chunkSize];
+    filterEnv.process (ef, count);
+    modEnv.process (em, count);
+
+    // The controls: what runs on from sample to sample first (the matrix, glide, the drift walk
+    // and the wheel's sine), then everything made from them, over the whole chunk at once.
+    float l1s[chunkSize], l2s[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
+    float routeOut[ModDest::count][chunkSize];
+    static constexpr float noRoute[chunkSize]{};
+
+    for (int i = 0; i < count; ++i)
+    {
+        float l1 = 0.0f, l2 = 0.0f;
+
+        if (lfoBufferLength >= 1)
+        {
+            const int j = std::min (start + i, k.lastLfo);
+            l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
+            l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
+        }
+
+        l1s[i] = l1;
+        l2s[i] = l2;
+
+        if (routesUsed)
+        {
+            sources[ModSource::lfo1] = l1;
+            sources[ModSource::lfo2] = l2;
+            sources[ModSource::filterEnv] = ef[i];
+            sources[ModSource::modEnv] = em[i];
+            modMatrix.apply();
+
+            for (const int d : routedDests)
+                routeOut[d][i] = modMatrix.dest (d);
+        }
+
+        if (glideLength >= 1 && glideCounter < glideLength)
+        {
+            glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
+            ++glideCounter;
+        }
+        else
+        {
+            glideOffset = 0.0f;
+        }
+
+        glides[i] = glideOffset;
+
+        const float u = std::min (random.nextFloat(), 0.9999999f);
+        driftWalk = clamp (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+        walks[i] = driftWalk;
+
+        wheelLfoPhase += wheelLfoIncrement;
+
+        if (wheelLfoPhase > voicemath::twoPi)
+            wheelLfoPhase -= voicemath::twoPi;
+
+        sines[i] = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+    }
+
+    const auto routed = [&] (int d) -> const float* { return routesUsed ? routeOut[d] : noRoute; };
+    const float *dPitch = routed (ModDest::pitch), *d1Pitch = routed (ModDest::vco1Pitch),
+                *d2Pitch = routed (ModDest::vco2Pitch), *d3Pitch = routed (ModDest::vco3Pitch),
+                *d1Pw = routed (ModDest::vco1PulseWidth), *d2Pw = routed (ModDest::vco2PulseWidth),
+                *d3Pw = routed (ModDest::vco3PulseWidth), *dCutoff = routed (ModDest::cutoff),
+                *dReso = routed (ModDest::resonance), *dAmp = routed (ModDest::amp),
+                *dPan = routed (ModDest::pan), *dFm21 = routed (ModDest::fm2to1),
+                *dFm31 = routed (ModDest::fm3to1), *dFm32 = routed (ModDest::fm3to2),
+                *dDepth1 = routed (ModDest::lfo1Depth), *dDepth2 = routed (ModDest::lfo2Depth);
+
+    float pitch1[chunkSize], pitch2[chunkSize], pitch3[chunkSize];
+    float pw1[chunkSize], pw1Route[chunkSize], pw2[chunkSize], pw3[chunkSize];
+    float fm21[chunkSize], fm31[chunkSize], fm32[chunkSize];
+    float cutoffBase[chunkSize], cutoffLfo[chunkSize];
+
+    const float depth1 = lfo1Depth, depth2 = lfo2Depth, staticPitch = k.staticPitch,
+                driftScale = k.driftScale, vibrato = k.vibrato, wheelPitch = k.wheelPitch, pwm = pwmDepth,
+                fmAmount32 = fm3to2, fmAmount21 = fm2to1, fmAmount31 = fm3to1,
+                pwFromEnv = polyModAmounts[fegVco1Pw], cutoffFromEnv = polyModAmounts[fegFilter],
+                tremolo = k.tremolo, gainBase = k.gainBase, pan = unisonPan;
+    const bool slowDrift = k.slowDrift;
+    const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
+    const float step1 = k.driftStep[0], step2 = k.driftStep[1], step3 = k.driftStep[2];
+
+    float r1s[chunkSize], r2s[chunkSize], r3s[chunkSize];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float step = (float)(i + 1);
+        r1s[i] = slowDrift ? from1 + step1 * step : 0.0f;
+        r2s[i] = slowDrift ? from2 + step2 * step : 0.0f;
+        r3s[i] = slowDrift ? from3 + step3 * step : 0.0f;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float l1 = l1s[i];
+        const float d1 = clamp (depth1 + dDepth1[i], 0.0f, 1.0f);
+        float pitch = glides[i] + 12.0f * dPitch[i] + staticPitch + 2.0f * d1 * l1 + driftScale * walks[i];
+        pitch += vibrato * sines[i] + wheelPitch * l1;
+
+        pitch3[i] = pitch + r3s[i] + 12.0f * d3Pitch[i];
+        pitch2[i] = pitch + r2s[i] + 12.0f * d2Pitch[i];
+        pitch1[i] = pitch + r1s[i] + 12.0f * d1Pitch[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float pwb = l1s[i] * pwm;
+        pw3[i] = pwb + 0.4f * d3Pw[i];
+        pw2[i] = pwb + 0.4f * d2Pw[i];
+        pw1[i] = pwb + ef[i] * pwFromEnv;
+        pw1Route[i] = 0.4f * d1Pw[i];
+        fm32[i] = fmAmount32 + 0.6f * dFm32[i];
+        fm21[i] = fmAmount21 + 0.6f * dFm21[i];
+        fm31[i] = fmAmount31 + 0.6f * dFm31[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float d2 = clamp (depth2 + dDepth2[i], 0.0f, 1.0f);
+        cutoffBase[i] = dCutoff[i] + ef[i] * cutoffFromEnv;
+        cutoffLfo[i] = 2.0f * d2 * l2s[i];
+        chunkReso[i] = dReso[i];
+        chunkEnv[i] = ef[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float trem = 1.0f - tremolo * (0.5f + 0.5f * sines[i]);
+        const float amp = std::max (1.0f + dAmp[i], 0.0f);
+        chunkGain[i] = ea[i] * trem * gainBase * amp;
+        chunkPan[i] = clamp (pan + 0.5f * dPan[i], 0.0f, 1.0f);
+    }
+
+    if (k.wobble)
+    {
+        const float wobbleFrom = k.wobbleFrom, wobbleStep = k.wobbleStep;
+
+        for (int i = 0; i < count; ++i)
+            chunkGain[i] *= wobbleFrom + wobbleStep * (float)(i + 1);
+    }
+
+    if (fadingNow)
+        for (int i = 0; i < count; ++i)
+            chunkGain[i] *= fadeGains[i];
+
+    // The oscillators, each over the whole chunk: VCO3, then VCO2 with FM from VCO3 (this
+    // sample's and, through the poly-mod, the previous one's), then VCO1 with FM from both and
+    // its phase restarted where VCO2's wrapped.
+    float o1[chunkSize], o2[chunkSize], o3[chunkSize];
+    float previous2[chunkSize], previous3[chunkSize], fmIn[chunkSize], pwIn[chunkSize];
+    std::uint8_t wraps[chunkSize];
+
+    if (k.on3)
+    {
+        for (int i = 0; i < count; ++i)
+            fmIn[i] = 0.0f;
+
+        vco3.process (pw3, pitch3, fmIn, nullptr, o3, nullptr, count);
+    }
+    else
+    {
+        std::fill (o3, o3 + count, 0.0f);
+    }
+
+    previous3[0] = lastVco3;
+    std::copy (o3, o3 + count - 1, previous3 + 1);
+
+    if (k.on2)
+    {
+        const float fromPrevious3 = polyModAmounts[vco3Vco2Freq];
+
+        for (int i = 0; i < count; ++i)
+            fmIn[i] = o3[i] * fm32[i] + previous3[i] * fromPrevious3;
+
+        vco2.process (pw2, pitch2, fmIn, nullptr, o2, wraps, count);
+    }
+    else
+    {
+        std::fill (o2, o2 + count, 0.0f);
+    }
+
+    previous2[0] = lastVco2;
+    std::copy (o2, o2 + count - 1, previous2 + 1);
+
+    const std::uint8_t* restarts = k.sync ? wraps : nullptr;
+
+    if (k.on1)
+    {
+        const float fromEnv = polyModAmounts[fegVco1Freq], fromVco2 = polyModAmounts[vco2Vco1Freq],
+                    fromVco3 = polyModAmounts[vco3Vco1Freq], pwFrom2 = polyModAmounts[vco2Vco1Pw];
+
+        for (int i = 0; i < count; ++i)
+        {
+            fmIn[i] = o2[i] * fm21[i] + o3[i] * fm31[i] + ef[i] * fromEnv + previous2[i] * fromVco2 +
+                      previous3[i] * fromVco3;
+            pwIn[i] = pw1[i] + previous2[i] * pwFrom2 + pw1Route[i];
+        }
+
+        vco1.process (pwIn, pitch1, fmIn, restarts, o1, nullptr, count);
+    }
+    else
+    {
+        std::fill (o1, o1 + count, 0.0f);
+
+        if (restarts != nullptr)
+            for (int i = 0; i < count; ++i)
+                if (restarts[i] != 0)
+                    vco1.resetPhase();
+    }
+
+    lastVco2 = o2[count - 1];
+    lastVco3 = o3[count - 1];
+
+    // The mix into the filter, term by term, and the cutoff's oscillator terms.
+    const float level1 = vcoLevels[0], level2 = vcoLevels[1], level3 = vcoLevels[2];
+
+    for (int i = 0; i < count; ++i)
+        chunkX[i] = level1 * o1[i] + level2 * o2[i] + level3 * o3[i];
+
+    if (subOn)
+        for (int i = 0; i < count; ++i)
+            chunkX[i] += sub.process();
+
+    if (ringOn)
+    {
+        const float ring = 3.0f * ringLevel, ring12 = ring1x2, ring13 = ring1x3;
+
+        for (int i = 0; i < count; ++i)
+            chunkX[i] += ring * (ring12 * o1[i] * o2[i] + ring13 * o1[i] * o3[i]);
+    }
+
+    if (noiseOn)
+        for (int i = 0; i < count; ++i)
+            chunkX[i] += noise.process();
+
+    const float cutoffFrom2 = polyModAmounts[vco2Filter], cutoffFrom3 = polyModAmounts[vco3Filter],
+                wheelCutoff = k.wheelCutoff;
+
+    for (int i = 0; i < count; ++i)
+        chunkCutoff[i] =
+            cutoffBase[i] + o2[i] * cutoffFrom2 + o3[i] * cutoffFrom3 + cutoffLfo[i] + wheelCutoff;
+
+    if (fadeEnded)
+        resetVoice();
+    else if (idleAt < n)
+        active = false;
 
     filter.process (chunkX, chunkCutoff, chunkReso, chunkEnv, chunkY, written);
 

@@ -134,13 +134,40 @@ public:
     bool legatoNote = false;
 
 private:
+    friend struct ProcessorTestAccess;
+
     static constexpr int chunkSize = 32;
+
+    // What stays fixed over one chunk: the drift and wobble lines, the wheel's destinations and
+    // the values every sample shares.
+    struct ChunkConstants
+    {
+        float c = 0.0f; // character held to 0..1
+        bool slowDrift = false;
+        float driftFrom[3]{}, driftStep[3]{};
+        bool wobble = false;
+        float wobbleFrom = 1.0f, wobbleStep = 0.0f;
+        bool wheelSine = false;
+        float wheelPitch = 0.0f, wheelCutoff = 0.0f, vibrato = 0.0f, tremolo = 0.0f;
+        float staticPitch = 0.0f, driftScale = 0.0f, walkStep = 0.0f, walkDecay = 1.0f;
+        bool on1 = false, on2 = false, on3 = false, sync = false;
+        float gainBase = 1.0f;
+        int lastLfo = -1;
+    };
 
     void endVoice() noexcept;
     void resetVoice() noexcept;
     // Renders samples [start, start + n) of the layer block into the chunk arrays; returns how
     // many of them are written out (fewer when the voice ends inside the chunk).
     int renderChunk (int start, int n) noexcept;
+    // Advances the drift and wobble phases over the chunk and gathers its constants.
+    ChunkConstants beginChunk (int n) noexcept;
+    // The chunk one sample at a time, every unit in turn: needed while a route reads the
+    // oscillators' outputs, which feed back into the same oscillators' next sample.
+    int renderChunkSampleBySample (const ChunkConstants& k, int start, int n) noexcept;
+    // The chunk in passes: the envelopes and the per-sample controls first, then each oscillator
+    // over the whole chunk, then the mix. Gives the same bits as the form above.
+    int renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept;
 
     OrvaneOscillator vco1, vco2, vco3;
     SubOscillator sub;
@@ -177,6 +204,10 @@ private:
 
     // What the matrix routes reach, from the block's routes.
     bool routesUsed = false;
+    bool routesReadOscillators = false; // a route's source is VCO2's or VCO3's output
+
+    // Tests only: every chunk sample by sample.
+    bool sampleBySample = false;
 
     // Note state.
     float noteFrequency = 440.0f;

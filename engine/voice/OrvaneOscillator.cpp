@@ -104,3 +104,284 @@ void OrvaneOscillator::updateDerived() noexcept
     invApex = 1.0f / apex;
     invFall = 1.0f / (1.0f - apex);
 }
+
+namespace
+{
+// voicemath::polyBlep with both of its curves computed and one chosen, so that loops over it
+// vectorise; the bits are the same.
+inline float polyBlepSelect (float t, float inc) noexcept
+{
+    const float x = t / inc;
+    const float rising = 2.0f * x - x * x - 1.0f;
+    const float y = (t - 1.0f) / inc;
+    const float falling = y * y + 2.0f * y + 1.0f;
+    return t < inc ? rising : (t > 1.0f - inc ? falling : 0.0f);
+}
+} // namespace
+
+void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones, const float* fmIn,
+                                const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped,
+                                int n) noexcept
+{
+    for (int done = 0; done < n; done += blockLength)
+    {
+        const int m = std::min (blockLength, n - done);
+        processPiece (pwMod + done, pitchSemitones + done, fmIn + done,
+                      resetBefore != nullptr ? resetBefore + done : nullptr, out + done,
+                      wrapped != nullptr ? wrapped + done : nullptr, m);
+    }
+}
+
+void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
+                                     const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped,
+                                     int n) noexcept
+{
+    using voicemath::clamp;
+
+    if (!on)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.0f;
+
+        if (wrapped != nullptr)
+            for (int i = 0; i < n; ++i)
+                wrapped[i] = 0;
+
+        if (resetBefore != nullptr)
+            for (int i = 0; i < n; ++i)
+                if (resetBefore[i] != 0)
+                    phase = 0.0f;
+
+        return;
+    }
+
+    float inc[blockLength], start[blockLength], work[blockLength];
+
+    // Phase increments: the pitch factor for the whole piece at once, then the same choices as
+    // the one-sample form, as selects.
+    for (int i = 0; i < n; ++i)
+        work[i] = pitchSemitones[i] / 12.0f;
+
+    voicemath::exp2 (work, work, n);
+
+    const float tuned = tunedFrequency, top = maxFrequency, invRate = invSampleRate;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float pitched = pitchSemitones[i] != 0.0f ? tuned * work[i] : tuned;
+        const float fm = fmIn[i];
+        const float f = fm != 0.0f ? pitched + fm * pitched : pitched;
+        inc[i] = (f < 1.0f ? 1.0f : std::min (f, top)) * invRate;
+    }
+
+    // The main phase, sample by sample.
+    float ph = phase;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (resetBefore != nullptr && resetBefore[i] != 0)
+            ph = 0.0f;
+
+        start[i] = ph;
+        float next = ph + inc[i];
+
+        if (next >= 1.0f)
+            next -= 1.0f;
+
+        if (wrapped != nullptr)
+            wrapped[i] = next < ph ? 1 : 0;
+
+        ph = next;
+    }
+
+    phase = ph;
+
+    // The waveform, term by term in the one-sample form's order.
+    if (!supersaw)
+    {
+        if (sawAmount != 1.0f)
+        {
+            const float triWeight = 1.0f - sawAmount;
+
+            if (symmetricTriangle)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float p = start[i];
+                    out[i] = triWeight * (p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p);
+                }
+            }
+            else
+            {
+                const float a = apex, ia = invApex, ifall = invFall;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const float p = start[i];
+                    out[i] = triWeight * (p < a ? 2.0f * p * ia - 1.0f : 1.0f - 2.0f * (p - a) * ifall);
+                }
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = 0.0f;
+        }
+
+        const bool pulse = pulseWeight != 0.0f;
+
+        if (sawAmount != 0.0f || pulse)
+            for (int i = 0; i < n; ++i)
+                work[i] = polyBlepSelect (start[i], inc[i]);
+
+        if (sawAmount != 0.0f)
+        {
+            const float amount = sawAmount;
+
+            for (int i = 0; i < n; ++i)
+                out[i] += amount * (2.0f * start[i] - 1.0f - work[i]);
+        }
+
+        if (pulse)
+        {
+            const float width = pulseWidth, weight = pulseWeight;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = start[i];
+                const float pw = clamp (width + pwMod[i], 0.01f, 0.99f);
+                // p lies in [0, 1) and pw in [0.01, 0.99], so the shifted phase lies in [0.01, 2):
+                // taking its floor away is taking 1 away from 1 on.
+                float shifted = p + 1.0f - pw;
+                shifted = shifted >= 1.0f ? shifted - 1.0f : shifted;
+                const float value =
+                    (p < pw ? 1.0f : -1.0f) + work[i] - polyBlepSelect (shifted, inc[i]) - (2.0f * pw - 1.0f);
+                out[i] += weight * value;
+            }
+        }
+    }
+    else
+    {
+        renderSupersaw (start, inc, pwMod, out, n);
+    }
+
+    // Tone and warmth: the one-pole recurrences sample by sample, the saturation for the whole
+    // piece.
+    float tone = toneState;
+    const float toneK = toneCoefficient;
+
+    if (warmthAmount > 0.001f)
+    {
+        float warm = warmthState;
+        const float warmK = warmthCoefficient, amount = warmthAmount, mix = 0.55f * warmthAmount,
+                    gain = warmthGain, invGain = invWarmthGain;
+
+        for (int i = 0; i < n; ++i)
+        {
+            tone += toneK * (out[i] - tone);
+            warm += warmK * (tone - warm);
+            const float b = tone + mix * (tone - warm);
+            out[i] = b;
+            work[i] = gain * b;
+        }
+
+        warmthState = warm;
+        voicemath::tanh (work, work, n);
+
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] + amount * (work[i] * invGain - out[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            tone += toneK * (out[i] - tone);
+            out[i] = tone;
+        }
+    }
+
+    toneState = tone;
+}
+
+void OrvaneOscillator::renderSupersaw (const float* start, const float* inc, const float* pwMod, float* out,
+                                       int n) noexcept
+{
+    using voicemath::clamp;
+
+    // The detune of every sample, its power for the whole piece (the one-sample form keeps the
+    // last one to skip the power while the width stands still; either way the value is the same).
+    float width[blockLength], detune[blockLength], side[blockLength], sideInc[blockLength];
+
+    for (int i = 0; i < n; ++i)
+    {
+        width[i] = pulseWidth + pwMod[i];
+        detune[i] = clamp (width[i], 0.0f, 1.0f);
+    }
+
+    voicemath::log2 (detune, detune, n);
+
+    for (int i = 0; i < n; ++i)
+        detune[i] = 1.6f * detune[i];
+
+    voicemath::exp2 (detune, detune, n);
+
+    for (int i = 0; i < n; ++i)
+        detune[i] = detune[i] * 0.048f;
+
+    lastDetuneWidth = width[n - 1];
+    lastDetune = detune[n - 1];
+
+    // The side saws one after another, each adding its sample into the sum in the same order.
+    static constexpr float spread[numSideSaws] = {-1.0f, -0.62f, -0.21f, 0.21f, 0.62f, 1.0f};
+
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.0f;
+
+    for (int k = 0; k < numSideSaws; ++k)
+    {
+        const float s = spread[k];
+        const bool below = s < 0.0f;
+        const float m = below ? -s : s;
+
+        if (m == 1.0f)
+            for (int i = 0; i < n; ++i)
+                sideInc[i] = std::min ((below ? 1.0f - detune[i] : 1.0f + detune[i]) * inc[i], 0.49f);
+        else
+            for (int i = 0; i < n; ++i)
+                sideInc[i] = std::min ((below ? 1.0f - m * detune[i] : 1.0f + m * detune[i]) * inc[i], 0.49f);
+
+        float q = sidePhases[(size_t)k];
+
+        for (int i = 0; i < n; ++i)
+        {
+            side[i] = q;
+            q += sideInc[i];
+
+            if (q >= 1.0f)
+                q -= 1.0f;
+        }
+
+        sidePhases[(size_t)k] = q;
+
+        for (int i = 0; i < n; ++i)
+            out[i] += 2.0f * side[i] - 1.0f - polyBlepSelect (side[i], sideInc[i]);
+    }
+
+    // The centre saw, the mix and the high-pass that follows the pitch.
+    for (int i = 0; i < n; ++i)
+    {
+        const float centre = 2.0f * start[i] - 1.0f - polyBlepSelect (start[i], inc[i]);
+        out[i] = (centre + 0.75f * out[i]) * 0.575f;
+        sideInc[i] = std::min (voicemath::twoPi * inc[i], 0.9f);
+    }
+
+    float state = supersawHighPassState;
+
+    for (int i = 0; i < n; ++i)
+    {
+        state += sideInc[i] * (out[i] - state);
+        out[i] = out[i] - state;
+    }
+
+    supersawHighPassState = state;
+}

@@ -46,6 +46,14 @@ public:
     // One sample; 0 without any change of state while off.
     float processRaw (float pwMod, float pitchSemitones, float fmIn) noexcept;
 
+    // n samples at once, bit for bit what n processRaw() calls give, with the main phase
+    // restarted (as resetPhase() does) before every sample i whose resetBefore[i] is not 0
+    // (resetBefore may be null: no restarts). wrapped, when not null, receives 1 for every sample
+    // whose main phase ended below where it began, else 0. While off the outputs are 0 and only
+    // the restarts touch the state. No array may overlap out.
+    void process (const float* pwMod, const float* pitchSemitones, const float* fmIn,
+                  const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
+
     // Hard sync: restarts the main phase.
     void resetPhase() noexcept { phase = 0.0f; }
 
@@ -56,6 +64,13 @@ public:
     float getWarmthCoefficient() const noexcept { return warmthCoefficient; }
 
 private:
+    static constexpr int blockLength = 32; // the block form works in pieces of this many samples
+
+    void processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
+                       const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
+    void renderSupersaw (const float* start, const float* inc, const float* pwMod, float* out,
+                         int n) noexcept;
+    float supersawWave (float p, float inc, float pwMod) noexcept;
     float drawUnit() noexcept { return std::min (random.nextFloat(), 0.9999999f); }
     void updateDerived() noexcept;
     void updateToneCoefficient() noexcept;
@@ -144,27 +159,7 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
     }
     else
     {
-        const float d = supersawDetune (pulseWidth + pwMod);
-        const float factors[numSideSaws] = {1.0f - d,         1.0f - 0.62f * d, 1.0f - 0.21f * d,
-                                            1.0f + 0.21f * d, 1.0f + 0.62f * d, 1.0f + d};
-        float sides = 0.0f;
-
-        for (int k = 0; k < numSideSaws; ++k)
-        {
-            const float incK = std::min (factors[k] * inc, 0.49f);
-            float& q = sidePhases[(size_t)k];
-            sides += 2.0f * q - 1.0f - polyBlep (q, incK);
-            q += incK;
-
-            if (q >= 1.0f)
-                q -= 1.0f;
-        }
-
-        const float centre = 2.0f * p - 1.0f - polyBlep (p, inc);
-        const float sum = (centre + 0.75f * sides) * 0.575f;
-        const float a = std::min (voicemath::twoPi * inc, 0.9f);
-        supersawHighPassState += a * (sum - supersawHighPassState);
-        out = sum - supersawHighPassState;
+        out = supersawWave (p, inc, pwMod);
     }
 
     toneState += toneCoefficient * (out - toneState);
@@ -183,6 +178,35 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
         phase -= 1.0f;
 
     return out;
+}
+
+// The supersaw at main phase p: six side saws around the main one, their phases advanced, then
+// the high-pass that follows the pitch.
+inline float OrvaneOscillator::supersawWave (float p, float inc, float pwMod) noexcept
+{
+    using voicemath::polyBlep;
+
+    const float d = supersawDetune (pulseWidth + pwMod);
+    const float factors[numSideSaws] = {1.0f - d,         1.0f - 0.62f * d, 1.0f - 0.21f * d,
+                                        1.0f + 0.21f * d, 1.0f + 0.62f * d, 1.0f + d};
+    float sides = 0.0f;
+
+    for (int k = 0; k < numSideSaws; ++k)
+    {
+        const float incK = std::min (factors[k] * inc, 0.49f);
+        float& q = sidePhases[(size_t)k];
+        sides += 2.0f * q - 1.0f - polyBlep (q, incK);
+        q += incK;
+
+        if (q >= 1.0f)
+            q -= 1.0f;
+    }
+
+    const float centre = 2.0f * p - 1.0f - polyBlep (p, inc);
+    const float sum = (centre + 0.75f * sides) * 0.575f;
+    const float a = std::min (voicemath::twoPi * inc, 0.9f);
+    supersawHighPassState += a * (sum - supersawHighPassState);
+    return sum - supersawHighPassState;
 }
 
 inline float OrvaneOscillator::supersawDetune (float width) noexcept

@@ -3,9 +3,12 @@
 #include "processor/OrvaneProcessor.h"
 
 // The tests' one door into the processor's audio-thread parts: read only, except for seeding the
-// master chain's random sources.
+// master chain's random sources and the voice's switch to its sample-by-sample rendering, which
+// the faster rendering is compared with.
 struct ProcessorTestAccess
 {
+    static void renderSampleBySample (OrvaneVoice& voice) { voice.sampleBySample = true; }
+
     static const MidiIntake& midiIntake (const OrvaneProcessor& p) { return p.midiIntake; }
     static const LayerMix& layerMix (const OrvaneProcessor& p) { return p.layerMix; }
     static const MasterStage& masterStage (const OrvaneProcessor& p) { return p.masterStage; }

@@ -118,6 +118,42 @@ static void BM_OrvaneOscillator (benchmark::State& state)
 }
 BENCHMARK (BM_OrvaneOscillator)->ArgName ("wave")->Arg (0)->Arg (3)->Arg (4);
 
+// The same in the block form, 32 samples a call as the voice renders them.
+static void BM_OrvaneOscillatorBlock (benchmark::State& state)
+{
+    constexpr int chunk = 32;
+    OrvaneOscillator osc;
+    osc.setSeed (1);
+    osc.prepare (rate);
+    osc.setWave ((int)state.range (0));
+    osc.setCharacter (0.5f);
+    osc.setPulseWidth (0.4f);
+    osc.noteOn (220.0f, true);
+    float pwMod[chunk], pitch[chunk], fm[chunk]{}, out[chunk];
+    int t = 0;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int done = 0; done < blockSize; done += chunk)
+        {
+            for (int i = 0; i < chunk; ++i, ++t)
+            {
+                pitch[i] = wobble (t);
+                pwMod[i] = 0.2f * pitch[i];
+            }
+
+            osc.process (pwMod, pitch, fm, nullptr, out, nullptr, chunk);
+
+            for (int i = 0; i < chunk; ++i)
+                sum += out[i];
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_OrvaneOscillatorBlock)->ArgName ("wave")->Arg (0)->Arg (3)->Arg (4);
+
 static void BM_SubOscillator (benchmark::State& state)
 {
     SubOscillator sub;

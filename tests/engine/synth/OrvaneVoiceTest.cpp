@@ -1,10 +1,13 @@
 #include "engine/LayerEngine.h"
 #include "support/AudioMeasure.h"
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -197,4 +200,124 @@ TEST (OrvaneVoiceTest, FullDepthLfoOneSwingsThePitchByTwoSemitones)
     // The note-on restarts the LFO: up for the first quarter second, down for the next.
     EXPECT_NEAR (pitchOf (left, 2000, 4096), 440.0 * std::pow (2.0, 2.0 / 12.0), 1.0);
     EXPECT_NEAR (pitchOf (left, 13000, 4096), 440.0 * std::pow (2.0, -2.0 / 12.0), 1.0);
+}
+
+// The voice renders its chunks in passes (controls, then each oscillator over the chunk, then the
+// mix) unless a route reads an oscillator's output; either way the bits must be those of the
+// sample-by-sample rendering. Two voices, one forced sample by sample, play the same notes:
+// blocks that start and end inside chunks, a release that ends the voice inside a chunk, a
+// retrigger while releasing, and a hard stop whose fade runs out inside a chunk.
+TEST (OrvaneVoiceTest, ChunkPassesGiveTheSampleBySampleBits)
+{
+    const auto route = [] (std::int32_t source, std::int32_t dest, float amount) {
+        return ModRoute{source, dest, amount, true};
+    };
+
+    OrvaneVoice::Settings base;
+    base.oscillators[0] = {0, 0.5f, 1, 3.0f, true, 0.5f, 0.8f};
+    base.oscillators[1] = {2, 0.35f, 2, -7.0f, true, 0.5f, 0.6f};
+    base.oscillators[2] = {1, 0.5f, 0, 11.0f, true, 0.3f, 0.5f};
+    base.character = 0.6f;
+    base.subOn = true;
+    base.subLevel = 0.4f;
+    base.noiseLevel = 0.2f;
+    base.noiseType = 1;
+    base.ringOn = true;
+    base.ringLevel = 0.5f;
+    base.ring1x3 = 0.5f;
+    base.cutoff = 3000.0f;
+    base.resonance = 0.4f;
+    base.egAmount = 0.5f;
+    base.filterEnv = {0.0f, 5.0f, 0.0f, 80.0f, 0.3f, 30.0f, 0};
+    base.ampEnv = {0.0f, 2.0f, 0.0f, 50.0f, 0.7f, 17.0f, 0};
+    base.modEnv = {1.0f, 10.0f, 0.0f, 20.0f, 0.2f, 40.0f, 1};
+    base.polyModAmounts = {0.1f, 0.05f, 0.2f, 0.15f, 0.1f, 0.1f, 0.2f, 0.1f, 0.05f};
+    base.fm2to1 = 0.3f;
+    base.fm3to1 = 0.2f;
+    base.fm3to2 = 0.4f;
+    base.analogDrift = 0.3f;
+    base.pwmDepth = 0.2f;
+    base.routes[0] = route (ModSource::lfo1, ModDest::pitch, 0.1f);
+    base.routes[1] = route (ModSource::modEnv, ModDest::fm2to1, 0.5f);
+    base.routes[2] = route (ModSource::filterEnv, ModDest::vco1PulseWidth, 0.3f);
+    base.routes[3] = route (ModSource::lfo2, ModDest::cutoff, 0.2f);
+
+    struct Case
+    {
+        const char* what;
+        OrvaneVoice::Settings settings;
+        bool hardStop;
+    };
+
+    auto syncAndFm = base;
+    syncAndFm.oscSync = true;
+
+    auto fromVco2 = base;
+    fromVco2.routes[4] = route (ModSource::vco2, ModDest::pitch, 0.2f);
+    fromVco2.routes[5] = route (ModSource::vco3, ModDest::cutoff, 0.3f);
+
+    auto supersaw = syncAndFm;
+    supersaw.oscillators[0].wave = 4;
+    supersaw.oscillators[1].wave = 3;
+    supersaw.character = 0.0f;
+    supersaw.modWheelDest = 3;
+    supersaw.routes = {};
+
+    const Case cases[] = {{"sync and FM, released", syncAndFm, false},
+                          {"sync and FM, hard stop", syncAndFm, true},
+                          {"routes from VCO2 and VCO3", fromVco2, false},
+                          {"supersaw, no routes, tremolo", supersaw, true}};
+
+    std::vector<float> lfo1 (blockSize), lfo2 (blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        lfo1[(size_t)i] = std::sin (0.03f * (float)i);
+        lfo2[(size_t)i] = (i / 100) % 2 == 0 ? 0.5f : -0.5f;
+    }
+
+    for (const auto& c : cases)
+    {
+        OrvaneVoice voices[2];
+        ProcessorTestAccess::renderSampleBySample (voices[0]);
+
+        for (auto& voice : voices)
+        {
+            voice.prepareVoice (48000.0, 0.3f);
+            voice.setSeed (11);
+            voice.applySettings (c.settings);
+            voice.setLfoInputs (lfo1.data(), lfo2.data(), blockSize, 0.3f, 0.4f, false);
+            voice.controllerMoved (1, 64);
+            voice.startNote (45, 0.8f, nullptr, 9000);
+        }
+
+        for (int b = 0; b < 24; ++b)
+        {
+            const int start = (b * 7) % 29, length = blockSize - start - (b * 13) % 31;
+            juce::AudioBuffer<float> out[2];
+
+            for (int v = 0; v < 2; ++v)
+            {
+                auto& voice = voices[v];
+
+                if (b == 6 || b == 14)
+                    voice.stopNote (0.0f, !c.hardStop);
+                if (b == 9)
+                    voice.startNote (52, 0.6f, nullptr, 8192);
+
+                out[v].setSize (2, blockSize);
+                out[v].clear();
+                voice.renderNextBlock (out[v], start, length);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (out[0].getReadPointer (ch), out[1].getReadPointer (ch),
+                                        sizeof (float) * blockSize),
+                           0)
+                    << c.what << ", block " << b << ", channel " << ch;
+
+            ASSERT_EQ (voices[0].isSounding(), voices[1].isSounding()) << c.what << ", block " << b;
+        }
+
+        EXPECT_FALSE (voices[1].isSounding()) << c.what;
+    }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -223,5 +225,110 @@ TEST (OrvaneOscillatorTest, SupersawSidePhasesStayInRangeAndItsOutputIsCentred)
         }
 
         EXPECT_NEAR (mean (out, 2000), 0.0, 0.01) << width;
+    }
+}
+
+// The block form against the one-sample form: every wave with pulse-width modulation, pitch and
+// FM that rest at exactly 0 (and -0) for stretches and move elsewhere, out-of-range pitch and FM
+// that drive the frequency below 1 Hz, restarts of the phase, three characters, a crooked
+// triangle, the oscillator switched off, and pieces of every length from 1 to 37. Output bits,
+// wrap flags and the phases left behind must all agree.
+TEST (OrvaneOscillatorTest, BlockFormGivesTheOneSampleFormsBits)
+{
+    constexpr int length = 3000;
+    std::vector<float> pwMod (length), pitch (length), fm (length);
+    std::vector<std::uint8_t> resets (length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float t = (float)i;
+        pwMod[(size_t)i] = i < 400 ? 0.0f : 0.7f * std::sin (t * 0.013f);
+        pitch[(size_t)i] =
+            (i / 250) % 3 == 0 ? ((i / 250) % 2 == 0 ? 0.0f : -0.0f) : 7.0f * std::sin (t * 0.002f);
+        fm[(size_t)i] = (i / 300) % 2 == 0 ? 0.0f : 0.8f * std::sin (t * 0.05f);
+        resets[(size_t)i] = i % 97 == 5 || i == 0 ? 1 : 0;
+    }
+
+    // Beyond the usual ranges: a pitch far above the top, FM that stops or reverses the frequency.
+    for (int i = 2500; i < 2520; ++i)
+        pitch[(size_t)i] = 2000.0f;
+    for (int i = 2600; i < 2620; ++i)
+        fm[(size_t)i] = i < 2610 ? -1.0f : -3.0f;
+
+    struct Case
+    {
+        int wave;
+        float character, shape;
+        bool on;
+    };
+
+    std::vector<Case> cases;
+    for (int wave = 0; wave <= 4; ++wave)
+        for (const float character : {0.0f, 0.5f, 1.0f})
+            cases.push_back ({wave, character, 0.5f, true});
+    cases.push_back ({1, 0.3f, 0.2f, true});
+    cases.push_back ({3, 0.7f, 0.8f, true});
+    cases.push_back ({2, 0.5f, 0.5f, false});
+
+    const auto bitsOf = [] (float v)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+
+    for (const auto& c : cases)
+    {
+        OrvaneOscillator one = makeOscillator (48000.0, c.wave, c.character);
+        one.setShape (c.shape);
+        one.setPulseWidth (0.3f);
+        one.setTuneCents (-13.0f);
+        one.setOn (c.on);
+        one.noteOn (329.6f, true);
+        OrvaneOscillator block = one;
+
+        std::vector<float> expected (length), actual (length);
+        std::vector<std::uint8_t> expectedWraps (length), actualWraps (length);
+
+        for (size_t i = 0; i < (size_t)length; ++i)
+        {
+            if (resets[i] != 0)
+                one.resetPhase();
+
+            const float before = one.getPhase();
+            expected[i] = one.processRaw (pwMod[i], pitch[i], fm[i]);
+            expectedWraps[i] = one.getPhase() < before ? 1 : 0;
+        }
+
+        for (int done = 0, piece = 1; done < length; done += piece, piece = piece % 37 + 1)
+        {
+            const int n = std::min (piece, length - done);
+            block.process (pwMod.data() + done, pitch.data() + done, fm.data() + done, resets.data() + done,
+                           actual.data() + done, actualWraps.data() + done, n);
+        }
+
+        const auto what = ::testing::Message() << "wave " << c.wave << " character " << c.character
+                                               << " shape " << c.shape << (c.on ? "" : " off");
+
+        for (size_t i = 0; i < (size_t)length; ++i)
+        {
+            ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", sample " << i;
+            ASSERT_EQ (actualWraps[i], c.on ? expectedWraps[i] : 0) << what << ", sample " << i;
+        }
+
+        EXPECT_EQ (bitsOf (block.getPhase()), bitsOf (one.getPhase())) << what;
+        for (int k = 0; k < OrvaneOscillator::numSideSaws; ++k)
+            EXPECT_EQ (bitsOf (block.getSidePhase (k)), bitsOf (one.getSidePhase (k))) << what;
+
+        // Without restarts or wrap flags, continuing from the same state.
+        for (int i = 0; i < 45; ++i)
+            expected[(size_t)i] =
+                one.processRaw (pwMod[(size_t)i + 1000], pitch[(size_t)i + 1000], fm[(size_t)i + 1000]);
+
+        block.process (pwMod.data() + 1000, pitch.data() + 1000, fm.data() + 1000, nullptr, actual.data(),
+                       nullptr, 45);
+
+        for (size_t i = 0; i < 45; ++i)
+            ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", continued sample " << i;
     }
 }
