@@ -1,5 +1,6 @@
 #include "engine/voice/PostFilterStages.h"
 
+#include <algorithm>
 #include <cmath>
 
 void PostFilterStages::prepare (double sampleRate) noexcept
@@ -13,4 +14,65 @@ void PostFilterStages::prepare (double sampleRate) noexcept
     colourLowCoefficient = onePole (180.0);
     colourMidCoefficient = onePole (4800.0);
     colourHighCoefficient = onePole (7200.0);
+}
+
+void PostFilterStages::process (float* y, int numSamples) noexcept
+{
+    constexpr int chunk = 32;
+    float saturated[chunk], kept[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        float* const v = y + start;
+        const int n = std::min (chunk, numSamples - start);
+
+        if (warmth > 0.001f)
+        {
+            float low = warmLow, shelf = warmShelf;
+
+            for (int i = 0; i < n; ++i)
+            {
+                low += warmLowCoefficient * (v[i] - low);
+                const float y1 = v[i] - warmth * low;
+                shelf += warmShelfCoefficient * (y1 - shelf);
+                const float b = y1 + 0.48f * warmth * (y1 - shelf);
+                kept[i] = b;
+                saturated[i] = warmGain * b;
+            }
+
+            warmLow = low;
+            warmShelf = shelf;
+            voicemath::tanh (saturated, saturated, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float b = kept[i];
+                const float y2 = b + warmth * (saturated[i] * invWarmGain - b);
+                v[i] = (1.0f + 0.78f * warmth) * y2;
+            }
+        }
+
+        if (colour > 0.001f)
+        {
+            float low = colourLow, mid = colourMid, high = colourHigh;
+
+            for (int i = 0; i < n; ++i)
+            {
+                low += colourLowCoefficient * (v[i] - low);
+                const float y1 = v[i] + 0.14f * colour * low;
+                mid += colourMidCoefficient * (y1 - mid);
+                high += colourHighCoefficient * (y1 - high);
+                kept[i] = y1;
+                saturated[i] = 2.5f * (high - mid);
+            }
+
+            colourLow = low;
+            colourMid = mid;
+            colourHigh = high;
+            voicemath::tanh (saturated, saturated, n);
+
+            for (int i = 0; i < n; ++i)
+                v[i] = kept[i] + 0.4f * colour * saturated[i];
+        }
+    }
 }

@@ -49,6 +49,11 @@ public:
         return y;
     }
 
+    // The same for numSamples samples in place; identical to calling the one-sample form in turn.
+    // Each stage's states need only its input, not its saturator, so a stage runs as a serial pass
+    // over its states followed by one pass over its saturator.
+    void process (float* y, int numSamples) noexcept;
+
 private:
     float warmLow = 0.0f, warmShelf = 0.0f, colourLow = 0.0f, colourMid = 0.0f, colourHigh = 0.0f;
     float warmLowCoefficient = 0.0f, warmShelfCoefficient = 0.18f;
