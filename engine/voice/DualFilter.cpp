@@ -330,11 +330,16 @@ void DualFilter::process (const float* x, const float* cutoffMod, const float* r
         driveChunk (x + start, c, n);
 
         const auto saved = saveStates();
-        runChunk (c, 0, n);
+
+        // The warm post stage's states run inside the filter's loop, beside its own.
+        if (post.hasWarmStage())
+            runChunk<true> (c, 0, n);
+        else
+            runChunk<false> (c, 0, n);
 
         float* const y = out + start;
         std::copy (c.core, c.core + n, y);
-        post.process (y, n);
+        post.finishChunk (y, n);
 
         if (!allFinite (y, n))
         {
@@ -342,7 +347,7 @@ void DualFilter::process (const float* x, const float* cutoffMod, const float* r
 
             for (int i = 0; i < n; ++i)
             {
-                runChunk (c, i, i + 1);
+                runChunk<false> (c, i, i + 1);
                 y[i] = finish (c.core[i]);
             }
         }
@@ -572,29 +577,29 @@ void DualFilter::driveChunk (const float* x, Chunk& c, int n) const noexcept
     }
 }
 
-void DualFilter::runChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm> void DualFilter::runChunk (Chunk& c, int begin, int end) noexcept
 {
     switch (type)
     {
         case lp24:
-            runLaddersChunk (c, begin, end);
+            runLaddersChunk<warm> (c, begin, end);
             break;
         case vowel:
-            runVowelChunk (c, begin, end);
+            runVowelChunk<warm> (c, begin, end);
             break;
         case highPass:
-            runStateVariableChunk<highPass> (c, begin, end);
+            runStateVariableChunk<highPass, warm> (c, begin, end);
             break;
         case bandPass:
-            runStateVariableChunk<bandPass> (c, begin, end);
+            runStateVariableChunk<bandPass, warm> (c, begin, end);
             break;
         default:
-            runStateVariableChunk<lp12> (c, begin, end);
+            runStateVariableChunk<lp12, warm> (c, begin, end);
             break;
     }
 }
 
-void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm> void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
 {
     // runLadders() over the chunk: only the saturators inside the feedback loops (and the serial
     // routing's, whose input is the clean ladder's output) are left in the loop.
@@ -605,6 +610,7 @@ void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
     const float serialFactor = 1.0f + 4.0f * characterDrive;
     Ladder clean = ladderClean, characterLadder = ladderCharacter;
     float average = lowAverage;
+    auto stages = post; // local copies, whose states stay in registers through the loop
 
     for (int i = begin; i < end; ++i)
     {
@@ -629,17 +635,21 @@ void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
             outCharacter += average * c.averageAmount[i];
         }
 
-        c.core[i] = (1.0f - ch) * outClean + ch * outCharacter;
+        const float y = (1.0f - ch) * outClean + ch * outCharacter;
+        c.core[i] = warm ? stages.warmStates (y) : y;
     }
 
     ladderClean = clean;
     ladderCharacter = characterLadder;
     lowAverage = average;
+    post = stages;
 }
 
-template <int svfType> void DualFilter::runStateVariableChunk (Chunk& c, int begin, int end) noexcept
+template <int svfType, bool warm>
+void DualFilter::runStateVariableChunk (Chunk& c, int begin, int end) noexcept
 {
     float ic1 = svf.ic1, ic2 = svf.ic2;
+    auto stages = post;
 
     for (int i = begin; i < end; ++i)
     {
@@ -649,21 +659,27 @@ template <int svfType> void DualFilter::runStateVariableChunk (Chunk& c, int beg
         ic1 = 2.0f * band - ic1;
         ic2 = 2.0f * low - ic2;
 
+        float y;
+
         if constexpr (svfType == highPass)
-            c.core[i] = xd - k * band - low;
+            y = xd - k * band - low;
         else if constexpr (svfType == bandPass)
-            c.core[i] = k * band;
+            y = k * band;
         else
-            c.core[i] = low;
+            y = low;
+
+        c.core[i] = warm ? stages.warmStates (y) : y;
     }
 
     svf.ic1 = ic1;
     svf.ic2 = ic2;
+    post = stages;
 }
 
-void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm> void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
 {
     SvfSection band1 = vowelBand1, band2 = vowelBand2;
+    auto stages = post;
 
     for (int i = begin; i < end; ++i)
     {
@@ -680,11 +696,13 @@ void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
         band2.ic1 = 2.0f * bandTwo - band2.ic1;
         band2.ic2 = 2.0f * lowTwo - band2.ic2;
 
-        c.core[i] = (k * bandOne + c.a2[i] * (k * bandTwo)) * c.gain[i];
+        const float y = (k * bandOne + c.a2[i] * (k * bandTwo)) * c.gain[i];
+        c.core[i] = warm ? stages.warmStates (y) : y;
     }
 
     vowelBand1 = band1;
     vowelBand2 = band2;
+    post = stages;
 }
 
 float DualFilter::runLadders (const Control& control) noexcept

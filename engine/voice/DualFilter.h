@@ -133,7 +133,7 @@ private:
         float characterGain[chunkSize], averageAmount[chunkSize]; // the character ladder's output
         float k[chunkSize], a[chunkSize], aBand2[chunkSize];      // state-variable damping, 1 / denominator
         float gain[chunkSize];                                    // the vowel filter's output gain
-        float core[chunkSize]; // the filter's output before the post stages
+        float core[chunkSize]; // the filter's output (or the warm stage's saturator input)
     };
 
     // Everything a sample changes, for the block form's retry of a chunk.
@@ -161,10 +161,12 @@ private:
                        int n) noexcept;
     void coefficientsChunk (Chunk& c, int n) noexcept;
     void driveChunk (const float* x, Chunk& c, int n) const noexcept;
-    void runChunk (Chunk& c, int begin, int end) noexcept; // writes c.core[begin..end)
-    void runLaddersChunk (Chunk& c, int begin, int end) noexcept;
-    template <int svfType> void runStateVariableChunk (Chunk& c, int begin, int end) noexcept;
-    void runVowelChunk (Chunk& c, int begin, int end) noexcept;
+    // The filter over samples begin..end of the chunk into c.core; with warm, each output goes on
+    // through the warm post stage's states (see PostFilterStages::warmStates).
+    template <bool warm> void runChunk (Chunk& c, int begin, int end) noexcept;
+    template <bool warm> void runLaddersChunk (Chunk& c, int begin, int end) noexcept;
+    template <int svfType, bool warm> void runStateVariableChunk (Chunk& c, int begin, int end) noexcept;
+    template <bool warm> void runVowelChunk (Chunk& c, int begin, int end) noexcept;
 
     // Bilinear prewarp of a frequency (below 20 Hz taken as 20, above 0.49 x rate as that):
     // sine and cosine of the angle, their ratio t, and t / (1 + t) for the one-pole stages.

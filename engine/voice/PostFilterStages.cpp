@@ -18,61 +18,65 @@ void PostFilterStages::prepare (double sampleRate) noexcept
 
 void PostFilterStages::process (float* y, int numSamples) noexcept
 {
-    constexpr int chunk = 32;
-    float saturated[chunk], kept[chunk];
-
-    for (int start = 0; start < numSamples; start += chunk)
+    for (int start = 0; start < numSamples; start += maxChunk)
     {
         float* const v = y + start;
-        const int n = std::min (chunk, numSamples - start);
+        const int n = std::min (maxChunk, numSamples - start);
 
-        if (warmth > 0.001f)
+        if (hasWarmStage())
         {
-            float low = warmLow, shelf = warmShelf;
+            auto stages = *this; // a local copy, whose states stay in registers through the loop
 
             for (int i = 0; i < n; ++i)
-            {
-                low += warmLowCoefficient * (v[i] - low);
-                const float y1 = v[i] - warmth * low;
-                shelf += warmShelfCoefficient * (y1 - shelf);
-                const float b = y1 + 0.48f * warmth * (y1 - shelf);
-                kept[i] = b;
-                saturated[i] = warmGain * b;
-            }
+                v[i] = stages.warmStates (v[i]);
 
-            warmLow = low;
-            warmShelf = shelf;
-            voicemath::tanh (saturated, saturated, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const float b = kept[i];
-                const float y2 = b + warmth * (saturated[i] * invWarmGain - b);
-                v[i] = (1.0f + 0.78f * warmth) * y2;
-            }
+            warmLow = stages.warmLow;
+            warmShelf = stages.warmShelf;
         }
 
-        if (colour > 0.001f)
+        finishChunk (v, n);
+    }
+}
+
+void PostFilterStages::finishChunk (float* v, int n) noexcept
+{
+    float saturated[maxChunk];
+
+    if (hasWarmStage())
+    {
+        for (int i = 0; i < n; ++i)
+            saturated[i] = warmGain * v[i];
+
+        voicemath::tanh (saturated, saturated, n);
+
+        for (int i = 0; i < n; ++i)
         {
-            float low = colourLow, mid = colourMid, high = colourHigh;
-
-            for (int i = 0; i < n; ++i)
-            {
-                low += colourLowCoefficient * (v[i] - low);
-                const float y1 = v[i] + 0.14f * colour * low;
-                mid += colourMidCoefficient * (y1 - mid);
-                high += colourHighCoefficient * (y1 - high);
-                kept[i] = y1;
-                saturated[i] = 2.5f * (high - mid);
-            }
-
-            colourLow = low;
-            colourMid = mid;
-            colourHigh = high;
-            voicemath::tanh (saturated, saturated, n);
-
-            for (int i = 0; i < n; ++i)
-                v[i] = kept[i] + 0.4f * colour * saturated[i];
+            const float b = v[i];
+            const float y2 = b + warmth * (saturated[i] * invWarmGain - b);
+            v[i] = (1.0f + 0.78f * warmth) * y2;
         }
+    }
+
+    if (colour > 0.001f)
+    {
+        float low = colourLow, mid = colourMid, high = colourHigh;
+
+        for (int i = 0; i < n; ++i)
+        {
+            low += colourLowCoefficient * (v[i] - low);
+            const float y1 = v[i] + 0.14f * colour * low;
+            mid += colourMidCoefficient * (y1 - mid);
+            high += colourHighCoefficient * (y1 - high);
+            v[i] = y1;
+            saturated[i] = 2.5f * (high - mid);
+        }
+
+        colourLow = low;
+        colourMid = mid;
+        colourHigh = high;
+        voicemath::tanh (saturated, saturated, n);
+
+        for (int i = 0; i < n; ++i)
+            v[i] += 0.4f * colour * saturated[i];
     }
 }
