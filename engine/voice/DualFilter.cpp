@@ -601,8 +601,9 @@ template <bool warm> void DualFilter::runChunk (Chunk& c, int begin, int end) no
 
 template <bool warm> void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
 {
-    // runLadders() over the chunk: only the saturators inside the feedback loops (and the serial
-    // routing's, whose input is the clean ladder's output) are left in the loop.
+    // runLadders() over the chunk: only the saturators inside the feedback loops (and, with the
+    // character ladder's feedback, the serial routing's, which then runs in that loop's shadow)
+    // are left in the loop.
     const float ch = clampedCharacter;
     const bool averaging = ch > 0.05f;
     const bool serial = routing == 1;
@@ -611,6 +612,53 @@ template <bool warm> void DualFilter::runLaddersChunk (Chunk& c, int begin, int 
     Ladder clean = ladderClean, characterLadder = ladderCharacter;
     float average = lowAverage;
     auto stages = post; // local copies, whose states stay in registers through the loop
+
+    const auto mix = [&] (int i, float outClean, float outCharacter)
+    {
+        if (c.resonance[i] > 0.1f && averaging)
+        {
+            average += 0.002f * (outCharacter - average);
+            outCharacter += average * c.averageAmount[i];
+        }
+
+        const float y = (1.0f - ch) * outClean + ch * outCharacter;
+        c.core[i] = warm ? stages.warmStates (y) : y;
+    };
+
+    int characterFeedback = 0;
+
+    for (int i = begin; i < end; ++i)
+        characterFeedback += c.kCharacter[i] != 0.0f ? 1 : 0;
+
+    if (serial && serialDriven && characterFeedback == 0)
+    {
+        // The serial routing without the character ladder's feedback: that ladder's input is the
+        // clean ladder's driven output alone, so the clean ladder runs first, that input's
+        // saturator as one array pass, then the character ladder.
+        for (int i = begin; i < end; ++i)
+        {
+            const float kClean = c.kClean[i];
+            const float uClean =
+                kClean == 0.0f ? c.uClean[i] : voicemath::tanh (c.in1[i] - kClean * clean.s[3]);
+            const float outClean = cleanGain * clean.run (uClean, c.g1[i]);
+            c.cleanOutput[i] = outClean;
+            c.serialInput[i] = serialFactor * outClean;
+        }
+
+        voicemath::tanh (c.serialInput + begin, c.serialInput + begin, end - begin);
+
+        for (int i = begin; i < end; ++i)
+        {
+            characterLadder.lastOutput = characterLadder.run (c.serialInput[i], c.g2[i]);
+            mix (i, c.cleanOutput[i], c.characterGain[i] * characterLadder.lastOutput);
+        }
+
+        ladderClean = clean;
+        ladderCharacter = characterLadder;
+        lowAverage = average;
+        post = stages;
+        return;
+    }
 
     for (int i = begin; i < end; ++i)
     {
@@ -627,16 +675,7 @@ template <bool warm> void DualFilter::runLaddersChunk (Chunk& c, int begin, int 
         const float uCharacter =
             kCharacter == 0.0f ? in : in - voicemath::tanh (kCharacter * characterLadder.lastOutput);
         characterLadder.lastOutput = characterLadder.run (uCharacter, c.g2[i]);
-        float outCharacter = c.characterGain[i] * characterLadder.lastOutput;
-
-        if (c.resonance[i] > 0.1f && averaging)
-        {
-            average += 0.002f * (outCharacter - average);
-            outCharacter += average * c.averageAmount[i];
-        }
-
-        const float y = (1.0f - ch) * outClean + ch * outCharacter;
-        c.core[i] = warm ? stages.warmStates (y) : y;
+        mix (i, outClean, c.characterGain[i] * characterLadder.lastOutput);
     }
 
     ladderClean = clean;

@@ -131,6 +131,7 @@ private:
         float in1[chunkSize], in2[chunkSize];
         float kClean[chunkSize], kCharacter[chunkSize], uClean[chunkSize];
         float characterGain[chunkSize], averageAmount[chunkSize]; // the character ladder's output
+        float cleanOutput[chunkSize], serialInput[chunkSize];     // the serial routing's, split
         float k[chunkSize], a[chunkSize], aBand2[chunkSize];      // state-variable damping, 1 / denominator
         float gain[chunkSize];                                    // the vowel filter's output gain
         float core[chunkSize]; // the filter's output (or the warm stage's saturator input)
