@@ -121,6 +121,22 @@ private:
         float uClean;             // the clean ladder's saturated input when it has no feedback
     };
 
+    // The block form's per-sample values for one chunk, one array per value, so that the passes
+    // that fill them run over whole arrays.
+    static constexpr int chunkSize = 32;
+    struct Chunk
+    {
+        float cutoff[chunkSize], resonance[chunkSize], frequency[chunkSize];
+        float g1[chunkSize], g2[chunkSize], a2[chunkSize]; // as in Control
+        float in1[chunkSize], in2[chunkSize];
+        float kClean[chunkSize], kCharacter[chunkSize], uClean[chunkSize];
+        float characterGain[chunkSize], averageAmount[chunkSize]; // the character ladder's output
+        float cleanOutput[chunkSize], serialInput[chunkSize];     // the serial routing's, split
+        float k[chunkSize], a[chunkSize], aBand2[chunkSize];      // state-variable damping, 1 / denominator
+        float gain[chunkSize];                                    // the vowel filter's output gain
+        float core[chunkSize]; // the filter's output (or the warm stage's saturator input)
+    };
+
     // Everything a sample changes, for the block form's retry of a chunk.
     struct States
     {
@@ -140,6 +156,18 @@ private:
     States saveStates() const noexcept;
     void restoreStates (const States& states) noexcept;
     float finish (float y) noexcept; // post stages and the non-finite guard
+
+    // The block form's passes over one chunk of n samples.
+    void controlChunk (const float* cutoffMod, const float* resonanceMod, const float* env, Chunk& c,
+                       int n) noexcept;
+    void coefficientsChunk (Chunk& c, int n) noexcept;
+    void driveChunk (const float* x, Chunk& c, int n) const noexcept;
+    // The filter over samples begin..end of the chunk into c.core; with warm, each output goes on
+    // through the warm post stage's states (see PostFilterStages::warmStates).
+    template <bool warm> void runChunk (Chunk& c, int begin, int end) noexcept;
+    template <bool warm> void runLaddersChunk (Chunk& c, int begin, int end) noexcept;
+    template <int svfType, bool warm> void runStateVariableChunk (Chunk& c, int begin, int end) noexcept;
+    template <bool warm> void runVowelChunk (Chunk& c, int begin, int end) noexcept;
 
     // Bilinear prewarp of a frequency (below 20 Hz taken as 20, above 0.49 x rate as that):
     // sine and cosine of the angle, their ratio t, and t / (1 + t) for the one-pole stages.

@@ -49,6 +49,28 @@ public:
         return y;
     }
 
+    // The same for numSamples samples in place; identical to calling the one-sample form in turn.
+    // Each stage's states need only its input, not its saturator, so a stage runs as a serial pass
+    // over its states followed by one pass over its saturator.
+    void process (float* y, int numSamples) noexcept;
+
+    // The block form in two steps, for an owner that runs the warm stage's states inside a serial
+    // loop of its own: with the warm stage on, warmStates() for each sample in turn gives the value
+    // its saturator shapes; then finishChunk() makes the output of up to 32 such values in place
+    // (of the plain input where the warm stage is off).
+    bool hasWarmStage() const noexcept { return warmth > 0.001f; }
+
+    float warmStates (float y) noexcept
+    {
+        warmLow += warmLowCoefficient * (y - warmLow);
+        const float y1 = y - warmth * warmLow;
+        warmShelf += warmShelfCoefficient * (y1 - warmShelf);
+        return y1 + 0.48f * warmth * (y1 - warmShelf);
+    }
+
+    static constexpr int maxChunk = 32;
+    void finishChunk (float* v, int n) noexcept;
+
 private:
     float warmLow = 0.0f, warmShelf = 0.0f, colourLow = 0.0f, colourMid = 0.0f, colourHigh = 0.0f;
     float warmLowCoefficient = 0.0f, warmShelfCoefficient = 0.18f;

@@ -222,9 +222,11 @@ static void BM_DualFilter (benchmark::State& state)
 }
 BENCHMARK (BM_DualFilter)->ArgName ("type")->DenseRange (0, 4);
 
-// The same through the block form, as a voice rendering in sub-blocks would call it.
+// The same through the block form, as a voice rendering in sub-blocks would call it, with the
+// frequency still (no modulation, the envelope held) or moving every sample.
 static void BM_DualFilterBlock (benchmark::State& state)
 {
+    const bool moving = state.range (1) != 0;
     DualFilter filter;
     filter.prepare (rate);
     filter.setType ((int)state.range (0));
@@ -239,8 +241,8 @@ static void BM_DualFilterBlock (benchmark::State& state)
     for (int i = 0; i < blockSize; ++i)
     {
         x[(size_t)i] = -0.9f + 0.01f * (float)(i % 180);
-        cutoffMod[(size_t)i] = wobble (i * 8);
-        env[(size_t)i] = 0.5f + wobble (i * 8 + 1000);
+        cutoffMod[(size_t)i] = moving ? wobble (i * 8) : 0.0f;
+        env[(size_t)i] = moving ? 0.5f + wobble (i * 8 + 1000) : 0.5f;
     }
 
     for (auto _ : state)
@@ -250,7 +252,38 @@ static void BM_DualFilterBlock (benchmark::State& state)
     }
     countSamples (state);
 }
-BENCHMARK (BM_DualFilterBlock)->ArgName ("type")->DenseRange (0, 4);
+BENCHMARK (BM_DualFilterBlock)->ArgNames ({"type", "moving"})->ArgsProduct ({{0, 1, 2, 3, 4}, {0, 1}});
+
+// The LP24 ladders in the block form with the filter envelope decaying (the frequency moves every
+// sample), without and with resonance (resonance feeds the saturators back), parallel and serial.
+static void BM_DualFilterBlockLadders (benchmark::State& state)
+{
+    DualFilter filter;
+    filter.prepare (rate);
+    filter.setType (DualFilter::lp24);
+    filter.setCutoff (800.0f);
+    filter.setResonance (0.01f * (float)state.range (0));
+    filter.setRouting ((int)state.range (1));
+    filter.setDrive (0.2f);
+    filter.setCharacter (0.5f);
+    filter.setEnvAmount (0.4f);
+    filter.setNoteFrequency (220.0f);
+
+    std::array<float, blockSize> x{}, cutoffMod{}, resonanceMod{}, env{}, out{};
+    for (int i = 0; i < blockSize; ++i)
+    {
+        x[(size_t)i] = -0.9f + 0.01f * (float)(i % 180);
+        env[(size_t)i] = std::exp (-(float)i / 300.0f);
+    }
+
+    for (auto _ : state)
+    {
+        filter.process (x.data(), cutoffMod.data(), resonanceMod.data(), env.data(), out.data(), blockSize);
+        benchmark::DoNotOptimize (out.data());
+    }
+    countSamples (state);
+}
+BENCHMARK (BM_DualFilterBlockLadders)->ArgNames ({"resonance", "routing"})->ArgsProduct ({{0, 80}, {0, 1}});
 
 // Every unit of one heavy voice together, as the voice will call them: three oscillators
 // (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -78,6 +81,60 @@ std::vector<float> renderNoise (DualFilter& filter, int n, unsigned seed = 1)
         v = filter.process (x, 0.0f, 0.0f, 0.0f);
     }
     return out;
+}
+
+// Bit patterns, so that a comparison tells -0 from +0 and sees a NaN as equal to itself.
+std::vector<std::uint32_t> bitsOf (const std::vector<float>& v)
+{
+    std::vector<std::uint32_t> bits (v.size());
+    std::memcpy (bits.data(), v.data(), v.size() * sizeof (float));
+    return bits;
+}
+
+// Per-sample inputs for the block-versus-one-sample comparisons.
+struct Inputs
+{
+    std::vector<float> x, cutoffMod, resonanceMod, env;
+
+    explicit Inputs (int n)
+        : x ((size_t)n)
+        , cutoffMod ((size_t)n)
+        , resonanceMod ((size_t)n)
+        , env ((size_t)n)
+    {
+        unsigned seed = 7;
+        for (auto& v : x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 1.6f * ((float)(seed >> 8) / 16777216.0f - 0.5f); // into the saturators' curved part
+        }
+    }
+};
+
+// Renders the inputs through one filter sample by sample and through another in the block form,
+// in calls of the given lengths (repeated until the inputs run out), and requires identical bits.
+void expectBlockMatchesSingle (DualFilter single, DualFilter block, const Inputs& in,
+                               const std::vector<int>& callLengths, const std::string& what)
+{
+    const int n = (int)in.x.size();
+    std::vector<float> expected ((size_t)n), actual ((size_t)n);
+
+    for (int i = 0; i < n; ++i)
+        expected[(size_t)i] = single.process (in.x[(size_t)i], in.cutoffMod[(size_t)i],
+                                              in.resonanceMod[(size_t)i], in.env[(size_t)i]);
+
+    for (int start = 0, call = 0; start < n; ++call)
+    {
+        const int length = std::min (callLengths[(size_t)call % callLengths.size()], n - start);
+        block.process (in.x.data() + start, in.cutoffMod.data() + start, in.resonanceMod.data() + start,
+                       in.env.data() + start, actual.data() + start, length);
+        start += length;
+    }
+
+    EXPECT_EQ (bitsOf (actual), bitsOf (expected)) << what;
+    EXPECT_EQ (block.getFrequency(), single.getFrequency()) << what;
+    EXPECT_EQ (block.getCutoff(), single.getCutoff()) << what;
+    EXPECT_EQ (block.getResonance(), single.getResonance()) << what;
 }
 } // namespace
 
@@ -298,4 +355,142 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleProcessing)
             EXPECT_EQ (actual, expected) << "type " << type << " routing " << routing;
             EXPECT_EQ (block.getFrequency(), single.getFrequency());
         }
+}
+
+TEST (DualFilterTest, BlockFormMatchesSampleBySampleAcrossSettingsAndModulation)
+{
+    // Every type (5 is not a type: it plays as LP12), with and without drive and resonance (also
+    // modulated across zero, so the ladders' feedback comes and goes inside a chunk), the character
+    // at its ends (one post stage off) and between, both routings, and the frequency still, moved
+    // every sample by the envelope or the cutoff modulation, or moved in steps; in calls of odd
+    // lengths, so chunks start anywhere.
+    constexpr int n = 200;
+    enum Motion
+    {
+        still,
+        envelope,
+        modulation,
+        steps
+    };
+    const std::vector<int> lengths{1, 7, 32, 33, 5, 64, 2, 31};
+
+    for (const int motion : {still, envelope, modulation, steps})
+    {
+        Inputs in (n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float)i;
+            in.env[(size_t)i] = motion == envelope ? std::exp (-t / 60.0f) : 0.5f;
+            in.cutoffMod[(size_t)i] = motion == modulation ? 0.6f * std::sin (0.05f * t)
+                                      : motion == steps    ? 0.25f * (float)((i / 9) % 3)
+                                                           : 0.0f;
+        }
+
+        for (int type = 0; type <= 5; ++type)
+            for (const float resonance : {0.0f, 0.7f, -1.0f})
+                for (const float drive : {0.0f, 0.3f})
+                    for (const float character : {0.0f, 0.4f, 1.0f})
+                        for (const int routing : {0, 1})
+                        {
+                            for (int i = 0; i < n; ++i)
+                                in.resonanceMod[(size_t)i] =
+                                    resonance < 0.0f ? std::sin (0.11f * (float)i) : 0.0f;
+
+                            FilterSetup s{type, 700.0f, std::max (resonance, 0.0f), character, routing, drive,
+                                          0.7f, 440.0f};
+                            auto single = makeFilter (s);
+                            single.setEnvAmount (0.35f);
+                            single.setVelocityAmount (0.5f);
+                            single.setVelocity (0.8f);
+                            expectBlockMatchesSingle (
+                                single, single, in, lengths,
+                                "motion " + std::to_string (motion) + " type " + std::to_string (type) +
+                                    " resonance " + std::to_string (resonance) + " drive " +
+                                    std::to_string (drive) + " character " + std::to_string (character) +
+                                    " routing " + std::to_string (routing));
+                        }
+    }
+}
+
+TEST (DualFilterTest, BlockFormMatchesSampleBySampleThroughNonFiniteValuesAndSettingChanges)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+    // Non-finite input or modulation mid-chunk, modulation outside the fast exponentials' range,
+    // and an input large enough to take the saturators off their fast range: the guard must clear
+    // the states at exactly the sample the one-sample form clears them.
+    struct Case
+    {
+        const char* what;
+        int at;
+        float x, cutoffMod, env;
+    };
+    const Case cases[] = {
+        {"NaN input", 45, nan, 0.0f, 0.5f},
+        {"infinite input", 40, inf, 0.0f, 0.5f},
+        {"negative infinite input", 63, -inf, 0.0f, 0.5f},
+        {"NaN cutoff modulation", 50, 0.1f, nan, 0.5f},
+        {"NaN envelope", 33, 0.1f, 0.0f, nan},
+        {"infinite envelope", 70, 0.1f, 0.0f, inf},
+        {"huge cutoff modulation", 38, 0.1f, 200.0f, 0.5f},
+        {"huge input", 52, 3.0e20f, 0.0f, 0.5f},
+    };
+
+    for (const auto& c : cases)
+        for (int type = 0; type <= 4; ++type)
+            for (const float character : {0.0f, 0.6f, 1.0f})
+                for (const float drive : {0.0f, 0.2f})
+                {
+                    Inputs in (160);
+                    for (size_t i = 0; i < in.env.size(); ++i)
+                    {
+                        // The frequency held in steps, then moving: the cached coefficients
+                        // both reused and replaced.
+                        in.env[i] = i < 80 ? 0.5f : 0.5f + 0.3f * std::sin (0.07f * (float)i);
+                        in.cutoffMod[i] = (i / 10) % 2 == 0 ? 0.0f : 0.1f;
+                    }
+                    in.x[(size_t)c.at] = c.x;
+                    in.cutoffMod[(size_t)c.at] = c.cutoffMod;
+                    in.env[(size_t)c.at] = c.env;
+
+                    auto single = makeFilter ({type, 1500.0f, 0.5f, character, 1, drive});
+                    single.setEnvAmount (0.2f);
+                    expectBlockMatchesSingle (single, single, in, {32, 13, 32},
+                                              std::string (c.what) + " type " + std::to_string (type) +
+                                                  " character " + std::to_string (character) + " drive " +
+                                                  std::to_string (drive));
+                }
+
+    // Settings changed between calls (as per block): the coefficients cached by the block form
+    // must follow a new type, character or rate as the one-sample form's do.
+    Inputs in (32);
+    auto single = makeFilter ({DualFilter::lp24, 1000.0f, 0.3f, 0.5f});
+    auto block = single;
+    std::vector<float> expected (32), actual (32);
+    const auto step = [&] (const std::string& what)
+    {
+        for (int i = 0; i < 32; ++i)
+            expected[(size_t)i] = single.process (in.x[(size_t)i], 0.0f, 0.0f, 0.0f);
+        block.process (in.x.data(), in.cutoffMod.data(), in.resonanceMod.data(), in.env.data(), actual.data(),
+                       32);
+        EXPECT_EQ (bitsOf (actual), bitsOf (expected)) << what;
+    };
+
+    step ("first");
+    for (auto* f : {&single, &block})
+        f->setType (DualFilter::vowel);
+    step ("vowel");
+    for (auto* f : {&single, &block})
+        f->setType (DualFilter::lp24);
+    step ("back to LP24");
+    for (auto* f : {&single, &block})
+        f->setCharacter (0.1f);
+    step ("new character");
+    for (auto* f : {&single, &block})
+    {
+        f->prepare (96000.0);
+        f->setCharacter (0.1f);
+    }
+    step ("new rate");
 }
