@@ -2,6 +2,8 @@
 
 #include "effects/units/UnitMath.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 
 namespace

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "effects/units/HalfBandOversampler.h"
 #include "effects/units/UnitMath.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
-
-#include <memory>
 #include <vector>
 
-// The raised-rate stage of the drive units: a 2-channel half-band IIR oversampler (4x below
+// The raised-rate stage of the drive units: a 2-channel half-band polyphase IIR oversampler (4x below
 // 88.2 kHz, 2x from there), a latency line that delays the dry and the switched-off path by the
 // oversampler's whole-sample latency, and the chunk's aligned dry buffers. Everything is sized in
 // prepare for max(maximum block, 8192) samples per chunk.
@@ -50,22 +47,20 @@ public:
     // x of channel c by clip (c, x), and downsamples back in place. clip keeps its state per channel.
     template <typename Clip> void process (float* left, float* right, int numSamples, Clip&& clip) noexcept
     {
-        if (numSamples < 1 || oversampler == nullptr)
+        if (numSamples < 1 || !oversampler.isPrepared())
             return;
-        float* channels[2] = {left, right};
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t)numSamples);
-        auto up = oversampler->processSamplesUp (block);
-        const size_t upSamples = up.getNumSamples();
+        oversampler.processUp (left, right, numSamples);
+        const int upSamples = factor * numSamples;
         // The clip state is per channel, so the two channels can be interleaved: their
         // dependency chains then overlap.
-        float* data0 = up.getChannelPointer (0);
-        float* data1 = up.getChannelPointer (1);
-        for (size_t i = 0; i < upSamples; ++i)
+        float* data0 = oversampler.getRaised (0);
+        float* data1 = oversampler.getRaised (1);
+        for (int i = 0; i < upSamples; ++i)
         {
             data0[i] = clip (0, data0[i]);
             data1[i] = clip (1, data1[i]);
         }
-        oversampler->processSamplesDown (block);
+        oversampler.processDown (left, right, numSamples);
     }
 
     // The block structure every voicing shares, chunk by chunk: each input pair (non-finite
@@ -100,7 +95,7 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
     int maxBlock = 0;
     int factor = 4;
     int latency = 0;
