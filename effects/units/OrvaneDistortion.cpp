@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -71,27 +72,68 @@ void OrvaneDistortion::setSettings (const Settings& s) noexcept
 
 void OrvaneDistortion::reset() noexcept
 {
-    postState = smoothState = follower = previous = {};
-    previousIntegral = {}; // the integral is 0 at 0
+    postState = {};
+    clipMemory = {}; // the integral is 0 at 0
     stage.reset();
 }
 
-float OrvaneDistortion::clip (int channel, float x) noexcept
+float OrvaneDistortion::clipSample (ClipMemory& m, float x, float slewScale, float followerDecay) noexcept
 {
-    const auto ch = (size_t)channel;
-    float& e = follower[ch];
-    e = std::max (e * followerDecay, std::abs (x));
-    const float k = std::min (1.0f, slewScale / std::max (e, 0.05f));
-    smoothState[ch] += k * (x - smoothState[ch]);
+    m.follower = std::max (m.follower * followerDecay, std::abs (x));
+    const float k = std::min (1.0f, slewScale / std::max (m.follower, 0.05f));
+    m.smooth += k * (x - m.smooth);
 
     // The integral at the previous input is kept from the previous sample.
-    const double u = smoothState[ch], p = previous[ch];
-    const double integral = shapeIntegral (u), previousValue = previousIntegral[ch];
-    previous[ch] = smoothState[ch];
-    previousIntegral[ch] = integral;
+    const double u = m.smooth, p = m.previous;
+    const double integral = shapeIntegral (u), previousValue = m.previousIntegral;
+    m.previous = m.smooth;
+    m.previousIntegral = integral;
     if (std::abs (u - p) > 0.0001)
         return (float)((integral - previousValue) / (u - p));
     return (float)shape ((u + p) / 2.0);
+}
+
+void OrvaneDistortion::clipRun (ClipMemory& m, float* data, int n, float slewScale,
+                                float followerDecay) noexcept
+{
+    constexpr int runLength = 64;
+    // Element 0 holds the previous input and its antiderivative, 1..k the run's.
+    double u[runLength + 1], integral[runLength + 1], out[runLength];
+    u[0] = m.previous;
+    integral[0] = m.previousIntegral;
+
+    for (int start = 0; start < n; start += runLength)
+    {
+        const int k = std::min (runLength, n - start);
+        float* x = data + start;
+
+        float follower = m.follower, smooth = m.smooth;
+        for (int i = 0; i < k; ++i)
+        {
+            follower = std::max (follower * followerDecay, std::abs (x[i]));
+            const float c = std::min (1.0f, slewScale / std::max (follower, 0.05f));
+            smooth += c * (x[i] - smooth);
+            u[i + 1] = smooth;
+        }
+        m.follower = follower;
+        m.smooth = smooth;
+
+        for (int i = 1; i <= k; ++i)
+            integral[i] = shapeIntegral (u[i]);
+        for (int i = 0; i < k; ++i)
+            out[i] = (integral[i + 1] - integral[i]) / (u[i + 1] - u[i]);
+        // Where the input hardly moved, the curve at the midpoint instead.
+        for (int i = 0; i < k; ++i)
+            if (!(std::abs (u[i + 1] - u[i]) > 0.0001))
+                out[i] = shape ((u[i + 1] + u[i]) / 2.0);
+        for (int i = 0; i < k; ++i)
+            x[i] = (float)out[i];
+
+        u[0] = u[k];
+        integral[0] = integral[k];
+    }
+    m.previous = (float)u[0];
+    m.previousIntegral = integral[0];
 }
 
 void OrvaneDistortion::process (float* left, float* right, int numSamples) noexcept
@@ -112,7 +154,11 @@ void OrvaneDistortion::process (float* left, float* right, int numSamples) noexc
 
     stage.run (
         left, right, numSamples, [gain] (int, float x) { return gain * x; },
-        [this] (int ch, float x) { return clip (ch, x); },
+        [this] (float* l, float* r, int n)
+        {
+            clipRun (clipMemory[0], l, n, slewScale, followerDecay);
+            clipRun (clipMemory[1], r, n, slewScale, followerDecay);
+        },
         [&] (int ch, float y, float dry)
         {
             float& lp = postState[(size_t)ch];

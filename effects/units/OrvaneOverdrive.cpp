@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -104,10 +105,9 @@ void OrvaneOverdrive::reset() noexcept
 
 void OrvaneOverdrive::clearClipperMemory() noexcept
 {
-    previous = {};
-    sag = {};
     const double integralAtZero = mode == red ? redIntegral (0.0) : blueIntegral (0.0);
-    previousIntegral = {integralAtZero, integralAtZero};
+    for (auto& memory : clipMemory)
+        memory = {0.0f, integralAtZero, 0.0f};
 }
 
 void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexcept
@@ -123,35 +123,107 @@ void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexce
         processBlue (left, right, numSamples);
 }
 
-float OrvaneOverdrive::clipBlue (int channel, float x) noexcept
+float OrvaneOverdrive::clipSample (int voicing, ClipMemory& m, float x, float sagCoeff) noexcept
 {
-    const auto ch = (size_t)channel;
-    const float uf = x * 3.5714285f;
-    const double u = uf, p = previous[ch];
-    const double integral = blueIntegral (u), previousValue = previousIntegral[ch];
-    previous[ch] = uf;
-    previousIntegral[ch] = integral;
-    if (std::abs (u - p) > 0.0001)
-        return (float)((integral - previousValue) / (u - p));
-    return (float)blueShape ((u + p) / 2.0);
-}
+    if (voicing != red)
+    {
+        const float uf = x * 3.5714285f;
+        const double u = uf, p = m.previous;
+        const double integral = blueIntegral (u), previousValue = m.previousIntegral;
+        m.previous = uf;
+        m.previousIntegral = integral;
+        if (std::abs (u - p) > 0.0001)
+            return (float)((integral - previousValue) / (u - p));
+        return (float)blueShape ((u + p) / 2.0);
+    }
 
-float OrvaneOverdrive::clipRed (int channel, float x) noexcept
-{
-    const auto ch = (size_t)channel;
-    sag[ch] += cSag * (std::max (0.0f, x - 0.7f) - sag[ch]);
-    const float bias = 0.23f - 2.68f * sag[ch];
+    m.sag += sagCoeff * (std::max (0.0f, x - 0.7f) - m.sag);
+    const float bias = 0.23f - 2.68f * m.sag;
     const float uf = x + bias;
-    const double u = uf, p = previous[ch];
-    const double integral = redIntegral (u), previousValue = previousIntegral[ch];
-    previous[ch] = uf;
-    previousIntegral[ch] = integral;
+    const double u = uf, p = m.previous;
+    const double integral = redIntegral (u), previousValue = m.previousIntegral;
+    m.previous = uf;
+    m.previousIntegral = integral;
     double out;
     if (std::abs (u - p) > 0.00001)
         out = (integral - previousValue) / (u - p);
     else
         out = redShape ((u + p) / 2.0);
     return (float)out - bias;
+}
+
+void OrvaneOverdrive::clipRun (int voicing, ClipMemory& m, float* data, int n, float sagCoeff) noexcept
+{
+    constexpr int runLength = 64;
+    // Element 0 holds the previous input and its antiderivative, 1..k the run's.
+    double u[runLength + 1], integral[runLength + 1], out[runLength];
+    float bias[runLength];
+    u[0] = m.previous;
+    integral[0] = m.previousIntegral;
+    const bool isRed = voicing == red;
+    const double threshold = isRed ? 0.00001 : 0.0001;
+
+    for (int start = 0; start < n; start += runLength)
+    {
+        const int k = std::min (runLength, n - start);
+        float* x = data + start;
+
+        if (isRed)
+        {
+            float sag = m.sag;
+            for (int i = 0; i < k; ++i)
+            {
+                sag += sagCoeff * (std::max (0.0f, x[i] - 0.7f) - sag);
+                bias[i] = 0.23f - 2.68f * sag;
+                u[i + 1] = x[i] + bias[i];
+            }
+            m.sag = sag;
+            // redKneeIntegral (|u|), every piece computed and one chosen.
+            for (int i = 1; i <= k; ++i)
+            {
+                const double a = std::abs (u[i]);
+                const double t = a - 0.7;
+                const double middle = (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
+                const double r = a - 1.3;
+                const double upper = r + 0.785 + 0.0165 * r * r;
+                integral[i] = a <= 0.7 ? a * a / 2.0 : (a < 1.3 ? middle : upper);
+            }
+        }
+        else
+        {
+            // blueIntegral (u): the square root's argument, the root, then the scaling below zero.
+            for (int i = 0; i < k; ++i)
+            {
+                const float uf = x[i] * 3.5714285f;
+                const double v = uf;
+                const double w = v >= 0.0 ? v : v / 1.4;
+                u[i + 1] = v;
+                integral[i + 1] = 1.0 + w * w;
+            }
+            unitmath::sqrt (integral + 1, k);
+            for (int i = 1; i <= k; ++i)
+                integral[i] = u[i] >= 0.0 ? integral[i] : 1.96 * integral[i] - 0.96;
+        }
+
+        for (int i = 0; i < k; ++i)
+            out[i] = (integral[i + 1] - integral[i]) / (u[i + 1] - u[i]);
+        // Where the input hardly moved, the curve at the midpoint instead.
+        for (int i = 0; i < k; ++i)
+            if (!(std::abs (u[i + 1] - u[i]) > threshold))
+                out[i] = isRed ? redShape ((u[i + 1] + u[i]) / 2.0) : blueShape ((u[i + 1] + u[i]) / 2.0);
+
+        if (isRed)
+            for (int i = 0; i < k; ++i)
+                x[i] = (float)out[i] - bias[i];
+        else
+            for (int i = 0; i < k; ++i)
+                x[i] = (float)out[i];
+
+        u[0] = u[k];
+        integral[0] = integral[k];
+    }
+    m.previous = (float)u[0];
+    m.previousIntegral = integral[0];
 }
 
 void OrvaneOverdrive::processBlue (float* left, float* right, int numSamples) noexcept
@@ -173,7 +245,11 @@ void OrvaneOverdrive::processBlue (float* left, float* right, int numSamples) no
             s[1][ch] += c2000 * ((x - s[0][ch]) - s[1][ch]);
             return preGain * s[1][ch];
         },
-        [this] (int ch, float x) { return clipBlue (ch, x); },
+        [this] (float* l, float* r, int n)
+        {
+            clipRun (blue, clipMemory[0], l, n, cSag);
+            clipRun (blue, clipMemory[1], r, n, cSag);
+        },
         [&] (int channel, float y, float dry)
         {
             const auto ch = (size_t)channel;
@@ -211,7 +287,11 @@ void OrvaneOverdrive::processRed (float* left, float* right, int numSamples) noe
             s[0][ch] += c1210 * (x - s[0][ch]);
             return preGain * (x + 0.355f * (x - s[0][ch]));
         },
-        [this] (int ch, float x) { return clipRed (ch, x); },
+        [this] (float* l, float* r, int n)
+        {
+            clipRun (red, clipMemory[0], l, n, cSag);
+            clipRun (red, clipMemory[1], r, n, cSag);
+        },
         [&] (int channel, float y, float dry)
         {
             const auto ch = (size_t)channel;

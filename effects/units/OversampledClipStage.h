@@ -43,29 +43,21 @@ public:
     // enter it as 0).
     void delayBlock (float* left, float* right, int numSamples) noexcept;
 
-    // Upsamples at most getChunkSize() samples of both channels, replaces every raised-rate sample
-    // x of channel c by clip (c, x), and downsamples back in place. clip keeps its state per channel.
+    // Upsamples at most getChunkSize() samples of both channels, lets clip (left, right, count)
+    // replace the raised-rate samples of both channels in place, and downsamples back in place.
     template <typename Clip> void process (float* left, float* right, int numSamples, Clip&& clip) noexcept
     {
         if (numSamples < 1 || !oversampler.isPrepared())
             return;
         oversampler.processUp (left, right, numSamples);
-        const int upSamples = factor * numSamples;
-        // The clip state is per channel, so the two channels can be interleaved: their
-        // dependency chains then overlap.
-        float* data0 = oversampler.getRaised (0);
-        float* data1 = oversampler.getRaised (1);
-        for (int i = 0; i < upSamples; ++i)
-        {
-            data0[i] = clip (0, data0[i]);
-            data1[i] = clip (1, data1[i]);
-        }
+        clip (oversampler.getRaised (0), oversampler.getRaised (1), factor * numSamples);
         oversampler.processDown (left, right, numSamples);
     }
 
     // The block structure every voicing shares, chunk by chunk: each input pair (non-finite
     // samples as 0) goes through the latency line into the dry buffers and is replaced by
-    // pre (channel, x); the raised-rate clip runs; each sample becomes post (channel, y, dry).
+    // pre (channel, x); the raised-rate clip runs on both channels' runs; each sample becomes
+    // post (channel, y, dry).
     template <typename Pre, typename Clip, typename Post>
     void run (float* left, float* right, int numSamples, Pre&& pre, Clip&& clip, Post&& post) noexcept
     {

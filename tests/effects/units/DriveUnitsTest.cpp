@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace unit_signals;
 
@@ -203,4 +205,87 @@ TEST (DriveUnitsTest, EachClipperIntegralIsTheAntiderivativeOfItsCurve)
     }
     EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, -1e6), -1.4, 1e-6);
     EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, 1e6), 1.0, 1e-6);
+}
+
+// The clippers run whole raised-rate runs at a time; every run must give the bits of the
+// sample-by-sample form, whatever the run lengths, across quiet stretches (where the midpoint
+// curve stands in), held values, loud and non-finite input, and leave the same memory behind.
+TEST (DriveUnitsTest, ClipperRunsMatchTheSampleBySampleForm)
+{
+    Buffer input;
+    const auto append = [&input] (const Buffer& part)
+    {
+        for (const float x : part)
+            input.push_back (x);
+    };
+    append (noise (300, 3, 4.0f));
+    append (noise (150, 4, 2e-5f));
+    append (Buffer (70, 0.9f));
+    append (noise (200, 5, 0.6f));
+    append (noise (130, 6, 1.5f));
+    // Non-finite values last: they leave NaN in the memory for good.
+    for (const float x : {1e6f, -1e6f, std::numeric_limits<float>::infinity(), 0.5f,
+                          std::numeric_limits<float>::quiet_NaN(), -0.5f})
+        input.push_back (x);
+    const int runLengths[] = {1, 64, 2, 65, 63, 129, 7, 200, 3};
+
+    const auto sameBits = [] (double a, double b)
+    { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); };
+
+    struct Clipper
+    {
+        const char* name;
+        std::function<float (float)> sample;
+        std::function<void (float*, int)> run;
+        std::function<bool()> sameMemory;
+    };
+    OrvaneOverdrive::ClipMemory odSample[2], odRun[2];
+    OrvaneDistortion::ClipMemory distSample, distRun;
+    const auto odClipper = [&] (const char* name, int voicing, int slot)
+    {
+        odSample[slot] = odRun[slot] = {0.0f, OrvaneOverdrive::shapeIntegral (voicing, 0.0), 0.0f};
+        return Clipper{name,
+                       [&, voicing, slot] (float x)
+                       { return OrvaneOverdrive::clipSample (voicing, odSample[slot], x, 0.01f); },
+                       [&, voicing, slot] (float* x, int n)
+                       { OrvaneOverdrive::clipRun (voicing, odRun[slot], x, n, 0.01f); },
+                       [&, slot]
+                       {
+                           return sameBits (odSample[slot].previous, odRun[slot].previous) &&
+                                  sameBits (odSample[slot].sag, odRun[slot].sag) &&
+                                  sameBits (odSample[slot].previousIntegral, odRun[slot].previousIntegral);
+                       }};
+    };
+    const Clipper clippers[] = {
+        odClipper ("BLUE", OrvaneOverdrive::blue, 0),
+        odClipper ("RED", OrvaneOverdrive::red, 1),
+        {"distortion", [&] (float x) { return OrvaneDistortion::clipSample (distSample, x, 0.5f, 0.995f); },
+         [&] (float* x, int n) { OrvaneDistortion::clipRun (distRun, x, n, 0.5f, 0.995f); },
+         [&]
+         {
+             return sameBits (distSample.follower, distRun.follower) &&
+                    sameBits (distSample.smooth, distRun.smooth) &&
+                    sameBits (distSample.previous, distRun.previous) &&
+                    sameBits (distSample.previousIntegral, distRun.previousIntegral);
+         }},
+    };
+
+    for (const auto& clipper : clippers)
+    {
+        SCOPED_TRACE (clipper.name);
+        Buffer expected = input, actual = input;
+        for (auto& x : expected)
+            x = clipper.sample (x);
+        int at = 0, mismatches = 0;
+        for (int r = 0; at < (int)actual.size(); ++r)
+        {
+            const int n = std::min (runLengths[r % 9], (int)actual.size() - at);
+            clipper.run (actual.data() + at, n);
+            at += n;
+        }
+        for (size_t i = 0; i < input.size(); ++i)
+            mismatches += sameBits (expected[i], actual[i]) ? 0 : 1;
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_TRUE (clipper.sameMemory());
+    }
 }
