@@ -135,13 +135,14 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
     const float hissLevel = 0.07f * noise * noise;
     constexpr float twoPiF = (float)unitmath::twoPi;
 
-    // Runs of up to 32 samples in two passes. The pitch and amplitude modulation depends on no
+    // Runs of up to 32 samples in three passes. The pitch and amplitude modulation depends on no
     // input, so it runs first for the whole run (with every random draw in sample order); the
-    // lines, warmth, reduction and hiss follow.
+    // lines and warmth filters follow, then the saturation, reduction, hiss and mix.
     constexpr int runLength = 32;
     float readDelays[runLength], gains[runLength];
     bool modulated[runLength];
     float hissDraws[runLength][2];
+    float wet[2][runLength];
 
     for (int start = 0; start < numSamples; start += runLength)
     {
@@ -186,6 +187,10 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
             }
         }
 
+        // Copies of the states, so the line writes cannot force them back to memory.
+        int position = writePos;
+        auto warm = warmthState;
+        const float boostGain = 0.33f * warmth;
         for (int j = 0; j < k; ++j)
         {
             const int i = start + j;
@@ -193,12 +198,12 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
             float x[2] = {dryL, dryR};
 
             // The lines take every sample, so a pitch modulation that starts reads recent input.
-            lineLeft[(size_t)writePos] = x[0];
-            lineRight[(size_t)writePos] = x[1];
+            lineLeft[(size_t)position] = x[0];
+            lineRight[(size_t)position] = x[1];
 
             if (modulated[j])
             {
-                float pos = (float)writePos - readDelays[j];
+                float pos = (float)position - readDelays[j];
                 while (pos < 0.0f)
                     pos += lengthF;
                 x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
@@ -206,21 +211,35 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
                 x[0] *= gains[j];
                 x[1] *= gains[j];
             }
-            if (++writePos >= L)
-                writePos = 0;
+            if (++position >= L)
+                position = 0;
 
+            // The warmth filters; their saturation waits for the next pass.
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 float v = x[ch];
                 if (useWarmth)
                 {
-                    float& boost = warmthState[0][ch];
-                    float& cut = warmthState[1][ch];
+                    float& boost = warm[0][ch];
+                    float& cut = warm[1][ch];
                     boost += warmthCoeff * (v - boost);
-                    v = v + 0.33f * warmth * boost;
+                    v = v + boostGain * boost;
                     cut += highCutCoeff * (v - cut);
-                    v = unitmath::tanh (warmthDrive * cut);
+                    v = warmthDrive * cut;
                 }
+                wet[ch][j] = v;
+            }
+        }
+        writePos = position;
+        warmthState = warm;
+
+        for (int j = 0; j < k; ++j)
+        {
+            const int i = start + j;
+            float x[2];
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                float v = useWarmth ? unitmath::tanh (wet[ch][j]) : wet[ch][j];
                 if (quantise)
                     v = std::round (v * steps) / steps;
                 x[ch] = v;
@@ -246,6 +265,7 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
                     x[ch] += hissLevel * hissState[ch];
                 }
 
+            const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
             left[i] = dryL * (1.0f - mix) + mix * x[0];
             right[i] = dryR * (1.0f - mix) + mix * x[1];
         }
