@@ -93,47 +93,69 @@ float OrvaneDistortion::clipSample (ClipMemory& m, float x, float slewScale, flo
     return (float)shape ((u + p) / 2.0);
 }
 
-void OrvaneDistortion::clipRun (ClipMemory& m, float* data, int n, float slewScale,
-                                float followerDecay) noexcept
+void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left, float* right, int n,
+                                float slewScale, float followerDecay) noexcept
 {
     constexpr int runLength = 64;
-    // Element 0 holds the previous input and its antiderivative, 1..k the run's.
-    double u[runLength + 1], integral[runLength + 1], out[runLength];
-    u[0] = m.previous;
-    integral[0] = m.previousIntegral;
+    // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.
+    double u[2][runLength + 1], integral[2][runLength + 1], out[runLength];
+    float* channels[2] = {left, right};
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        u[ch][0] = memory[ch].previous;
+        integral[ch][0] = memory[ch].previousIntegral;
+    }
 
     for (int start = 0; start < n; start += runLength)
     {
         const int k = std::min (runLength, n - start);
-        float* x = data + start;
 
-        float follower = m.follower, smooth = m.smooth;
+        // The two channels' followers and smoothing side by side, so their chains overlap.
+        const float* xl = left + start;
+        const float* xr = right + start;
+        float followerL = memory[0].follower, smoothL = memory[0].smooth;
+        float followerR = memory[1].follower, smoothR = memory[1].smooth;
         for (int i = 0; i < k; ++i)
         {
-            follower = std::max (follower * followerDecay, std::abs (x[i]));
-            const float c = std::min (1.0f, slewScale / std::max (follower, 0.05f));
-            smooth += c * (x[i] - smooth);
-            u[i + 1] = smooth;
+            followerL = std::max (followerL * followerDecay, std::abs (xl[i]));
+            followerR = std::max (followerR * followerDecay, std::abs (xr[i]));
+            const float cL = std::min (1.0f, slewScale / std::max (followerL, 0.05f));
+            const float cR = std::min (1.0f, slewScale / std::max (followerR, 0.05f));
+            smoothL += cL * (xl[i] - smoothL);
+            smoothR += cR * (xr[i] - smoothR);
+            u[0][i + 1] = smoothL;
+            u[1][i + 1] = smoothR;
         }
-        m.follower = follower;
-        m.smooth = smooth;
+        memory[0].follower = followerL;
+        memory[0].smooth = smoothL;
+        memory[1].follower = followerR;
+        memory[1].smooth = smoothR;
 
-        for (int i = 1; i <= k; ++i)
-            integral[i] = shapeIntegral (u[i]);
-        for (int i = 0; i < k; ++i)
-            out[i] = (integral[i + 1] - integral[i]) / (u[i + 1] - u[i]);
-        // Where the input hardly moved, the curve at the midpoint instead.
-        for (int i = 0; i < k; ++i)
-            if (!(std::abs (u[i + 1] - u[i]) > 0.0001))
-                out[i] = shape ((u[i + 1] + u[i]) / 2.0);
-        for (int i = 0; i < k; ++i)
-            x[i] = (float)out[i];
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float* x = channels[ch] + start;
+            double* uc = u[ch];
+            double* ic = integral[ch];
+            for (int i = 1; i <= k; ++i)
+                ic[i] = shapeIntegral (uc[i]);
+            for (int i = 0; i < k; ++i)
+                out[i] = (ic[i + 1] - ic[i]) / (uc[i + 1] - uc[i]);
+            // Where the input hardly moved, the curve at the midpoint instead.
+            for (int i = 0; i < k; ++i)
+                if (!(std::abs (uc[i + 1] - uc[i]) > 0.0001))
+                    out[i] = shape ((uc[i + 1] + uc[i]) / 2.0);
+            for (int i = 0; i < k; ++i)
+                x[i] = (float)out[i];
 
-        u[0] = u[k];
-        integral[0] = integral[k];
+            uc[0] = uc[k];
+            ic[0] = ic[k];
+        }
     }
-    m.previous = (float)u[0];
-    m.previousIntegral = integral[0];
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        memory[ch].previous = (float)u[ch][0];
+        memory[ch].previousIntegral = integral[ch][0];
+    }
 }
 
 void OrvaneDistortion::process (float* left, float* right, int numSamples) noexcept
@@ -154,11 +176,7 @@ void OrvaneDistortion::process (float* left, float* right, int numSamples) noexc
 
     stage.run (
         left, right, numSamples, [gain] (int, float x) { return gain * x; },
-        [this] (float* l, float* r, int n)
-        {
-            clipRun (clipMemory[0], l, n, slewScale, followerDecay);
-            clipRun (clipMemory[1], r, n, slewScale, followerDecay);
-        },
+        [this] (float* l, float* r, int n) { clipRun (clipMemory, l, r, n, slewScale, followerDecay); },
         [&] (int ch, float y, float dry)
         {
             float& lp = postState[(size_t)ch];

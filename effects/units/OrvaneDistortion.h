@@ -48,9 +48,9 @@ public:
     };
     // One raised-rate sample through the smoothing and the anti-aliased clipper.
     static float clipSample (ClipMemory& memory, float x, float slewScale, float followerDecay) noexcept;
-    // The same for n samples in place, with the same results: the smoothing runs first, the
-    // antiderivatives and difference quotients then for whole runs at a time.
-    static void clipRun (ClipMemory& memory, float* data, int n, float slewScale,
+    // The same for n samples of both channels in place, with the same results: the smoothing
+    // runs first, the antiderivatives and difference quotients then for whole runs at a time.
+    static void clipRun (std::array<ClipMemory, 2>& memory, float* left, float* right, int n, float slewScale,
                          float followerDecay) noexcept;
 
 private:

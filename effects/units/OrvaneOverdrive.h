@@ -58,9 +58,10 @@ public:
     // One raised-rate sample through a voicing's anti-aliased clipper; sagCoeff is RED's
     // follower coefficient.
     static float clipSample (int voicing, ClipMemory& memory, float x, float sagCoeff) noexcept;
-    // The same for n samples in place, with the same results: the follower runs first, the
-    // antiderivatives and difference quotients then for whole runs at a time.
-    static void clipRun (int voicing, ClipMemory& memory, float* data, int n, float sagCoeff) noexcept;
+    // The same for n samples of both channels in place, with the same results: the followers
+    // run first, the antiderivatives and difference quotients then for whole runs at a time.
+    static void clipRun (int voicing, std::array<ClipMemory, 2>& memory, float* left, float* right, int n,
+                         float sagCoeff) noexcept;
 
 private:
     void processBlue (float* left, float* right, int numSamples) noexcept;

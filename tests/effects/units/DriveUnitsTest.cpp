@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -232,60 +233,73 @@ TEST (DriveUnitsTest, ClipperRunsMatchTheSampleBySampleForm)
     const auto sameBits = [] (double a, double b)
     { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); };
 
+    // The right channel gets its own signal, so crossed channels would show.
+    Buffer inputRight = input;
+    for (auto& x : inputRight)
+        x *= -0.7f;
+
     struct Clipper
     {
         const char* name;
-        std::function<float (float)> sample;
-        std::function<void (float*, int)> run;
-        std::function<bool()> sameMemory;
+        std::function<float (int, float)> sample;
+        std::function<void (float*, float*, int)> run;
+        std::function<bool (int)> sameMemory;
     };
-    OrvaneOverdrive::ClipMemory odSample[2], odRun[2];
-    OrvaneDistortion::ClipMemory distSample, distRun;
+    std::array<OrvaneOverdrive::ClipMemory, 2> odSample[2], odRun[2];
+    std::array<OrvaneDistortion::ClipMemory, 2> distSample{}, distRun{};
     const auto odClipper = [&] (const char* name, int voicing, int slot)
     {
-        odSample[slot] = odRun[slot] = {0.0f, OrvaneOverdrive::shapeIntegral (voicing, 0.0), 0.0f};
+        const OrvaneOverdrive::ClipMemory cleared{0.0f, OrvaneOverdrive::shapeIntegral (voicing, 0.0), 0.0f};
+        odSample[slot] = odRun[slot] = {cleared, cleared};
         return Clipper{name,
-                       [&, voicing, slot] (float x)
-                       { return OrvaneOverdrive::clipSample (voicing, odSample[slot], x, 0.01f); },
-                       [&, voicing, slot] (float* x, int n)
-                       { OrvaneOverdrive::clipRun (voicing, odRun[slot], x, n, 0.01f); },
-                       [&, slot]
+                       [&, voicing, slot] (int ch, float x) {
+                           return OrvaneOverdrive::clipSample (voicing, odSample[slot][(size_t)ch], x, 0.01f);
+                       },
+                       [&, voicing, slot] (float* l, float* r, int n)
+                       { OrvaneOverdrive::clipRun (voicing, odRun[slot], l, r, n, 0.01f); },
+                       [&, slot] (int ch)
                        {
-                           return sameBits (odSample[slot].previous, odRun[slot].previous) &&
-                                  sameBits (odSample[slot].sag, odRun[slot].sag) &&
-                                  sameBits (odSample[slot].previousIntegral, odRun[slot].previousIntegral);
+                           const auto &a = odSample[slot][(size_t)ch], &b = odRun[slot][(size_t)ch];
+                           return sameBits (a.previous, b.previous) && sameBits (a.sag, b.sag) &&
+                                  sameBits (a.previousIntegral, b.previousIntegral);
                        }};
     };
     const Clipper clippers[] = {
         odClipper ("BLUE", OrvaneOverdrive::blue, 0),
         odClipper ("RED", OrvaneOverdrive::red, 1),
-        {"distortion", [&] (float x) { return OrvaneDistortion::clipSample (distSample, x, 0.5f, 0.995f); },
-         [&] (float* x, int n) { OrvaneDistortion::clipRun (distRun, x, n, 0.5f, 0.995f); },
-         [&]
+        {"distortion",
+         [&] (int ch, float x)
+         { return OrvaneDistortion::clipSample (distSample[(size_t)ch], x, 0.5f, 0.995f); },
+         [&] (float* l, float* r, int n) { OrvaneDistortion::clipRun (distRun, l, r, n, 0.5f, 0.995f); },
+         [&] (int ch)
          {
-             return sameBits (distSample.follower, distRun.follower) &&
-                    sameBits (distSample.smooth, distRun.smooth) &&
-                    sameBits (distSample.previous, distRun.previous) &&
-                    sameBits (distSample.previousIntegral, distRun.previousIntegral);
+             const auto &a = distSample[(size_t)ch], &b = distRun[(size_t)ch];
+             return sameBits (a.follower, b.follower) && sameBits (a.smooth, b.smooth) &&
+                    sameBits (a.previous, b.previous) && sameBits (a.previousIntegral, b.previousIntegral);
          }},
     };
 
     for (const auto& clipper : clippers)
     {
         SCOPED_TRACE (clipper.name);
-        Buffer expected = input, actual = input;
-        for (auto& x : expected)
-            x = clipper.sample (x);
-        int at = 0, mismatches = 0;
-        for (int r = 0; at < (int)actual.size(); ++r)
+        Buffer expectedL = input, expectedR = inputRight, actualL = input, actualR = inputRight;
+        for (size_t i = 0; i < input.size(); ++i)
         {
-            const int n = std::min (runLengths[r % 9], (int)actual.size() - at);
-            clipper.run (actual.data() + at, n);
+            expectedL[i] = clipper.sample (0, expectedL[i]);
+            expectedR[i] = clipper.sample (1, expectedR[i]);
+        }
+        int at = 0, mismatches = 0;
+        for (int r = 0; at < (int)input.size(); ++r)
+        {
+            const int n = std::min (runLengths[r % 9], (int)input.size() - at);
+            clipper.run (actualL.data() + at, actualR.data() + at, n);
             at += n;
         }
         for (size_t i = 0; i < input.size(); ++i)
-            mismatches += sameBits (expected[i], actual[i]) ? 0 : 1;
+            mismatches +=
+                (sameBits (expectedL[i], actualL[i]) ? 0 : 1) + (sameBits (expectedR[i], actualR[i]) ? 0 : 1);
         EXPECT_EQ (mismatches, 0);
-        EXPECT_TRUE (clipper.sameMemory());
+        EXPECT_TRUE (clipper.sameMemory (0));
+        EXPECT_TRUE (clipper.sameMemory (1));
     }
 }
