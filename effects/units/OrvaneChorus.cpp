@@ -117,49 +117,83 @@ void OrvaneChorus::runLines (float* left, float* right, int numSamples) noexcept
     const float increment = (float)(rate / sampleRate);
     const float lengthF = (float)lineLength;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of up to 32 samples in passes: the modulation (depth glide, LFO angles, noise draws)
+    // in sample order, the sines, the lines and wet filter, then the saturation and the mix.
+    constexpr int runLength = 32;
+    float depths[runLength], draws[runLength];
+    float sines[4][runLength];
+    float wetL[runLength], wetR[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        smoothedDepth += 0.002f * (depth - smoothedDepth);
-        const float d = smoothedDepth;
+        const int k = std::min (runLength, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        const float mL = 0.85f * std::sin (twoPiF * phase1) + 0.15f * std::sin (twoPiF * phase2);
-        const float mR = 0.85f * std::sin (twoPiF * (phase1 + 0.25f * width)) +
-                         0.15f * std::sin (twoPiF * (phase2 + 0.17f * width));
-        const float uL = 0.5f * mL + 0.5f, uR = 0.5f * mR + 0.5f;
-
-        const float inL = unitmath::finiteOrZero (left[i]), inR = unitmath::finiteOrZero (right[i]);
-        lineLeft[(size_t)writePos] = inL;
-        lineRight[(size_t)writePos] = inR;
-
-        float posL = (float)writePos - samplesPerMs * (baseMs + sweepMs * d * uL);
-        while (posL < 0.0f)
-            posL += lengthF;
-        float posR = (float)writePos - samplesPerMs * (baseMs + sweepMs * d * uR);
-        while (posR < 0.0f)
-            posR += lengthF;
-        const float yL = unitmath::cubicRead (lineLeft.data(), lineLength, posL);
-        const float yR = unitmath::cubicRead (lineRight.data(), lineLength, posR);
-
-        wetLeft += wetCoeff * (yL - wetLeft);
-        wetRight += wetCoeff * (yR - wetRight);
-        const float aL = unitmath::tanh (1.05f * wetLeft) / 1.05f,
-                    aR = unitmath::tanh (1.05f * wetRight) / 1.05f;
-        const float n = d * (2.0f * random.nextFloat() - 1.0f) * 0.0005f;
-
-        if (isVibrato)
+        for (int i = 0; i < k; ++i)
         {
-            left[i] = aL + n;
-            right[i] = aR + n;
+            smoothedDepth += 0.002f * (depth - smoothedDepth);
+            depths[i] = smoothedDepth;
+            sines[0][i] = twoPiF * phase1;
+            sines[1][i] = twoPiF * phase2;
+            sines[2][i] = twoPiF * (phase1 + 0.25f * width);
+            sines[3][i] = twoPiF * (phase2 + 0.17f * width);
+            draws[i] = random.nextFloat();
+            advancePhases (increment);
         }
-        else
-        {
-            left[i] = inL * (1.0f - mix) + (aL + n) * mix;
-            right[i] = inR * (1.0f - mix) + (aR + n) * mix;
-        }
+        for (auto& row : sines)
+            for (int i = 0; i < k; ++i)
+                row[i] = std::sin (row[i]);
 
-        advancePhases (increment);
-        if (++writePos >= lineLength)
-            writePos = 0;
+        int position = writePos;
+        float wl = wetLeft, wr = wetRight;
+        for (int i = 0; i < k; ++i)
+        {
+            const float d = depths[i];
+            const float mL = 0.85f * sines[0][i] + 0.15f * sines[1][i];
+            const float mR = 0.85f * sines[2][i] + 0.15f * sines[3][i];
+            const float uL = 0.5f * mL + 0.5f, uR = 0.5f * mR + 0.5f;
+
+            lineLeft[(size_t)position] = unitmath::finiteOrZero (l[i]);
+            lineRight[(size_t)position] = unitmath::finiteOrZero (r[i]);
+
+            float posL = (float)position - samplesPerMs * (baseMs + sweepMs * d * uL);
+            while (posL < 0.0f)
+                posL += lengthF;
+            float posR = (float)position - samplesPerMs * (baseMs + sweepMs * d * uR);
+            while (posR < 0.0f)
+                posR += lengthF;
+            const float yL = unitmath::cubicRead (lineLeft.data(), lineLength, posL);
+            const float yR = unitmath::cubicRead (lineRight.data(), lineLength, posR);
+
+            wl += wetCoeff * (yL - wl);
+            wr += wetCoeff * (yR - wr);
+            wetL[i] = wl;
+            wetR[i] = wr;
+            if (++position >= lineLength)
+                position = 0;
+        }
+        writePos = position;
+        wetLeft = wl;
+        wetRight = wr;
+
+        for (int i = 0; i < k; ++i)
+        {
+            const float aL = unitmath::tanh (1.05f * wetL[i]) / 1.05f,
+                        aR = unitmath::tanh (1.05f * wetR[i]) / 1.05f;
+            const float n = depths[i] * (2.0f * draws[i] - 1.0f) * 0.0005f;
+            if (isVibrato)
+            {
+                l[i] = aL + n;
+                r[i] = aR + n;
+            }
+            else
+            {
+                const float inL = unitmath::finiteOrZero (l[i]), inR = unitmath::finiteOrZero (r[i]);
+                l[i] = inL * (1.0f - mix) + (aL + n) * mix;
+                r[i] = inR * (1.0f - mix) + (aR + n) * mix;
+            }
+        }
     }
 }
 

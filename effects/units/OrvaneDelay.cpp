@@ -158,141 +158,158 @@ void OrvaneDelay::run (float* left, float* right, int numSamples, bool tail) noe
     const float inverseRate = 1.0f / sr;
     float wetPeak = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of up to 32 samples: the modulation (LFO sines and random draws) for the whole run
+    // first, in sample order, then the lines.
+    constexpr int runLength = 32;
+    float modulation[runLength], draws[runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const float xL = tail ? 0.0f : unitmath::finiteOrZero (left[i]);
-        const float xR = tail ? 0.0f : unitmath::finiteOrZero (right[i]);
-
-        smoothedDelay += timeCoeff * (target - smoothedDelay);
-        const float d = smoothedDelay;
-
-        float m = 0.0f, r = 0.0f;
-        switch (mode)
+        const int k = std::min (runLength, numSamples - start);
+        for (int j = 0; j < k; ++j)
         {
-            case analog:
-                r = random.nextFloat();
-                lfoPhase1 += 0.15f * inverseRate;
-                if (lfoPhase1 >= 1.0f)
-                    lfoPhase1 -= 1.0f;
-                randomWalk = 0.99f * randomWalk + 0.01f * (2.0f * r - 1.0f);
-                m = 12.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1) + 8.0f * mod * randomWalk;
-                break;
-            case tape:
-                r = random.nextFloat();
-                lfoPhase1 += 0.35f * inverseRate;
-                if (lfoPhase1 >= 1.0f)
-                    lfoPhase1 -= 1.0f;
-                lfoPhase2 += 4.8f * inverseRate;
-                if (lfoPhase2 >= 1.0f)
-                    lfoPhase2 -= 1.0f;
-                m = 30.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1) +
-                    10.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase2) + 3.0f * mod * (r - 0.5f);
-                break;
-            case diffuse:
-                lfoPhase1 += 0.2f * inverseRate;
-                if (lfoPhase1 >= 1.0f)
-                    lfoPhase1 -= 1.0f;
-                m = 4.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1);
-                break;
-            default:
-                break;
-        }
-
-        const float D = unitmath::clampFloat (d + modScale * m, minDelay, maxDelay);
-        const float spread = 0.06f * width * d;
-        const float DR = unitmath::clampFloat ((pingPong ? 0.75f * D : D) + spread, minDelay, maxDelay);
-
-        float readL = (float)writePos - D;
-        if (readL < 0.0f)
-            readL += lineLengthF;
-        float readR = (float)writePos - DR;
-        if (readR < 0.0f)
-            readR += lineLengthF;
-        float y[2] = {unitmath::cubicRead (lineLeft.data(), L, readL),
-                      unitmath::cubicRead (lineRight.data(), L, readR)};
-
-        float fc = hiCut;
-        if (mode == analog)
-            fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * d / sr, 20.0f),
-                                                        2200.0f, 9000.0f));
-        else if (mode == tape)
-            fc = std::min (hiCut, 6000.0f);
-        const bool runHiCut = fc < 20000.0f;
-        if (runHiCut && fc != lastHiCutFrequency)
-        {
-            lastHiCutFrequency = fc;
-            hiCutCoeff = unitmath::onePole (fc, sampleRate);
-        }
-
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            float v = y[ch];
-            auto& dc = dcState[ch];
-            const float blocked = v - dc.x1 + dcCoeff * dc.y1;
-            dc.x1 = v;
-            dc.y1 = blocked;
-            v = blocked;
-
-            if (runHiCut)
-            {
-                // The state follows the signal first, then the echo takes the state.
-                hiCutState[ch] += hiCutCoeff * (v - hiCutState[ch]);
-                v = hiCutState[ch];
-            }
-            if (runLoCut)
-            {
-                auto& lc = loCutState[ch];
-                const float out = loCutA * (lc.y1 + v - lc.x1);
-                lc.x1 = v;
-                lc.y1 = out;
-                v = out;
-            }
+            float m = 0.0f, r = 0.0f;
             switch (mode)
             {
                 case analog:
-                    v = unitmath::tanh (1.1f * v) + 0.003f * mod * r;
+                    r = random.nextFloat();
+                    lfoPhase1 += 0.15f * inverseRate;
+                    if (lfoPhase1 >= 1.0f)
+                        lfoPhase1 -= 1.0f;
+                    randomWalk = 0.99f * randomWalk + 0.01f * (2.0f * r - 1.0f);
+                    m = 12.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1) + 8.0f * mod * randomWalk;
                     break;
                 case tape:
-                    v = colourTape ((int)ch, v);
+                    r = random.nextFloat();
+                    lfoPhase1 += 0.35f * inverseRate;
+                    if (lfoPhase1 >= 1.0f)
+                        lfoPhase1 -= 1.0f;
+                    lfoPhase2 += 4.8f * inverseRate;
+                    if (lfoPhase2 >= 1.0f)
+                        lfoPhase2 -= 1.0f;
+                    m = 30.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1) +
+                        10.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase2) + 3.0f * mod * (r - 0.5f);
                     break;
                 case diffuse:
-                    v = runDiffusion ((int)ch, v);
+                    lfoPhase1 += 0.2f * inverseRate;
+                    if (lfoPhase1 >= 1.0f)
+                        lfoPhase1 -= 1.0f;
+                    m = 4.0f * mod * std::sin ((float)unitmath::twoPi * lfoPhase1);
                     break;
                 default:
                     break;
             }
-            y[ch] = v;
+            modulation[j] = m;
+            draws[j] = r;
         }
 
-        if (pingPong)
+        for (int j = 0; j < k; ++j)
         {
-            lineLeft[(size_t)writePos] = saturate (xL + fb * y[1]);
-            lineRight[(size_t)writePos] = saturate (xR + fb * y[0]);
-        }
-        else
-        {
-            lineLeft[(size_t)writePos] = saturate (xL + fb * y[0]);
-            lineRight[(size_t)writePos] = saturate (xR + fb * y[1]);
-        }
+            const int i = start + j;
+            const float xL = tail ? 0.0f : unitmath::finiteOrZero (left[i]);
+            const float xR = tail ? 0.0f : unitmath::finiteOrZero (right[i]);
 
-        float gain = 1.0f;
-        if (duck > 0.0f)
-        {
-            const float p = std::max (std::abs (xL), std::abs (xR));
-            duckEnv += (p > duckEnv ? duckAttack : duckRelease) * (p - duckEnv);
-            gain = 1.0f - duck * std::min (6.0f * duckEnv, 1.0f);
-        }
+            smoothedDelay += timeCoeff * (target - smoothedDelay);
+            const float d = smoothedDelay;
 
-        if (tail)
-            wetPeak = std::max (wetPeak, std::max (std::abs (y[0]), std::abs (y[1])));
-        else
-        {
-            left[i] = level * (xL * (1.0f - mix) + gain * mix * y[0]);
-            right[i] = level * (xR * (1.0f - mix) + gain * mix * y[1]);
-        }
+            const float m = modulation[j], r = draws[j];
 
-        if (++writePos >= L)
-            writePos = 0;
+            const float D = unitmath::clampFloat (d + modScale * m, minDelay, maxDelay);
+            const float spread = 0.06f * width * d;
+            const float DR = unitmath::clampFloat ((pingPong ? 0.75f * D : D) + spread, minDelay, maxDelay);
+
+            float readL = (float)writePos - D;
+            if (readL < 0.0f)
+                readL += lineLengthF;
+            float readR = (float)writePos - DR;
+            if (readR < 0.0f)
+                readR += lineLengthF;
+            float y[2] = {unitmath::cubicRead (lineLeft.data(), L, readL),
+                          unitmath::cubicRead (lineRight.data(), L, readR)};
+
+            float fc = hiCut;
+            if (mode == analog)
+                fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * d / sr, 20.0f),
+                                                            2200.0f, 9000.0f));
+            else if (mode == tape)
+                fc = std::min (hiCut, 6000.0f);
+            const bool runHiCut = fc < 20000.0f;
+            if (runHiCut && fc != lastHiCutFrequency)
+            {
+                lastHiCutFrequency = fc;
+                hiCutCoeff = unitmath::onePole (fc, sampleRate);
+            }
+
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                float v = y[ch];
+                auto& dc = dcState[ch];
+                const float blocked = v - dc.x1 + dcCoeff * dc.y1;
+                dc.x1 = v;
+                dc.y1 = blocked;
+                v = blocked;
+
+                if (runHiCut)
+                {
+                    // The state follows the signal first, then the echo takes the state.
+                    hiCutState[ch] += hiCutCoeff * (v - hiCutState[ch]);
+                    v = hiCutState[ch];
+                }
+                if (runLoCut)
+                {
+                    auto& lc = loCutState[ch];
+                    const float out = loCutA * (lc.y1 + v - lc.x1);
+                    lc.x1 = v;
+                    lc.y1 = out;
+                    v = out;
+                }
+                switch (mode)
+                {
+                    case analog:
+                        v = unitmath::tanh (1.1f * v) + 0.003f * mod * r;
+                        break;
+                    case tape:
+                        v = colourTape ((int)ch, v);
+                        break;
+                    case diffuse:
+                        v = runDiffusion ((int)ch, v);
+                        break;
+                    default:
+                        break;
+                }
+                y[ch] = v;
+            }
+
+            if (pingPong)
+            {
+                lineLeft[(size_t)writePos] = saturate (xL + fb * y[1]);
+                lineRight[(size_t)writePos] = saturate (xR + fb * y[0]);
+            }
+            else
+            {
+                lineLeft[(size_t)writePos] = saturate (xL + fb * y[0]);
+                lineRight[(size_t)writePos] = saturate (xR + fb * y[1]);
+            }
+
+            float gain = 1.0f;
+            if (duck > 0.0f)
+            {
+                const float p = std::max (std::abs (xL), std::abs (xR));
+                duckEnv += (p > duckEnv ? duckAttack : duckRelease) * (p - duckEnv);
+                gain = 1.0f - duck * std::min (6.0f * duckEnv, 1.0f);
+            }
+
+            if (tail)
+                wetPeak = std::max (wetPeak, std::max (std::abs (y[0]), std::abs (y[1])));
+            else
+            {
+                left[i] = level * (xL * (1.0f - mix) + gain * mix * y[0]);
+                right[i] = level * (xR * (1.0f - mix) + gain * mix * y[1]);
+            }
+
+            if (++writePos >= L)
+                writePos = 0;
+        }
     }
 
     if (tail)

@@ -2,6 +2,9 @@
 
 #include "effects/units/UnitMath.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -69,27 +72,90 @@ void OrvaneDistortion::setSettings (const Settings& s) noexcept
 
 void OrvaneDistortion::reset() noexcept
 {
-    postState = smoothState = follower = previous = {};
-    previousIntegral = {}; // the integral is 0 at 0
+    postState = {};
+    clipMemory = {}; // the integral is 0 at 0
     stage.reset();
 }
 
-float OrvaneDistortion::clip (int channel, float x) noexcept
+float OrvaneDistortion::clipSample (ClipMemory& m, float x, float slewScale, float followerDecay) noexcept
 {
-    const auto ch = (size_t)channel;
-    float& e = follower[ch];
-    e = std::max (e * followerDecay, std::abs (x));
-    const float k = std::min (1.0f, slewScale / std::max (e, 0.05f));
-    smoothState[ch] += k * (x - smoothState[ch]);
+    m.follower = std::max (m.follower * followerDecay, std::abs (x));
+    const float k = std::min (1.0f, slewScale / std::max (m.follower, 0.05f));
+    m.smooth += k * (x - m.smooth);
 
     // The integral at the previous input is kept from the previous sample.
-    const double u = smoothState[ch], p = previous[ch];
-    const double integral = shapeIntegral (u), previousValue = previousIntegral[ch];
-    previous[ch] = smoothState[ch];
-    previousIntegral[ch] = integral;
+    const double u = m.smooth, p = m.previous;
+    const double integral = shapeIntegral (u), previousValue = m.previousIntegral;
+    m.previous = m.smooth;
+    m.previousIntegral = integral;
     if (std::abs (u - p) > 0.0001)
         return (float)((integral - previousValue) / (u - p));
     return (float)shape ((u + p) / 2.0);
+}
+
+void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left, float* right, int n,
+                                float slewScale, float followerDecay) noexcept
+{
+    constexpr int runLength = 64;
+    // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.
+    double u[2][runLength + 1], integral[2][runLength + 1], out[runLength];
+    float* channels[2] = {left, right};
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        u[ch][0] = memory[ch].previous;
+        integral[ch][0] = memory[ch].previousIntegral;
+    }
+
+    for (int start = 0; start < n; start += runLength)
+    {
+        const int k = std::min (runLength, n - start);
+
+        // The two channels' followers and smoothing side by side, so their chains overlap.
+        const float* xl = left + start;
+        const float* xr = right + start;
+        float followerL = memory[0].follower, smoothL = memory[0].smooth;
+        float followerR = memory[1].follower, smoothR = memory[1].smooth;
+        for (int i = 0; i < k; ++i)
+        {
+            followerL = std::max (followerL * followerDecay, std::abs (xl[i]));
+            followerR = std::max (followerR * followerDecay, std::abs (xr[i]));
+            const float cL = std::min (1.0f, slewScale / std::max (followerL, 0.05f));
+            const float cR = std::min (1.0f, slewScale / std::max (followerR, 0.05f));
+            smoothL += cL * (xl[i] - smoothL);
+            smoothR += cR * (xr[i] - smoothR);
+            u[0][i + 1] = smoothL;
+            u[1][i + 1] = smoothR;
+        }
+        memory[0].follower = followerL;
+        memory[0].smooth = smoothL;
+        memory[1].follower = followerR;
+        memory[1].smooth = smoothR;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float* x = channels[ch] + start;
+            double* uc = u[ch];
+            double* ic = integral[ch];
+            for (int i = 1; i <= k; ++i)
+                ic[i] = shapeIntegral (uc[i]);
+            for (int i = 0; i < k; ++i)
+                out[i] = (ic[i + 1] - ic[i]) / (uc[i + 1] - uc[i]);
+            // Where the input hardly moved, the curve at the midpoint instead.
+            for (int i = 0; i < k; ++i)
+                if (!(std::abs (uc[i + 1] - uc[i]) > 0.0001))
+                    out[i] = shape ((uc[i + 1] + uc[i]) / 2.0);
+            for (int i = 0; i < k; ++i)
+                x[i] = (float)out[i];
+
+            uc[0] = uc[k];
+            ic[0] = ic[k];
+        }
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        memory[ch].previous = (float)u[ch][0];
+        memory[ch].previousIntegral = integral[ch][0];
+    }
 }
 
 void OrvaneDistortion::process (float* left, float* right, int numSamples) noexcept
@@ -110,7 +176,7 @@ void OrvaneDistortion::process (float* left, float* right, int numSamples) noexc
 
     stage.run (
         left, right, numSamples, [gain] (int, float x) { return gain * x; },
-        [this] (int ch, float x) { return clip (ch, x); },
+        [this] (float* l, float* r, int n) { clipRun (clipMemory, l, r, n, slewScale, followerDecay); },
         [&] (int ch, float y, float dry)
         {
             float& lp = postState[(size_t)ch];

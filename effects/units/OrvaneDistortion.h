@@ -39,14 +39,26 @@ public:
     static double shape (double u) noexcept;
     static double shapeIntegral (double u) noexcept;
 
-private:
-    float clip (int channel, float x) noexcept;
+    // One channel's clipper memory at the raised rate.
+    struct ClipMemory
+    {
+        float follower = 0.0f, smooth = 0.0f; // level follower and the smoothed input
+        float previous = 0.0f;                // the previous clipper input
+        double previousIntegral = 0.0;        // the antiderivative there
+    };
+    // One raised-rate sample through the smoothing and the anti-aliased clipper.
+    static float clipSample (ClipMemory& memory, float x, float slewScale, float followerDecay) noexcept;
+    // The same for n samples of both channels in place, with the same results: the smoothing
+    // runs first, the antiderivatives and difference quotients then for whole runs at a time.
+    static void clipRun (std::array<ClipMemory, 2>& memory, float* left, float* right, int n, float slewScale,
+                         float followerDecay) noexcept;
 
+private:
     double sampleRate = 44100.0;
     float drive = 0.35f, filter = 6000.0f, level = 0.15f, mix = 1.0f;
     bool bypassed = true;
-    std::array<float, 2> postState{}, smoothState{}, follower{}, previous{};
-    std::array<double, 2> previousIntegral{};
+    std::array<float, 2> postState{};
+    std::array<ClipMemory, 2> clipMemory{};
     float slewScale = 0.0f, followerDecay = 0.0f;
     OversampledClipStage stage;
 };

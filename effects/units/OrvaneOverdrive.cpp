@@ -2,6 +2,9 @@
 
 #include "effects/units/UnitMath.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -102,10 +105,9 @@ void OrvaneOverdrive::reset() noexcept
 
 void OrvaneOverdrive::clearClipperMemory() noexcept
 {
-    previous = {};
-    sag = {};
     const double integralAtZero = mode == red ? redIntegral (0.0) : blueIntegral (0.0);
-    previousIntegral = {integralAtZero, integralAtZero};
+    for (auto& memory : clipMemory)
+        memory = {0.0f, integralAtZero, 0.0f};
 }
 
 void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexcept
@@ -121,35 +123,133 @@ void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexce
         processBlue (left, right, numSamples);
 }
 
-float OrvaneOverdrive::clipBlue (int channel, float x) noexcept
+float OrvaneOverdrive::clipSample (int voicing, ClipMemory& m, float x, float sagCoeff) noexcept
 {
-    const auto ch = (size_t)channel;
-    const float uf = x * 3.5714285f;
-    const double u = uf, p = previous[ch];
-    const double integral = blueIntegral (u), previousValue = previousIntegral[ch];
-    previous[ch] = uf;
-    previousIntegral[ch] = integral;
-    if (std::abs (u - p) > 0.0001)
-        return (float)((integral - previousValue) / (u - p));
-    return (float)blueShape ((u + p) / 2.0);
-}
+    if (voicing != red)
+    {
+        const float uf = x * 3.5714285f;
+        const double u = uf, p = m.previous;
+        const double integral = blueIntegral (u), previousValue = m.previousIntegral;
+        m.previous = uf;
+        m.previousIntegral = integral;
+        if (std::abs (u - p) > 0.0001)
+            return (float)((integral - previousValue) / (u - p));
+        return (float)blueShape ((u + p) / 2.0);
+    }
 
-float OrvaneOverdrive::clipRed (int channel, float x) noexcept
-{
-    const auto ch = (size_t)channel;
-    sag[ch] += cSag * (std::max (0.0f, x - 0.7f) - sag[ch]);
-    const float bias = 0.23f - 2.68f * sag[ch];
+    m.sag += sagCoeff * (std::max (0.0f, x - 0.7f) - m.sag);
+    const float bias = 0.23f - 2.68f * m.sag;
     const float uf = x + bias;
-    const double u = uf, p = previous[ch];
-    const double integral = redIntegral (u), previousValue = previousIntegral[ch];
-    previous[ch] = uf;
-    previousIntegral[ch] = integral;
+    const double u = uf, p = m.previous;
+    const double integral = redIntegral (u), previousValue = m.previousIntegral;
+    m.previous = uf;
+    m.previousIntegral = integral;
     double out;
     if (std::abs (u - p) > 0.00001)
         out = (integral - previousValue) / (u - p);
     else
         out = redShape ((u + p) / 2.0);
     return (float)out - bias;
+}
+
+void OrvaneOverdrive::clipRun (int voicing, std::array<ClipMemory, 2>& memory, float* left, float* right,
+                               int n, float sagCoeff) noexcept
+{
+    constexpr int runLength = 64;
+    // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.
+    double u[2][runLength + 1], integral[2][runLength + 1], out[runLength];
+    float bias[2][runLength];
+    float* channels[2] = {left, right};
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        u[ch][0] = memory[ch].previous;
+        integral[ch][0] = memory[ch].previousIntegral;
+    }
+    const bool isRed = voicing == red;
+    const double threshold = isRed ? 0.00001 : 0.0001;
+
+    for (int start = 0; start < n; start += runLength)
+    {
+        const int k = std::min (runLength, n - start);
+
+        if (isRed)
+        {
+            // The two sag followers side by side, so their dependency chains overlap.
+            const float* xl = left + start;
+            const float* xr = right + start;
+            float sagL = memory[0].sag, sagR = memory[1].sag;
+            for (int i = 0; i < k; ++i)
+            {
+                sagL += sagCoeff * (std::max (0.0f, xl[i] - 0.7f) - sagL);
+                sagR += sagCoeff * (std::max (0.0f, xr[i] - 0.7f) - sagR);
+                bias[0][i] = 0.23f - 2.68f * sagL;
+                bias[1][i] = 0.23f - 2.68f * sagR;
+                u[0][i + 1] = xl[i] + bias[0][i];
+                u[1][i + 1] = xr[i] + bias[1][i];
+            }
+            memory[0].sag = sagL;
+            memory[1].sag = sagR;
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float* x = channels[ch] + start;
+            double* uc = u[ch];
+            double* ic = integral[ch];
+
+            if (isRed)
+            {
+                // redKneeIntegral (|u|), every piece computed and one chosen.
+                for (int i = 1; i <= k; ++i)
+                {
+                    const double a = std::abs (uc[i]);
+                    const double t = a - 0.7;
+                    const double middle = (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
+                    const double r = a - 1.3;
+                    const double upper = r + 0.785 + 0.0165 * r * r;
+                    ic[i] = a <= 0.7 ? a * a / 2.0 : (a < 1.3 ? middle : upper);
+                }
+            }
+            else
+            {
+                // blueIntegral (u): the square root's argument, the root, then the scaling below zero.
+                for (int i = 0; i < k; ++i)
+                {
+                    const float uf = x[i] * 3.5714285f;
+                    const double v = uf;
+                    const double w = v >= 0.0 ? v : v / 1.4;
+                    uc[i + 1] = v;
+                    ic[i + 1] = 1.0 + w * w;
+                }
+                unitmath::sqrt (ic + 1, k);
+                for (int i = 1; i <= k; ++i)
+                    ic[i] = uc[i] >= 0.0 ? ic[i] : 1.96 * ic[i] - 0.96;
+            }
+
+            for (int i = 0; i < k; ++i)
+                out[i] = (ic[i + 1] - ic[i]) / (uc[i + 1] - uc[i]);
+            // Where the input hardly moved, the curve at the midpoint instead.
+            for (int i = 0; i < k; ++i)
+                if (!(std::abs (uc[i + 1] - uc[i]) > threshold))
+                    out[i] =
+                        isRed ? redShape ((uc[i + 1] + uc[i]) / 2.0) : blueShape ((uc[i + 1] + uc[i]) / 2.0);
+
+            if (isRed)
+                for (int i = 0; i < k; ++i)
+                    x[i] = (float)out[i] - bias[ch][i];
+            else
+                for (int i = 0; i < k; ++i)
+                    x[i] = (float)out[i];
+
+            uc[0] = uc[k];
+            ic[0] = ic[k];
+        }
+    }
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        memory[ch].previous = (float)u[ch][0];
+        memory[ch].previousIntegral = integral[ch][0];
+    }
 }
 
 void OrvaneOverdrive::processBlue (float* left, float* right, int numSamples) noexcept
@@ -171,7 +271,7 @@ void OrvaneOverdrive::processBlue (float* left, float* right, int numSamples) no
             s[1][ch] += c2000 * ((x - s[0][ch]) - s[1][ch]);
             return preGain * s[1][ch];
         },
-        [this] (int ch, float x) { return clipBlue (ch, x); },
+        [this] (float* l, float* r, int n) { clipRun (blue, clipMemory, l, r, n, cSag); },
         [&] (int channel, float y, float dry)
         {
             const auto ch = (size_t)channel;
@@ -209,7 +309,7 @@ void OrvaneOverdrive::processRed (float* left, float* right, int numSamples) noe
             s[0][ch] += c1210 * (x - s[0][ch]);
             return preGain * (x + 0.355f * (x - s[0][ch]));
         },
-        [this] (int ch, float x) { return clipRed (ch, x); },
+        [this] (float* l, float* r, int n) { clipRun (red, clipMemory, l, r, n, cSag); },
         [&] (int channel, float y, float dry)
         {
             const auto ch = (size_t)channel;

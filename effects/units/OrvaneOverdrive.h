@@ -48,11 +48,24 @@ public:
     static double shape (int voicing, double u) noexcept;
     static double shapeIntegral (int voicing, double u) noexcept;
 
+    // One channel's clipper memory at the raised rate.
+    struct ClipMemory
+    {
+        float previous = 0.0f;         // the previous clipper input
+        double previousIntegral = 0.0; // the antiderivative there
+        float sag = 0.0f;              // RED's bias follower
+    };
+    // One raised-rate sample through a voicing's anti-aliased clipper; sagCoeff is RED's
+    // follower coefficient.
+    static float clipSample (int voicing, ClipMemory& memory, float x, float sagCoeff) noexcept;
+    // The same for n samples of both channels in place, with the same results: the followers
+    // run first, the antiderivatives and difference quotients then for whole runs at a time.
+    static void clipRun (int voicing, std::array<ClipMemory, 2>& memory, float* left, float* right, int n,
+                         float sagCoeff) noexcept;
+
 private:
     void processBlue (float* left, float* right, int numSamples) noexcept;
     void processRed (float* left, float* right, int numSamples) noexcept;
-    float clipBlue (int channel, float x) noexcept;
-    float clipRed (int channel, float x) noexcept;
     void clearClipperMemory() noexcept;
 
     double sampleRate = 44100.0;
@@ -60,11 +73,9 @@ private:
     bool bypassed = true;
     // BLUE filter states s1..s5 per channel.
     std::array<std::array<float, 2>, 5> blueStates{};
-    std::array<float, 2> previous{};
-    std::array<double, 2> previousIntegral{1.0, 1.0}; // the integral at the previous input
+    std::array<ClipMemory, 2> clipMemory{{{0.0f, 1.0, 0.0f}, {0.0f, 1.0, 0.0f}}};
     float c1900 = 0, c2000 = 0, c630 = 0, c900 = 0, c10 = 0;
     int mode = blue;
-    std::array<float, 2> sag{};
     // RED filter states sa..sd per channel.
     std::array<std::array<float, 2>, 4> redStates{};
     float c1210 = 0, c893 = 0, c12 = 0, cSag = 0;

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "effects/units/HalfBandOversampler.h"
 #include "effects/units/UnitMath.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
-
-#include <memory>
 #include <vector>
 
-// The raised-rate stage of the drive units: a 2-channel half-band IIR oversampler (4x below
+// The raised-rate stage of the drive units: a 2-channel half-band polyphase IIR oversampler (4x below
 // 88.2 kHz, 2x from there), a latency line that delays the dry and the switched-off path by the
 // oversampler's whole-sample latency, and the chunk's aligned dry buffers. Everything is sized in
 // prepare for max(maximum block, 8192) samples per chunk.
@@ -46,31 +43,21 @@ public:
     // enter it as 0).
     void delayBlock (float* left, float* right, int numSamples) noexcept;
 
-    // Upsamples at most getChunkSize() samples of both channels, replaces every raised-rate sample
-    // x of channel c by clip (c, x), and downsamples back in place. clip keeps its state per channel.
+    // Upsamples at most getChunkSize() samples of both channels, lets clip (left, right, count)
+    // replace the raised-rate samples of both channels in place, and downsamples back in place.
     template <typename Clip> void process (float* left, float* right, int numSamples, Clip&& clip) noexcept
     {
-        if (numSamples < 1 || oversampler == nullptr)
+        if (numSamples < 1 || !oversampler.isPrepared())
             return;
-        float* channels[2] = {left, right};
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t)numSamples);
-        auto up = oversampler->processSamplesUp (block);
-        const size_t upSamples = up.getNumSamples();
-        // The clip state is per channel, so the two channels can be interleaved: their
-        // dependency chains then overlap.
-        float* data0 = up.getChannelPointer (0);
-        float* data1 = up.getChannelPointer (1);
-        for (size_t i = 0; i < upSamples; ++i)
-        {
-            data0[i] = clip (0, data0[i]);
-            data1[i] = clip (1, data1[i]);
-        }
-        oversampler->processSamplesDown (block);
+        oversampler.processUp (left, right, numSamples);
+        clip (oversampler.getRaised (0), oversampler.getRaised (1), factor * numSamples);
+        oversampler.processDown (left, right, numSamples);
     }
 
     // The block structure every voicing shares, chunk by chunk: each input pair (non-finite
     // samples as 0) goes through the latency line into the dry buffers and is replaced by
-    // pre (channel, x); the raised-rate clip runs; each sample becomes post (channel, y, dry).
+    // pre (channel, x); the raised-rate clip runs on both channels' runs; each sample becomes
+    // post (channel, y, dry).
     template <typename Pre, typename Clip, typename Post>
     void run (float* left, float* right, int numSamples, Pre&& pre, Clip&& clip, Post&& post) noexcept
     {
@@ -100,7 +87,7 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
     int maxBlock = 0;
     int factor = 4;
     int latency = 0;

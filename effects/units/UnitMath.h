@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Small helpers shared by the effect units: one-pole coefficients, the cubic line read, the
 // guard that keeps a bad input sample out of every state, and the parameter truncation.
 namespace unitmath
@@ -43,6 +47,19 @@ inline float tanh (float x) noexcept
     if (x < -20.0f)
         return -1.0f;
     return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
+}
+
+// Square roots of n values in place, two at a time where the processor has a vector square
+// root (correctly rounded either way, so the bits are those of std::sqrt).
+inline void sqrt (double* values, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd (values + i, _mm_sqrt_pd (_mm_loadu_pd (values + i)));
+#endif
+    for (; i < n; ++i)
+        values[i] = std::sqrt (values[i]);
 }
 
 inline float clampFloat (float value, float lo, float hi) noexcept

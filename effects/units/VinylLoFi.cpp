@@ -135,93 +135,140 @@ void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
     const float hissLevel = 0.07f * noise * noise;
     constexpr float twoPiF = (float)unitmath::twoPi;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Runs of up to 32 samples in three passes. The pitch and amplitude modulation depends on no
+    // input, so it runs first for the whole run (with every random draw in sample order); the
+    // lines and warmth filters follow, then the saturation, reduction, hiss and mix.
+    constexpr int runLength = 32;
+    float readDelays[runLength], gains[runLength];
+    bool modulated[runLength];
+    float hissDraws[runLength][2];
+    float wet[2][runLength];
+
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
-        float x[2] = {dryL, dryR};
+        const int k = std::min (runLength, numSamples - start);
 
-        smoothedWow += smoothCoeff * (wow - smoothedWow);
-        smoothedFlutter += smoothCoeff * (flutter - smoothedFlutter);
-
-        // The lines take every sample, so a pitch modulation that starts reads recent input.
-        lineLeft[(size_t)writePos] = x[0];
-        lineRight[(size_t)writePos] = x[1];
-
-        if (smoothedWow > 0.00001f || smoothedFlutter > 0.00001f)
+        for (int i = 0; i < k; ++i)
         {
-            const float W = smoothedWow * wowDepthScale;
-            const float F = smoothedFlutter * smoothedFlutter * 0.01157f;
-            const float wowTerm = W * std::sin (twoPiF * wowPhase);
-            const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhase) / (twoPiF * 10.0f);
-            wowPhase += wowIncrement;
-            if (wowPhase >= 1.0f)
-                wowPhase -= 1.0f;
-            flutterPhase += flutterIncrement;
-            if (flutterPhase >= 1.0f)
-                flutterPhase -= 1.0f;
-
-            const float b = driftBandPass.run (2.0f * random.nextFloat() - 1.0f);
-            drift = (drift + 0.2f * F * b / sr) * (1.0f - leakCoeff);
-
-            const float D = unitmath::clampFloat ((0.0009f + W + wowTerm + flutterTerm + drift) * sr, 2.0f,
-                                                  lengthF - 3.0f);
-            float pos = (float)writePos - D;
-            while (pos < 0.0f)
-                pos += lengthF;
-            x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
-            x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
-
-            float v = ampBandPass.run (2.0f * random.nextFloat() - 1.0f);
-            ampLowPass[0] += ampCoeff * (v - ampLowPass[0]);
-            ampLowPass[1] += ampCoeff * (ampLowPass[0] - ampLowPass[1]);
-            v = ampLowPass[1];
-            const float s = unitmath::tanh (1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f)) * 1.0489f;
-            const float ampGain = std::pow (10.0f, 2.5f * smoothedFlutter * smoothedFlutter * s / 20.0f);
-            x[0] *= ampGain;
-            x[1] *= ampGain;
-        }
-        if (++writePos >= L)
-            writePos = 0;
-
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            float v = x[ch];
-            if (useWarmth)
+            smoothedWow += smoothCoeff * (wow - smoothedWow);
+            smoothedFlutter += smoothCoeff * (flutter - smoothedFlutter);
+            modulated[i] = smoothedWow > 0.00001f || smoothedFlutter > 0.00001f;
+            if (modulated[i])
             {
-                float& boost = warmthState[0][ch];
-                float& cut = warmthState[1][ch];
-                boost += warmthCoeff * (v - boost);
-                v = v + 0.33f * warmth * boost;
-                cut += highCutCoeff * (v - cut);
-                v = unitmath::tanh (warmthDrive * cut);
-            }
-            if (quantise)
-                v = std::round (v * steps) / steps;
-            x[ch] = v;
-        }
+                const float W = smoothedWow * wowDepthScale;
+                const float F = smoothedFlutter * smoothedFlutter * 0.01157f;
+                const float wowTerm = W * std::sin (twoPiF * wowPhase);
+                const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhase) / (twoPiF * 10.0f);
+                wowPhase += wowIncrement;
+                if (wowPhase >= 1.0f)
+                    wowPhase -= 1.0f;
+                flutterPhase += flutterIncrement;
+                if (flutterPhase >= 1.0f)
+                    flutterPhase -= 1.0f;
 
-        if (reduceRate)
-        {
-            holdPhase += holdIncrement;
-            if (holdPhase >= 1.0f)
+                const float b = driftBandPass.run (2.0f * random.nextFloat() - 1.0f);
+                drift = (drift + 0.2f * F * b / sr) * (1.0f - leakCoeff);
+
+                readDelays[i] = unitmath::clampFloat ((0.0009f + W + wowTerm + flutterTerm + drift) * sr,
+                                                      2.0f, lengthF - 3.0f);
+
+                float v = ampBandPass.run (2.0f * random.nextFloat() - 1.0f);
+                ampLowPass[0] += ampCoeff * (v - ampLowPass[0]);
+                ampLowPass[1] += ampCoeff * (ampLowPass[0] - ampLowPass[1]);
+                v = ampLowPass[1];
+                const float s =
+                    unitmath::tanh (1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f)) * 1.0489f;
+                gains[i] = std::pow (10.0f, 2.5f * smoothedFlutter * smoothedFlutter * s / 20.0f);
+            }
+            if (addHiss)
             {
-                holdPhase -= 1.0f;
-                holdLeft = x[0];
-                holdRight = x[1];
+                hissDraws[i][0] = random.nextFloat();
+                hissDraws[i][1] = random.nextFloat();
             }
-            x[0] = holdLeft;
-            x[1] = holdRight;
         }
 
-        if (addHiss)
+        // Copies of the states, so the line writes cannot force them back to memory.
+        int position = writePos;
+        auto warm = warmthState;
+        const float boostGain = 0.33f * warmth;
+        for (int j = 0; j < k; ++j)
+        {
+            const int i = start + j;
+            const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
+            float x[2] = {dryL, dryR};
+
+            // The lines take every sample, so a pitch modulation that starts reads recent input.
+            lineLeft[(size_t)position] = x[0];
+            lineRight[(size_t)position] = x[1];
+
+            if (modulated[j])
+            {
+                float pos = (float)position - readDelays[j];
+                while (pos < 0.0f)
+                    pos += lengthF;
+                x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
+                x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
+                x[0] *= gains[j];
+                x[1] *= gains[j];
+            }
+            if (++position >= L)
+                position = 0;
+
+            // The warmth filters; their saturation waits for the next pass.
             for (size_t ch = 0; ch < 2; ++ch)
             {
-                hissState[ch] += hissCoeff * ((2.0f * random.nextFloat() - 1.0f) - hissState[ch]);
-                x[ch] += hissLevel * hissState[ch];
+                float v = x[ch];
+                if (useWarmth)
+                {
+                    float& boost = warm[0][ch];
+                    float& cut = warm[1][ch];
+                    boost += warmthCoeff * (v - boost);
+                    v = v + boostGain * boost;
+                    cut += highCutCoeff * (v - cut);
+                    v = warmthDrive * cut;
+                }
+                wet[ch][j] = v;
+            }
+        }
+        writePos = position;
+        warmthState = warm;
+
+        for (int j = 0; j < k; ++j)
+        {
+            const int i = start + j;
+            float x[2];
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                float v = useWarmth ? unitmath::tanh (wet[ch][j]) : wet[ch][j];
+                if (quantise)
+                    v = std::round (v * steps) / steps;
+                x[ch] = v;
             }
 
-        left[i] = dryL * (1.0f - mix) + mix * x[0];
-        right[i] = dryR * (1.0f - mix) + mix * x[1];
+            if (reduceRate)
+            {
+                holdPhase += holdIncrement;
+                if (holdPhase >= 1.0f)
+                {
+                    holdPhase -= 1.0f;
+                    holdLeft = x[0];
+                    holdRight = x[1];
+                }
+                x[0] = holdLeft;
+                x[1] = holdRight;
+            }
+
+            if (addHiss)
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    hissState[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hissState[ch]);
+                    x[ch] += hissLevel * hissState[ch];
+                }
+
+            const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
+            left[i] = dryL * (1.0f - mix) + mix * x[0];
+            right[i] = dryR * (1.0f - mix) + mix * x[1];
+        }
     }
 }
 

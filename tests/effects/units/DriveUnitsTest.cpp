@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace unit_signals;
 
@@ -203,4 +206,100 @@ TEST (DriveUnitsTest, EachClipperIntegralIsTheAntiderivativeOfItsCurve)
     }
     EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, -1e6), -1.4, 1e-6);
     EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, 1e6), 1.0, 1e-6);
+}
+
+// The clippers run whole raised-rate runs at a time; every run must give the bits of the
+// sample-by-sample form, whatever the run lengths, across quiet stretches (where the midpoint
+// curve stands in), held values, loud and non-finite input, and leave the same memory behind.
+TEST (DriveUnitsTest, ClipperRunsMatchTheSampleBySampleForm)
+{
+    Buffer input;
+    const auto append = [&input] (const Buffer& part)
+    {
+        for (const float x : part)
+            input.push_back (x);
+    };
+    append (noise (300, 3, 4.0f));
+    append (noise (150, 4, 2e-5f));
+    append (Buffer (70, 0.9f));
+    append (noise (200, 5, 0.6f));
+    append (noise (130, 6, 1.5f));
+    // Non-finite values last: they leave NaN in the memory for good.
+    for (const float x : {1e6f, -1e6f, std::numeric_limits<float>::infinity(), 0.5f,
+                          std::numeric_limits<float>::quiet_NaN(), -0.5f})
+        input.push_back (x);
+    const int runLengths[] = {1, 64, 2, 65, 63, 129, 7, 200, 3};
+
+    const auto sameBits = [] (double a, double b)
+    { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); };
+
+    // The right channel gets its own signal, so crossed channels would show.
+    Buffer inputRight = input;
+    for (auto& x : inputRight)
+        x *= -0.7f;
+
+    struct Clipper
+    {
+        const char* name;
+        std::function<float (int, float)> sample;
+        std::function<void (float*, float*, int)> run;
+        std::function<bool (int)> sameMemory;
+    };
+    std::array<OrvaneOverdrive::ClipMemory, 2> odSample[2], odRun[2];
+    std::array<OrvaneDistortion::ClipMemory, 2> distSample{}, distRun{};
+    const auto odClipper = [&] (const char* name, int voicing, int slot)
+    {
+        const OrvaneOverdrive::ClipMemory cleared{0.0f, OrvaneOverdrive::shapeIntegral (voicing, 0.0), 0.0f};
+        odSample[slot] = odRun[slot] = {cleared, cleared};
+        return Clipper{name,
+                       [&, voicing, slot] (int ch, float x) {
+                           return OrvaneOverdrive::clipSample (voicing, odSample[slot][(size_t)ch], x, 0.01f);
+                       },
+                       [&, voicing, slot] (float* l, float* r, int n)
+                       { OrvaneOverdrive::clipRun (voicing, odRun[slot], l, r, n, 0.01f); },
+                       [&, slot] (int ch)
+                       {
+                           const auto &a = odSample[slot][(size_t)ch], &b = odRun[slot][(size_t)ch];
+                           return sameBits (a.previous, b.previous) && sameBits (a.sag, b.sag) &&
+                                  sameBits (a.previousIntegral, b.previousIntegral);
+                       }};
+    };
+    const Clipper clippers[] = {
+        odClipper ("BLUE", OrvaneOverdrive::blue, 0),
+        odClipper ("RED", OrvaneOverdrive::red, 1),
+        {"distortion",
+         [&] (int ch, float x)
+         { return OrvaneDistortion::clipSample (distSample[(size_t)ch], x, 0.5f, 0.995f); },
+         [&] (float* l, float* r, int n) { OrvaneDistortion::clipRun (distRun, l, r, n, 0.5f, 0.995f); },
+         [&] (int ch)
+         {
+             const auto &a = distSample[(size_t)ch], &b = distRun[(size_t)ch];
+             return sameBits (a.follower, b.follower) && sameBits (a.smooth, b.smooth) &&
+                    sameBits (a.previous, b.previous) && sameBits (a.previousIntegral, b.previousIntegral);
+         }},
+    };
+
+    for (const auto& clipper : clippers)
+    {
+        SCOPED_TRACE (clipper.name);
+        Buffer expectedL = input, expectedR = inputRight, actualL = input, actualR = inputRight;
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            expectedL[i] = clipper.sample (0, expectedL[i]);
+            expectedR[i] = clipper.sample (1, expectedR[i]);
+        }
+        int at = 0, mismatches = 0;
+        for (int r = 0; at < (int)input.size(); ++r)
+        {
+            const int n = std::min (runLengths[r % 9], (int)input.size() - at);
+            clipper.run (actualL.data() + at, actualR.data() + at, n);
+            at += n;
+        }
+        for (size_t i = 0; i < input.size(); ++i)
+            mismatches +=
+                (sameBits (expectedL[i], actualL[i]) ? 0 : 1) + (sameBits (expectedR[i], actualR[i]) ? 0 : 1);
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_TRUE (clipper.sameMemory (0));
+        EXPECT_TRUE (clipper.sameMemory (1));
+    }
 }

@@ -1,0 +1,280 @@
+#include "effects/units/HalfBandOversampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using Lanes = HalfBandOversampler::Lanes;
+typedef int LaneMask __attribute__ ((vector_size (16)));
+
+// The all-pass coefficients of one direction of a 2x stage, direct path first, then the
+// delayed path without its leading pure delay; the first half (rounded up) is the direct path.
+void design (HalfBandOversampler::Stage::Cascade& cascade, float transitionWidth, float stopbandDb)
+{
+    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
+        transitionWidth, stopbandDb);
+    std::vector<float> coefficients;
+    for (int i = 0; i < structure.directPath.size(); ++i)
+        coefficients.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+    for (int i = 1; i < structure.delayedPath.size(); ++i)
+        coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+
+    const int total = (int)coefficients.size();
+    const int delayed = total / 2, direct = total - delayed;
+    jassert (direct <= HalfBandOversampler::Stage::maxSections);
+    cascade.sections = std::min (direct, HalfBandOversampler::Stage::maxSections);
+    cascade.lastIsDirectOnly = direct > delayed;
+    for (int n = 0; n < cascade.sections; ++n)
+    {
+        const float a = coefficients[(size_t)n];
+        const float b = n < delayed ? coefficients[(size_t)(direct + n)] : 0.0f;
+        cascade.coefficients[(size_t)n] = Lanes{a, b, a, b};
+    }
+    cascade.states = {};
+}
+
+// One sample of every lane through a cascade of first-order all-pass sections:
+// y = a x + s, s = x - a y.
+inline Lanes runCascade (HalfBandOversampler::Stage::Cascade& c, Lanes x) noexcept
+{
+    const int full = c.lastIsDirectOnly ? c.sections - 1 : c.sections;
+    for (int n = 0; n < full; ++n)
+    {
+        const Lanes a = c.coefficients[(size_t)n];
+        const Lanes y = a * x + c.states[(size_t)n];
+        c.states[(size_t)n] = x - a * y;
+        x = y;
+    }
+    if (c.lastIsDirectOnly)
+    {
+        const auto n = (size_t)full;
+        const Lanes a = c.coefficients[n];
+        const Lanes y = a * x + c.states[n];
+        c.states[n] = x - a * y;
+        const LaneMask direct{-1, 0, -1, 0};
+        x = direct ? y : x;
+    }
+    return x;
+}
+
+// A whole block through a cascade whose section count is known at compile time, so the
+// coefficients and states stay in registers. load (i) gives sample i's lanes, store (i, y) takes
+// the cascade's output.
+template <int Sections, bool LastDirectOnly, typename Load, typename Store>
+inline void runFixedCascade (HalfBandOversampler::Stage::Cascade& c, int n, Load&& load,
+                             Store&& store) noexcept
+{
+    Lanes a[(size_t)Sections], s[(size_t)Sections];
+    for (int k = 0; k < Sections; ++k)
+    {
+        a[k] = c.coefficients[(size_t)k];
+        s[k] = c.states[(size_t)k];
+    }
+    const LaneMask direct{-1, 0, -1, 0};
+    for (int i = 0; i < n; ++i)
+    {
+        Lanes x = load (i);
+#pragma GCC unroll 8
+        for (int k = 0; k < Sections; ++k)
+        {
+            const Lanes y = a[k] * x + s[k];
+            s[k] = x - a[k] * y;
+            if (LastDirectOnly && k == Sections - 1)
+                x = direct ? y : x;
+            else
+                x = y;
+        }
+        store (i, x);
+    }
+    for (int k = 0; k < Sections; ++k)
+        c.states[(size_t)k] = s[k];
+}
+
+// The block through the cascade: the lengths the stages are designed with take the fixed form.
+template <typename Load, typename Store>
+inline void runBlock (HalfBandOversampler::Stage::Cascade& c, int n, Load&& load, Store&& store) noexcept
+{
+    if (c.sections == 4 && c.lastIsDirectOnly)
+        runFixedCascade<4, true> (c, n, load, store);
+    else if (c.sections == 3 && !c.lastIsDirectOnly)
+        runFixedCascade<3, false> (c, n, load, store);
+    else if (c.sections == 3 && c.lastIsDirectOnly)
+        runFixedCascade<3, true> (c, n, load, store);
+    else if (c.sections == 2 && !c.lastIsDirectOnly)
+        runFixedCascade<2, false> (c, n, load, store);
+    else
+        for (int i = 0; i < n; ++i)
+            store (i, runCascade (c, load (i)));
+}
+
+// Values within 1e-8 of zero (and NaN) become zero, as the stages leave their states after
+// every block.
+inline void flushStates (HalfBandOversampler::Stage::Cascade& c) noexcept
+{
+    for (int n = 0; n < c.sections; ++n)
+    {
+        Lanes& s = c.states[(size_t)n];
+        for (int lane = 0; lane < 4; ++lane)
+            if (!(s[lane] < -1.0e-8f || s[lane] > 1.0e-8f))
+                s[lane] = 0.0f;
+    }
+    if (c.lastIsDirectOnly)
+    {
+        // The delayed lanes of the last section hold no state of the filter.
+        Lanes& s = c.states[(size_t)(c.sections - 1)];
+        s[1] = s[3] = 0.0f;
+    }
+}
+
+void stageUp (HalfBandOversampler::Stage& stage, const float* left, const float* right, int n) noexcept
+{
+    auto& c = stage.up;
+    float* outL = stage.left.data();
+    float* outR = stage.right.data();
+    runBlock (
+        c, n,
+        [&] (int i) {
+            return Lanes{left[i], left[i], right[i], right[i]};
+        },
+        [&] (int i, Lanes y)
+        {
+            outL[2 * i] = y[0];
+            outL[2 * i + 1] = y[1];
+            outR[2 * i] = y[2];
+            outR[2 * i + 1] = y[3];
+        });
+    flushStates (c);
+}
+
+void stageDown (HalfBandOversampler::Stage& stage, float* left, float* right, int n) noexcept
+{
+    auto& c = stage.down;
+    const float* inL = stage.left.data();
+    const float* inR = stage.right.data();
+    float delayL = stage.downDelay[0], delayR = stage.downDelay[2];
+    runBlock (
+        c, n,
+        [&] (int i) {
+            return Lanes{inL[2 * i], inL[2 * i + 1], inR[2 * i], inR[2 * i + 1]};
+        },
+        [&] (int i, Lanes y)
+        {
+            left[i] = (delayL + y[0]) * 0.5f;
+            right[i] = (delayR + y[2]) * 0.5f;
+            delayL = y[1];
+            delayR = y[3];
+        });
+    stage.downDelay = Lanes{delayL, 0.0f, delayR, 0.0f};
+    flushStates (c);
+}
+} // namespace
+
+void HalfBandOversampler::prepare (int newFactor, int maximumBlockSize)
+{
+    factor = newFactor == 4 ? 4 : 2;
+    maxBlock = std::max (maximumBlockSize, 1);
+
+    design (stages[0].up, 0.05f, -90.0f);
+    design (stages[0].down, 0.06f, -75.0f);
+    design (stages[1].up, 0.10f, -80.0f);
+    design (stages[1].down, 0.12f, -65.0f);
+    stages[0].left.assign ((size_t)(2 * maxBlock), 0.0f);
+    stages[0].right.assign ((size_t)(2 * maxBlock), 0.0f);
+    const size_t raised = factor == 4 ? (size_t)(4 * maxBlock) : 0;
+    stages[1].left.assign (raised, 0.0f);
+    stages[1].right.assign (raised, 0.0f);
+
+    // The stages' own latency, as the framework's oversampler states it without compensation;
+    // the fraction delay then tops it up to the next whole sample (at least 0.618 of one).
+    juce::dsp::Oversampling<float> reference (2);
+    reference.clearOversamplingStages();
+    reference.setUsingIntegerLatency (false);
+    using Filter = juce::dsp::Oversampling<float>;
+    reference.addOversamplingStage (Filter::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f, -75.0f);
+    if (factor == 4)
+        reference.addOversamplingStage (Filter::filterHalfBandPolyphaseIIR, 0.10f, -80.0f, 0.12f, -65.0f);
+    const float stageLatency = reference.getLatencyInSamples();
+
+    float fraction = 1.0f - (stageLatency - std::floor (stageLatency));
+    if (fraction == 1.0f)
+        fraction = 0.0f;
+    else if (fraction < 0.618f)
+        fraction += 1.0f;
+    latency = stageLatency + fraction;
+
+    // The all-pass fraction delay: a whole part of 0 or 1 and a fraction of at least 0.618.
+    runFraction = fraction > 0.0f;
+    const float limited = juce::jlimit (0.0f, 8.0f, fraction);
+    int whole = (int)std::floor (limited);
+    float part = limited - (float)whole;
+    if (part < 0.618f && whole >= 1)
+    {
+        part++;
+        whole--;
+    }
+    jassert (whole <= 1);
+    fractionDelayInt = std::min (whole, 1);
+    fractionIsWhole = part == 0.0f;
+    fractionAlpha = (1 - part) / (1 + part);
+
+    reset();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    for (auto& stage : stages)
+    {
+        stage.up.states = {};
+        stage.down.states = {};
+        stage.downDelay = Lanes{};
+        std::fill (stage.left.begin(), stage.left.end(), 0.0f);
+        std::fill (stage.right.begin(), stage.right.end(), 0.0f);
+    }
+    fractionHistory = {};
+    fractionState = {};
+}
+
+float* HalfBandOversampler::getRaised (int channel) noexcept
+{
+    auto& stage = stages[factor == 4 ? 1 : 0];
+    return channel == 0 ? stage.left.data() : stage.right.data();
+}
+
+void HalfBandOversampler::processUp (const float* left, const float* right, int numSamples) noexcept
+{
+    stageUp (stages[0], left, right, numSamples);
+    if (factor == 4)
+        stageUp (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);
+}
+
+void HalfBandOversampler::processDown (float* left, float* right, int numSamples) noexcept
+{
+    if (factor == 4)
+        stageDown (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);
+    stageDown (stages[0], left, right, numSamples);
+
+    if (!runFraction)
+        return;
+    float* channels[2] = {left, right};
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        float* x = channels[ch];
+        float x1 = fractionHistory[ch][0], x2 = fractionHistory[ch][1];
+        float v = fractionState[ch];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x0 = x[i];
+            const float value1 = fractionDelayInt == 0 ? x0 : x1;
+            const float value2 = fractionDelayInt == 0 ? x1 : x2;
+            v = fractionIsWhole ? value1 : value2 + fractionAlpha * (value1 - v);
+            x2 = x1;
+            x1 = x0;
+            x[i] = v;
+        }
+        fractionHistory[ch] = {x1, x2};
+        fractionState[ch] = v;
+    }
+}
