@@ -235,21 +235,18 @@ void VeskReverb::MaskedLine::clear() noexcept
     std::fill (data.begin(), data.end(), 0.0f);
 }
 
-void VeskReverb::Allpass::prepare (int samples, float newGain)
-{
-    length = samples;
-    data.assign ((size_t)length, 0.0f);
-    index = 0;
-    gain = newGain;
-}
-
 void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
                                    float* y3) const noexcept
 {
     for (int k = 0; k < numLines; k += 4)
     {
         // The four samples of a read lie next to each other unless they wrap around the line's end.
-        std::array<float, 16> rows;
+        // One row per line, oldest first; the rows are then turned into one array per neighbour.
+#if defined(__SSE2__)
+        __m128 rows[4];
+#else
+        std::array<std::array<float, 4>, 4> rows;
+#endif
         for (int j = 0; j < 4; ++j)
         {
             const auto line = (size_t)(k + j);
@@ -257,54 +254,35 @@ void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float
             const std::uint32_t mask = lineMask[line];
             const std::uint32_t at = lineWrite - (std::uint32_t)whole[k + j];
             const std::uint32_t oldest = (at - 3) & mask;
-            float* row = rows.data() + 4 * j;
-            if (oldest <= mask - 3)
-            {
-                std::copy_n (data + oldest, 4, row);
-            }
-            else
-            {
-                row[0] = data[oldest];
-                row[1] = data[(at - 2) & mask];
-                row[2] = data[(at - 1) & mask];
-                row[3] = data[at & mask];
-            }
+            const bool contiguous = oldest <= mask - 3;
+#if defined(__SSE2__)
+            rows[j] = contiguous ? _mm_loadu_ps (data + oldest)
+                                 : _mm_setr_ps (data[oldest], data[(at - 2) & mask], data[(at - 1) & mask],
+                                                data[at & mask]);
+#else
+            auto& row = rows[(size_t)j];
+            row = contiguous ? std::array<float, 4>{data[oldest], data[oldest + 1], data[oldest + 2],
+                                                    data[oldest + 3]}
+                             : std::array<float, 4>{data[oldest], data[(at - 2) & mask],
+                                                    data[(at - 1) & mask], data[at & mask]};
+#endif
         }
-        for (int j = 0; j < 4; ++j)
+#if defined(__SSE2__)
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        _mm_storeu_ps (y3 + k, rows[0]);
+        _mm_storeu_ps (y2 + k, rows[1]);
+        _mm_storeu_ps (y1 + k, rows[2]);
+        _mm_storeu_ps (y0 + k, rows[3]);
+#else
+        for (size_t j = 0; j < 4; ++j)
         {
-            y3[k + j] = rows[(size_t)(4 * j)];
-            y2[k + j] = rows[(size_t)(4 * j + 1)];
-            y1[k + j] = rows[(size_t)(4 * j + 2)];
-            y0[k + j] = rows[(size_t)(4 * j + 3)];
+            y3[k + (int)j] = rows[j][0];
+            y2[k + (int)j] = rows[j][1];
+            y1[k + (int)j] = rows[j][2];
+            y0[k + (int)j] = rows[j][3];
         }
+#endif
     }
-}
-
-void VeskReverb::Allpass::processBlock (float* x, int count) noexcept
-{
-    while (count > 0)
-    {
-        const int run = std::min (count, length - index);
-        float* d = data.data() + index;
-        const float g = gain;
-        for (int i = 0; i < run; ++i)
-        {
-            const float v = d[i] - g * x[i];
-            d[i] = x[i] + g * v;
-            x[i] = v;
-        }
-        index += run;
-        if (index >= length)
-            index = 0;
-        x += run;
-        count -= run;
-    }
-}
-
-void VeskReverb::Allpass::clear() noexcept
-{
-    std::fill (data.begin(), data.end(), 0.0f);
-    index = 0;
 }
 
 void VeskReverb::Channel::clear() noexcept
@@ -936,20 +914,30 @@ void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals&
             modulatedPhase[j] = phase;
             modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
         }
+        // Reads first (never at the write position, as every delay is at least one sample), then
+        // the arithmetic over all eight, then the writes.
+        std::array<float, numModulated> newer, older, fractions, written;
         for (size_t j = 0; j < numModulated; ++j)
         {
             const float delay = modulatedDelays[j];
             const int samples = (int)delay;
-            const float t = delay - (float)samples;
-            float* data = modulatedLines[j].start;
+            fractions[j] = delay - (float)samples;
+            const float* data = modulatedLines[j].start;
             const std::uint32_t mask = modulatedLines[j].mask;
             const std::uint32_t at = lineWrite - (std::uint32_t)samples;
-            const float a = data[at & mask];
-            const float value = a + t * (data[(at - 1) & mask] - a);
+            newer[j] = data[at & mask];
+            older[j] = data[(at - 1) & mask];
+        }
+        for (size_t j = 0; j < numModulated; ++j)
+        {
+            const float a = newer[j];
+            const float value = a + fractions[j] * (older[j] - a);
             const float v = value - 0.5f * o[j];
-            data[lineWrite & mask] = o[j] + 0.5f * v;
+            written[j] = o[j] + 0.5f * v;
             o[j] = v;
         }
+        for (size_t j = 0; j < numModulated; ++j)
+            modulatedLines[j].start[lineWrite & modulatedLines[j].mask] = written[j];
 
         // Late sums.
         float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);

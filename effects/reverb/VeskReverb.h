@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/reverb/ReverbAllpass.h"
 #include "effects/reverb/ReverbFilters.h"
 #include "effects/reverb/ReverbPatterns.h"
 #include "effects/reverb/ReverbPitchShifter.h"
@@ -101,27 +102,7 @@ private:
         void clear() noexcept;
     };
 
-    struct Allpass
-    {
-        std::vector<float> data;
-        int length = 2;
-        int index = 0;
-        float gain = 0.5f;
-
-        void prepare (int samples, float newGain);
-        void clear() noexcept;
-        float process (float x) noexcept
-        {
-            const float v = data[(size_t)index] - gain * x;
-            data[(size_t)index] = x + gain * v;
-            if (++index >= length)
-                index = 0;
-            return v;
-        }
-        // The same for a run of samples, in place: the samples in one stretch up to the end of the
-        // line never read one another's writes, so each stretch runs as one loop.
-        void processBlock (float* x, int count) noexcept;
-    };
+    using Allpass = ReverbAllpass;
 
     enum SmoothedIndex : int
     {
