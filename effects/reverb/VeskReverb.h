@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/reverb/ReverbAllpass.h"
 #include "effects/reverb/ReverbFilters.h"
 #include "effects/reverb/ReverbPatterns.h"
 #include "effects/reverb/ReverbPitchShifter.h"
@@ -87,35 +88,21 @@ public:
     int getPredelayLength() const noexcept { return predelayL.size(); }
 
 private:
-    // A power-of-two line written at a masked index.
+    // A power-of-two line written at a masked index, starting `offset` floats into its storage.
+    // Lines that are written at the same index each sample start at different offsets, so that their
+    // writes do not all fall into the same cache sets.
     struct MaskedLine
     {
         std::vector<float> data;
+        float* start = nullptr;
         std::uint32_t mask = 0;
 
-        void prepare (int minimumLength);
-        int size() const noexcept { return (int)data.size(); }
+        void prepare (int minimumLength, int offset = 0);
+        int size() const noexcept { return (int)mask + 1; }
         void clear() noexcept;
     };
 
-    struct Allpass
-    {
-        std::vector<float> data;
-        int length = 2;
-        int index = 0;
-        float gain = 0.5f;
-
-        void prepare (int samples, float newGain);
-        void clear() noexcept;
-        float process (float x) noexcept
-        {
-            const float v = data[(size_t)index] - gain * x;
-            data[(size_t)index] = x + gain * v;
-            if (++index >= length)
-                index = 0;
-            return v;
-        }
-    };
+    using Allpass = ReverbAllpass;
 
     enum SmoothedIndex : int
     {
@@ -164,8 +151,33 @@ private:
         void clear() noexcept;
     };
 
+    // Up to 32 samples from a grid point on: the settings' smoothers, the input stage, the network
+    // sample by sample, then the output stage.
+    static constexpr int chunkSize = 32;
+    struct ChunkValues
+    {
+        std::array<float, chunkSize> fade, shimmer, width, extra, spring, mix;
+        int tapSwitch = chunkSize; // samples from here on read the taps loaded mid-chunk
+        std::array<int, ReverbPatterns::numTaps> tapReadL{}, tapReadR{};
+        std::array<float, ReverbPatterns::numTaps> tapGains{};
+    };
+    struct ChunkSignals
+    {
+        std::array<float, chunkSize> dryL, dryR, tankL, tankR, erL, erR, lateL, lateR;
+    };
+
     void setSmootherTargets() noexcept;
-    void processSample (float& left, float& right) noexcept;
+    void processChunk (float* left, float* right, int count) noexcept;
+    void stepControls (int count, ChunkValues& values) noexcept;
+    void runInput (const float* left, const float* right, int count, const ChunkValues& values,
+                   ChunkSignals& signals) noexcept;
+    void runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
+                     bool shimmerInLoop) noexcept;
+    // The four samples around each line's read point, newest (y0) to oldest (y3), `whole[k]`
+    // samples and more behind the write position.
+    void gatherNeighbours (const int* whole, float* y0, float* y1, float* y2, float* y3) const noexcept;
+    void runOutput (float* left, float* right, int count, const ChunkValues& values,
+                    const ChunkSignals& signals) noexcept;
     void recomputeCharacter() noexcept;
     void recomputeColour() noexcept;
     void recomputeLineLengths() noexcept;

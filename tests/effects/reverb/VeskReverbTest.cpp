@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -40,6 +42,85 @@ std::vector<float> impulseResponse (OrvaneReverb::Parameters parameters, double 
     response[0] = right[0] = 0.1f;
     reverb.process (response.data(), right.data(), (int)response.size());
     return response;
+}
+
+// A run of the engine that touches its paths: blocks of odd and even lengths, a pattern change,
+// the shimmer switched, settings moved, and samples that are not finite in the input. Returns a
+// hash of the bits of every output sample.
+struct RecordedRun
+{
+    double sampleRate;
+    int pattern;
+    float shimmer;
+    float character;
+    float saturation;
+    float size;
+    int laterPattern;
+    float laterShimmer;
+};
+
+template <typename Engine> std::uint64_t recordedRunHash (const RecordedRun& run)
+{
+    Engine engine;
+    engine.pattern = run.pattern;
+    engine.shimmerAmount = run.shimmer;
+    engine.character = run.character;
+    engine.saturation = run.saturation;
+    engine.size = run.size;
+    engine.prepare (run.sampleRate);
+
+    std::uint32_t seed = 777u;
+    const auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 8388608.0f - 1.0f;
+    };
+
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto addBits = [&hash] (float value)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        for (int b = 0; b < 4; ++b)
+            hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+    };
+
+    static constexpr int blockSizes[] = {1, 31, 32, 33, 97, 7, 64, 200, 512};
+    std::vector<float> left (512), right (512);
+    for (int block = 0; block < 60; ++block)
+    {
+        if (block == 25)
+        {
+            engine.pattern = run.laterPattern;
+            engine.shimmerAmount = run.laterShimmer;
+            engine.tone = 0.4f;
+            engine.width = 1.6f;
+            engine.predelayMs = 120.0f;
+            engine.modDepth = 0.7f;
+        }
+        if (block == 40)
+            engine.applyGrainOption (0);
+
+        const int count = blockSizes[block % 9];
+        for (int i = 0; i < count; ++i)
+        {
+            const bool burst = block < 24 && i % 3 == 0;
+            left[(size_t)i] = burst ? noise() : 0.0f;
+            right[(size_t)i] = burst ? noise() : 0.0f;
+        }
+        if (block == 12)
+        {
+            left[3] = std::numeric_limits<float>::quiet_NaN();
+            right[5] = -std::numeric_limits<float>::infinity();
+        }
+        engine.process (left.data(), right.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            addBits (left[(size_t)i]);
+            addBits (right[(size_t)i]);
+        }
+    }
+    return hash;
 }
 } // namespace
 
@@ -266,4 +347,34 @@ TEST (VeskReverbTest, ShimmerAddsTheShiftedPitch)
                4.0 * levelAt (OrvaneReverb::modeHall, 1.0f, 600.0));
     EXPECT_GT (levelAt (OrvaneReverb::modeShimmer, 0.0f, 1200.0),
                4.0 * levelAt (OrvaneReverb::modeHall, 0.0f, 1200.0));
+}
+
+// The engine's output stays bit for bit what it was when these hashes were recorded (before its
+// processing was reorganised for speed), across rates, patterns, the shimmer and mid-run changes.
+TEST (VeskReverbTest, OutputMatchesTheRecording)
+{
+    struct Case
+    {
+        RecordedRun run;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {{48000.0, ReverbPatterns::hall, 0.0f, 0.5f, 0.15f, 1.0f, ReverbPatterns::hall, 0.0f},
+         0x030d16836db6b724ull},
+        {{48000.0, ReverbPatterns::hall, 0.6f, 0.5f, 0.15f, 1.0f, ReverbPatterns::plate, 0.0f},
+         0x37a34a90d30d5a41ull},
+        {{44100.0, ReverbPatterns::spring, 0.0f, 1.0f, 0.0f, 2.0f, ReverbPatterns::plate, 0.8f},
+         0x4f468dc941a593b8ull},
+        {{96000.0, ReverbPatterns::room, 0.0f, 0.2f, 0.7f, 0.5f, ReverbPatterns::chamber, 1.0f},
+         0x92736a1fe9f018c8ull},
+        {{22050.0, ReverbPatterns::chamber, 0.3f, 0.8f, 1.0f, 0.2f, ReverbPatterns::spring, 0.3f},
+         0xfec801f156845512ull},
+        {{8000.0, ReverbPatterns::hall, 0.0f, 0.0f, 0.4f, 0.2f, ReverbPatterns::room, 0.5f},
+         0x56cf37c7ee0cc525ull},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.run.sampleRate << " Hz, pattern " << c.run.pattern);
+        EXPECT_EQ (recordedRunHash<VeskReverb> (c.run), c.hash);
+    }
 }
