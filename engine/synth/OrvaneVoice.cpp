@@ -14,24 +14,6 @@ constexpr float driftRates[3] = {0.06f, 0.09f, 0.12f}; // Hz, VCO1..VCO3
 constexpr float wobbleRate = 0.05f;                    // Hz
 constexpr float wheelLfoRate = 5.0f;                   // Hz
 
-// The destinations the voice reads.
-constexpr int routedDests[] = {ModDest::pitch,
-                               ModDest::vco1Pitch,
-                               ModDest::vco2Pitch,
-                               ModDest::vco3Pitch,
-                               ModDest::vco1PulseWidth,
-                               ModDest::vco2PulseWidth,
-                               ModDest::vco3PulseWidth,
-                               ModDest::cutoff,
-                               ModDest::resonance,
-                               ModDest::amp,
-                               ModDest::pan,
-                               ModDest::fm2to1,
-                               ModDest::fm3to1,
-                               ModDest::fm3to2,
-                               ModDest::lfo1Depth,
-                               ModDest::lfo2Depth};
-
 float sinOfCycle (float phase) noexcept
 {
     return std::sin (voicemath::twoPi * phase);
@@ -681,8 +663,9 @@ int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n)
             sources[ModSource::modEnv] = em[i];
             modMatrix.apply();
 
-            for (const int d : routedDests)
-                routeOut[d][i] = modMatrix.dest (d);
+            // Every destination a matrix row can choose (the first choice is "none").
+            for (size_t choice = 1; choice < kMatrixDestMap.size(); ++choice)
+                routeOut[kMatrixDestMap[choice]][i] = modMatrix.dest (kMatrixDestMap[choice]);
         }
 
         if (glideLength >= 1 && glideCounter < glideLength)
