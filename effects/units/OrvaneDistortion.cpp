@@ -138,12 +138,7 @@ void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left, 
             double* ic = integral[ch];
             for (int i = 1; i <= k; ++i)
                 ic[i] = shapeIntegral (uc[i]);
-            for (int i = 0; i < k; ++i)
-                out[i] = (ic[i + 1] - ic[i]) / (uc[i + 1] - uc[i]);
-            // Where the input hardly moved, the curve at the midpoint instead.
-            for (int i = 0; i < k; ++i)
-                if (!(std::abs (uc[i + 1] - uc[i]) > 0.0001))
-                    out[i] = shape ((uc[i + 1] + uc[i]) / 2.0);
+            unitmath::antiderivativeQuotients (uc, ic, out, k, 0.0001, shape);
             for (int i = 0; i < k; ++i)
                 x[i] = (float)out[i];
 

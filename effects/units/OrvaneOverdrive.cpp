@@ -226,13 +226,10 @@ void OrvaneOverdrive::clipRun (int voicing, std::array<ClipMemory, 2>& memory, f
                     ic[i] = uc[i] >= 0.0 ? ic[i] : 1.96 * ic[i] - 0.96;
             }
 
-            for (int i = 0; i < k; ++i)
-                out[i] = (ic[i + 1] - ic[i]) / (uc[i + 1] - uc[i]);
-            // Where the input hardly moved, the curve at the midpoint instead.
-            for (int i = 0; i < k; ++i)
-                if (!(std::abs (uc[i + 1] - uc[i]) > threshold))
-                    out[i] =
-                        isRed ? redShape ((uc[i + 1] + uc[i]) / 2.0) : blueShape ((uc[i + 1] + uc[i]) / 2.0);
+            if (isRed)
+                unitmath::antiderivativeQuotients (uc, ic, out, k, threshold, redShape);
+            else
+                unitmath::antiderivativeQuotients (uc, ic, out, k, threshold, blueShape);
 
             if (isRed)
                 for (int i = 0; i < k; ++i)

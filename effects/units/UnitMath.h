@@ -62,6 +62,22 @@ inline void sqrt (double* values, int n) noexcept
         values[i] = std::sqrt (values[i]);
 }
 
+// The antiderivative form of a waveshaper over a run of k samples: with u[0] and integral[0] the
+// previous sample's input and antiderivative, out[i] = (integral[i + 1] - integral[i]) /
+// (u[i + 1] - u[i]), or the curve at the midpoint where the input moved by no more than
+// `threshold`. The quotients are computed in one loop, the rare fallback patched afterwards.
+template <typename Shape>
+inline void antiderivativeQuotients (const double* u, const double* integral, double* out, int k,
+                                     double threshold, Shape shape) noexcept
+{
+    for (int i = 0; i < k; ++i)
+        out[i] = (integral[i + 1] - integral[i]) / (u[i + 1] - u[i]);
+
+    for (int i = 0; i < k; ++i)
+        if (!(std::abs (u[i + 1] - u[i]) > threshold))
+            out[i] = shape ((u[i + 1] + u[i]) / 2.0);
+}
+
 inline float clampFloat (float value, float lo, float hi) noexcept
 {
     return value < lo ? lo : (value > hi ? hi : value);
