@@ -1,4 +1,5 @@
 #include "engine/synth/OrvaneVoice.h"
+#include "engine/TargetClones.h"
 
 #include "engine/synth/OrvaneSound.h"
 
@@ -402,7 +403,7 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     return k;
 }
 
-int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start, int n) noexcept
+ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start, int n) noexcept
 {
     auto& sources = modMatrix.sources;
 
@@ -579,7 +580,7 @@ int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start, 
     return written;
 }
 
-int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
+ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
 {
     auto& sources = modMatrix.sources;
 

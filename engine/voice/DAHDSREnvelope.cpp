@@ -1,4 +1,5 @@
 #include "engine/voice/DAHDSREnvelope.h"
+#include "engine/TargetClones.h"
 
 void DAHDSREnvelope::prepare (double newSampleRate) noexcept
 {
@@ -29,7 +30,7 @@ void DAHDSREnvelope::release() noexcept
     enterStage (EnvStage::Release);
 }
 
-void DAHDSREnvelope::process (float* out, int numSamples) noexcept
+ORVANE_TARGET_CLONES void DAHDSREnvelope::process (float* out, int numSamples) noexcept
 {
     int done = 0;
 
@@ -117,7 +118,7 @@ int DAHDSREnvelope::runDelay (float* out, int n) noexcept
     return n;
 }
 
-int DAHDSREnvelope::runAttack (float* out, int n) noexcept
+ORVANE_TARGET_CLONES int DAHDSREnvelope::runAttack (float* out, int n) noexcept
 {
     float x[maxRun];
     const int count = advanceStage (attackTime, x, n);
@@ -155,7 +156,7 @@ int DAHDSREnvelope::runHold (float* out, int n) noexcept
     return n;
 }
 
-int DAHDSREnvelope::runDecay (float* out, int n) noexcept
+ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
 {
     float x[maxRun], shape030[maxRun];
     const int count = advanceStage (decayTime, x, n);
@@ -210,7 +211,7 @@ int DAHDSREnvelope::runSustain (float* out, int n) noexcept
     return n;
 }
 
-int DAHDSREnvelope::runRelease (float* out, int n) noexcept
+ORVANE_TARGET_CLONES int DAHDSREnvelope::runRelease (float* out, int n) noexcept
 {
     float x[maxRun];
     const int count = advanceStage (releaseTime, x, n);

@@ -1,4 +1,5 @@
 #include "engine/voice/DualFilter.h"
+#include "engine/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,7 +312,7 @@ void DualFilter::restoreStates (const States& states) noexcept
     post = states.post;
 }
 
-void DualFilter::process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
+ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
                           float* out, int numSamples) noexcept
 {
     // In chunks of separate passes over arrays: the control values, the coefficients and the
@@ -354,7 +355,7 @@ void DualFilter::process (const float* x, const float* cutoffMod, const float* r
     }
 }
 
-void DualFilter::controlChunk (const float* cutoffMod, const float* resonanceMod, const float* env, Chunk& c,
+ORVANE_TARGET_CLONES void DualFilter::controlChunk (const float* cutoffMod, const float* resonanceMod, const float* env, Chunk& c,
                                int n) noexcept
 {
     // The one-sample form's control(), a pass per step; the exponentials are skipped where that
@@ -410,7 +411,7 @@ void DualFilter::controlChunk (const float* cutoffMod, const float* resonanceMod
     frequency = c.frequency[n - 1];
 }
 
-void DualFilter::coefficientsChunk (Chunk& c, int n) noexcept
+ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexcept
 {
     // The coefficients are a function of the frequency (and of settings whose change empties the
     // cache), so only the samples whose frequency differs from the one before are computed, all
@@ -492,7 +493,7 @@ void DualFilter::coefficientsChunk (Chunk& c, int n) noexcept
     }
 }
 
-void DualFilter::driveChunk (const float* x, Chunk& c, int n) const noexcept
+ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int n) const noexcept
 {
     // driveInput() and the per-sample factors of the filters that need no state, as array passes.
     if (type == lp24)
@@ -599,7 +600,7 @@ template <bool warm> void DualFilter::runChunk (Chunk& c, int begin, int end) no
     }
 }
 
-template <bool warm> void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm> ORVANE_TARGET_CLONES void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
 {
     // runLadders() over the chunk: only the saturators inside the feedback loops (and, with the
     // character ladder's feedback, the serial routing's, which then runs in that loop's shadow)
@@ -685,7 +686,7 @@ template <bool warm> void DualFilter::runLaddersChunk (Chunk& c, int begin, int 
 }
 
 template <int svfType, bool warm>
-void DualFilter::runStateVariableChunk (Chunk& c, int begin, int end) noexcept
+ORVANE_TARGET_CLONES void DualFilter::runStateVariableChunk (Chunk& c, int begin, int end) noexcept
 {
     float ic1 = svf.ic1, ic2 = svf.ic2;
     auto stages = post;
@@ -715,7 +716,7 @@ void DualFilter::runStateVariableChunk (Chunk& c, int begin, int end) noexcept
     post = stages;
 }
 
-template <bool warm> void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm> ORVANE_TARGET_CLONES void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
 {
     SvfSection band1 = vowelBand1, band2 = vowelBand2;
     auto stages = post;

@@ -1,4 +1,5 @@
 #include "engine/voice/OrvaneOscillator.h"
+#include "engine/TargetClones.h"
 
 void OrvaneOscillator::prepare (double newSampleRate) noexcept
 {
@@ -119,7 +120,7 @@ inline float polyBlepSelect (float t, float inc) noexcept
 }
 } // namespace
 
-void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones, const float* fmIn,
+ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                                 const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped,
                                 int n) noexcept
 {
@@ -132,7 +133,7 @@ void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones,
     }
 }
 
-void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
+ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                                      const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped,
                                      int n) noexcept
 {

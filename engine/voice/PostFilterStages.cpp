@@ -1,4 +1,5 @@
 #include "engine/voice/PostFilterStages.h"
+#include "engine/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ void PostFilterStages::prepare (double sampleRate) noexcept
     colourHighCoefficient = onePole (7200.0);
 }
 
-void PostFilterStages::process (float* y, int numSamples) noexcept
+ORVANE_TARGET_CLONES void PostFilterStages::process (float* y, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += maxChunk)
     {
@@ -38,7 +39,7 @@ void PostFilterStages::process (float* y, int numSamples) noexcept
     }
 }
 
-void PostFilterStages::finishChunk (float* v, int n) noexcept
+ORVANE_TARGET_CLONES void PostFilterStages::finishChunk (float* v, int n) noexcept
 {
     float saturated[maxChunk];
 

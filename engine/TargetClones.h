@@ -1,0 +1,15 @@
+#pragma once
+
+// ORVANE_TARGET_CLONES marks a block-level DSP function that is compiled twice: for CPUs with
+// AVX2 and for the x86-64 baseline. The loader picks one copy for the machine it runs on, once.
+// Neither copy may fuse a multiply and an add (FMA is not among the targets), so both perform the
+// same IEEE operations in the same order and give the same output bits; the AVX2 copy only does
+// more of them per instruction.
+//
+// Mark functions that each process a whole block or chunk: a marked function cannot be inlined
+// into its caller, and everything it inlines is compiled for its target.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define ORVANE_TARGET_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define ORVANE_TARGET_CLONES
+#endif
