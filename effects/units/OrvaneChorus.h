@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -72,5 +74,5 @@ private:
     float feedbackLeft = 0.0f, feedbackRight = 0.0f;
     bool bypassed = true, tailActive = false;
     int tailSamples = 0;
-    juce::Random random;
+    SampleRandom random;
 };

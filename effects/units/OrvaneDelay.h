@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -100,5 +102,5 @@ private:
     std::array<std::array<AllPass, 4>, 2> allPasses;
     float tapeLowCoeff = 0.0f, tapeBoostCoeff = 0.0f;
     float lastHiCutFrequency = -1.0f, hiCutCoeff = 0.0f;
-    juce::Random random;
+    SampleRandom random;
 };

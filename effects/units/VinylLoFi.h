@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -75,7 +77,7 @@ private:
     std::array<float, 2> hissState{};
     float hissCoeff = 0.0f, warmthCoeff = 0.0f;
     float holdPhase = 0.0f, holdLeft = 0.0f, holdRight = 0.0f;
-    juce::Random random;
+    SampleRandom random;
     std::vector<float> lineLeft, lineRight;
     int writePos = 0;
 };

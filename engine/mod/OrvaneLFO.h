@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -85,7 +87,7 @@ private:
     std::int32_t shape = sine;
     float heldValue = 0.0f;
     float randFrom = 0.0f, randTo = 0.0f;
-    juce::Random random;
+    SampleRandom random;
 
     float increment = 1.0f / 44100.0f; // rateHz / sampleRate
     float dt = 1.0f / 44100.0f;

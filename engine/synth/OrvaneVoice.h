@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
 #include "engine/mod/ModMatrix.h"
 #include "engine/voice/DAHDSREnvelope.h"
 #include "engine/voice/DualFilter.h"
@@ -222,7 +223,7 @@ private:
     std::array<float, 3> driftPhases{0.0f, 0.37f, 0.71f};
     float voiceOffset = 0.0f;
     float driftWalk = 0.0f;
-    juce::Random random;
+    SampleRandom random;
     float lastVco2 = 0.0f, lastVco3 = 0.0f;
 
     // Lifetime.

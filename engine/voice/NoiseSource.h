@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -65,7 +67,7 @@ private:
     float draw() noexcept;
     void updateRate() noexcept;
 
-    juce::Random random;
+    SampleRandom random;
     double sampleRate = 44100.0;
     float level = 0.5f;
     bool on = false;

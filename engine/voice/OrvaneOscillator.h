@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SampleRandom.h"
 #include "engine/voice/VoiceMath.h"
 
 #include <juce_core/juce_core.h>
@@ -93,7 +94,7 @@ private:
     float toneCoefficient = 1.0f;
     float warmthCoefficient = 0.28f;
     std::int32_t octaveIndex = 1;
-    juce::Random random;
+    SampleRandom random;
 
     // Derived from the settings above.
     float invSampleRate = 1.0f / 44100.0f;
