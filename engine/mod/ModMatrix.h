@@ -2,7 +2,9 @@
 
 #include "engine/mod/ModRoute.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // A voice's modulation routes with their source slots and destination accumulators. The voice
@@ -46,6 +48,46 @@ public:
     }
 
     float dest (int slot) const noexcept { return dests[(size_t)slot]; }
+
+    // apply() over n samples at once, with the same arithmetic for every sample. perSample[s]
+    // holds source s's n values where that source changes within the stretch, or is null where
+    // `sources` holds its value throughout. Every destination an enabled route writes gets its
+    // n values in out[d]; other rows of `out` are left as they are. Afterwards the destinations
+    // (and dest()) hold the last sample's values, as after apply() on that sample.
+    template <size_t rowLength>
+    void applyChunk (const std::array<const float*, ModSource::count>& perSample,
+                     float (&out)[ModDest::count][rowLength], int n) noexcept
+    {
+        if (dirty)
+            compile();
+
+        if (n < 1)
+            return;
+
+        for (int r = 0; r < numActive; ++r)
+            std::fill (out[active[(size_t)r].dest], out[active[(size_t)r].dest] + n, 0.0f);
+
+        for (int r = 0; r < numActive; ++r)
+        {
+            const auto& route = active[(size_t)r];
+            float* const d = out[route.dest];
+            const float amount = route.amount;
+
+            if (const float* const values = perSample[(size_t)route.source])
+                for (int i = 0; i < n; ++i)
+                    d[i] += values[i] * amount;
+            else
+            {
+                const float value = sources[(size_t)route.source];
+
+                for (int i = 0; i < n; ++i)
+                    d[i] += value * amount;
+            }
+        }
+
+        for (int r = 0; r < numActive; ++r)
+            dests[(size_t)active[(size_t)r].dest] = out[active[(size_t)r].dest][n - 1];
+    }
 
     // Written by the voice before apply(); slot 0 stays 0.
     std::array<float, ModSource::count> sources{};

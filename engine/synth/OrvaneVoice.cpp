@@ -403,7 +403,8 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     return k;
 }
 
-ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start, int n) noexcept
+ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
+                                                                 int n) noexcept
 {
     auto& sources = modMatrix.sources;
 
@@ -656,19 +657,6 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         l1s[i] = l1;
         l2s[i] = l2;
 
-        if (routesUsed)
-        {
-            sources[ModSource::lfo1] = l1;
-            sources[ModSource::lfo2] = l2;
-            sources[ModSource::filterEnv] = ef[i];
-            sources[ModSource::modEnv] = em[i];
-            modMatrix.apply();
-
-            // Every destination a matrix row can choose (the first choice is "none").
-            for (size_t choice = 1; choice < kMatrixDestMap.size(); ++choice)
-                routeOut[kMatrixDestMap[choice]][i] = modMatrix.dest (kMatrixDestMap[choice]);
-        }
-
         if (glideLength >= 1 && glideCounter < glideLength)
         {
             glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
@@ -691,6 +679,26 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
             wheelLfoPhase -= voicemath::twoPi;
 
         sines[i] = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+    }
+
+    if (routesUsed)
+    {
+        // Every destination a matrix row can choose (the first choice is "none"); those no
+        // route writes stay 0.
+        for (size_t choice = 1; choice < kMatrixDestMap.size(); ++choice)
+            std::fill (routeOut[kMatrixDestMap[choice]], routeOut[kMatrixDestMap[choice]] + count, 0.0f);
+
+        std::array<const float*, ModSource::count> perSample{};
+        perSample[ModSource::lfo1] = l1s;
+        perSample[ModSource::lfo2] = l2s;
+        perSample[ModSource::filterEnv] = ef;
+        perSample[ModSource::modEnv] = em;
+        modMatrix.applyChunk (perSample, routeOut, count);
+
+        sources[ModSource::lfo1] = l1s[count - 1];
+        sources[ModSource::lfo2] = l2s[count - 1];
+        sources[ModSource::filterEnv] = ef[count - 1];
+        sources[ModSource::modEnv] = em[count - 1];
     }
 
     const auto routed = [&] (int d) -> const float* { return routesUsed ? routeOut[d] : noRoute; };

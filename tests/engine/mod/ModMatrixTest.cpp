@@ -1,6 +1,9 @@
 #include "engine/mod/ModMatrix.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstring>
 
 TEST (ModMatrixTest, EveryMatrixChoiceReachesItsSlot)
 {
@@ -82,4 +85,70 @@ TEST (ModMatrixTest, RoutesSumUnscaledIntoTheirDestinationsEverySample)
     matrix.setRoute (15, {ModSource::macro1, ModDest::amp, 2.0f, true});
     matrix.apply();
     EXPECT_EQ (matrix.dest (ModDest::amp), 2.0f);
+}
+
+TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
+{
+    // Routes that share destinations (summing order matters for the bits), mix per-sample and
+    // held sources, include a disabled route and one straight from a held source.
+    const ModRoute routes[] = {
+        {ModSource::lfo1, ModDest::cutoff, 0.37f, true},
+        {ModSource::filterEnv, ModDest::cutoff, -1.3f, true},
+        {ModSource::velocity, ModDest::cutoff, 0.71f, true},
+        {ModSource::lfo2, ModDest::pitch, 2.9f, true},
+        {ModSource::modEnv, ModDest::pan, 0.2f, false},
+        {ModSource::modWheel, ModDest::resonance, 0.45f, true},
+        {ModSource::lfo1, ModDest::resonance, 1.0e-3f, true},
+    };
+
+    constexpr int n = 29;
+    float rows[4][n];
+    juce::Random random (42);
+
+    for (auto& row : rows)
+        for (auto& v : row)
+            v = random.nextFloat() * 2.0f - 1.0f;
+
+    ModMatrix perSample, chunk;
+
+    for (int r = 0; r < (int)std::size (routes); ++r)
+    {
+        perSample.setRoute (r, routes[r]);
+        chunk.setRoute (r, routes[r]);
+    }
+
+    for (auto* m : {&perSample, &chunk})
+    {
+        m->sources[ModSource::velocity] = 0.83f;
+        m->sources[ModSource::modWheel] = -0.4f;
+    }
+
+    const int perSampleSources[] = {ModSource::lfo1, ModSource::lfo2, ModSource::filterEnv,
+                                    ModSource::modEnv};
+    float expected[ModDest::count][n]{};
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int s = 0; s < 4; ++s)
+            perSample.sources[(size_t)perSampleSources[s]] = rows[s][i];
+
+        perSample.apply();
+
+        for (int d = 0; d < ModDest::count; ++d)
+            expected[d][i] = perSample.dest (d);
+    }
+
+    std::array<const float*, ModSource::count> values{};
+
+    for (int s = 0; s < 4; ++s)
+        values[(size_t)perSampleSources[s]] = rows[s];
+
+    float out[ModDest::count][32]{};
+    chunk.applyChunk (values, out, n);
+
+    for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan})
+    {
+        EXPECT_EQ (0, std::memcmp (expected[d], out[d], sizeof (expected[d]))) << "destination " << d;
+        EXPECT_EQ (perSample.dest (d), chunk.dest (d)) << "destination " << d << " after the chunk";
+    }
 }
