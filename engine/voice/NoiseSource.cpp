@@ -43,24 +43,3 @@ void NoiseSource::updateRate() noexcept
 
     holdIncrement = (float)(holdRate / sampleRate);
 }
-
-float NoiseSource::draw() noexcept
-{
-    const float w = 2.0f * std::min (random.nextFloat(), 0.9999999f) - 1.0f;
-    float value = w;
-
-    if (type != 0)
-    {
-        auto& b = pinkState;
-        b[0] = 0.99886f * b[0] + 0.0555179f * w;
-        b[1] = 0.99332f * b[1] + 0.0750759f * w;
-        b[2] = 0.969f * b[2] + 0.153852f * w;
-        b[3] = 0.8665f * b[3] + 0.3104856f * w;
-        b[4] = 0.55f * b[4] + 0.5329522f * w;
-        b[5] = -0.7616f * b[5] - 0.016898f * w;
-        value = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w) * 0.11f;
-        b[6] = 0.115926f * w;
-    }
-
-    return value * level;
-}
