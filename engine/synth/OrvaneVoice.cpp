@@ -863,8 +863,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         chunkX[i] = level1 * o1[i] + level2 * o2[i] + level3 * o3[i];
 
     if (subOn)
-        for (int i = 0; i < count; ++i)
-            chunkX[i] += sub.process();
+        sub.addTo (chunkX, count);
 
     if (ringOn)
     {

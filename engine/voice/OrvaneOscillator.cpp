@@ -106,23 +106,9 @@ void OrvaneOscillator::updateDerived() noexcept
     invFall = 1.0f / (1.0f - apex);
 }
 
-namespace
-{
-// voicemath::polyBlep with both of its curves computed and one chosen, so that loops over it
-// vectorise; the bits are the same.
-inline float polyBlepSelect (float t, float inc) noexcept
-{
-    const float x = t / inc;
-    const float rising = 2.0f * x - x * x - 1.0f;
-    const float y = (t - 1.0f) / inc;
-    const float falling = y * y + 2.0f * y + 1.0f;
-    return t < inc ? rising : (t > 1.0f - inc ? falling : 0.0f);
-}
-} // namespace
-
-ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones, const float* fmIn,
-                                const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped,
-                                int n) noexcept
+ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones,
+                                                     const float* fmIn, const std::uint8_t* resetBefore,
+                                                     float* out, std::uint8_t* wrapped, int n) noexcept
 {
     for (int done = 0; done < n; done += blockLength)
     {
@@ -133,9 +119,9 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const f
     }
 }
 
-ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
-                                     const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped,
-                                     int n) noexcept
+ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, const float* pitchSemitones,
+                                                          const float* fmIn, const std::uint8_t* resetBefore,
+                                                          float* out, std::uint8_t* wrapped, int n) noexcept
 {
     using voicemath::clamp;
 
@@ -233,7 +219,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
 
         if (sawAmount != 0.0f || pulse)
             for (int i = 0; i < n; ++i)
-                work[i] = polyBlepSelect (start[i], inc[i]);
+                work[i] = voicemath::polyBlepSelect (start[i], inc[i]);
 
         if (sawAmount != 0.0f)
         {
@@ -255,8 +241,8 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
                 // taking its floor away is taking 1 away from 1 on.
                 float shifted = p + 1.0f - pw;
                 shifted = shifted >= 1.0f ? shifted - 1.0f : shifted;
-                const float value =
-                    (p < pw ? 1.0f : -1.0f) + work[i] - polyBlepSelect (shifted, inc[i]) - (2.0f * pw - 1.0f);
+                const float value = (p < pw ? 1.0f : -1.0f) + work[i] -
+                                    voicemath::polyBlepSelect (shifted, inc[i]) - (2.0f * pw - 1.0f);
                 out[i] += weight * value;
             }
         }
@@ -365,13 +351,13 @@ void OrvaneOscillator::renderSupersaw (const float* start, const float* inc, con
         sidePhases[(size_t)k] = q;
 
         for (int i = 0; i < n; ++i)
-            out[i] += 2.0f * side[i] - 1.0f - polyBlepSelect (side[i], sideInc[i]);
+            out[i] += 2.0f * side[i] - 1.0f - voicemath::polyBlepSelect (side[i], sideInc[i]);
     }
 
     // The centre saw, the mix and the high-pass that follows the pitch.
     for (int i = 0; i < n; ++i)
     {
-        const float centre = 2.0f * start[i] - 1.0f - polyBlepSelect (start[i], inc[i]);
+        const float centre = 2.0f * start[i] - 1.0f - voicemath::polyBlepSelect (start[i], inc[i]);
         out[i] = (centre + 0.75f * out[i]) * 0.575f;
         sideInc[i] = std::min (voicemath::twoPi * inc[i], 0.9f);
     }

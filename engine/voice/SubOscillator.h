@@ -46,11 +46,51 @@ public:
         return out * level;
     }
 
+    // n samples of process() added to out: the phase sample by sample, then the values over the
+    // whole run.
+    void addTo (float* out, int n) noexcept
+    {
+        if (!on)
+            return;
+
+        float phases[maxRun];
+        const float inc = increment;
+
+        for (int done = 0; done < n; done += maxRun)
+        {
+            const int count = n - done < maxRun ? n - done : maxRun;
+            float p = phase;
+
+            for (int i = 0; i < count; ++i)
+            {
+                phases[i] = p;
+                p += inc;
+
+                if (p >= 1.0f)
+                    p -= 1.0f;
+            }
+
+            phase = p;
+            float* const o = out + done;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const float q = phases[i];
+                const float shifted = q + 0.5f >= 1.0f ? q + 0.5f - 1.0f : q + 0.5f;
+                const float value = (q < 0.5f ? 1.0f : -1.0f) + voicemath::polyBlepSelect (q, inc) -
+                                    voicemath::polyBlepSelect (shifted, inc);
+                o[i] += value * level;
+            }
+        }
+    }
+
     bool isOn() const noexcept { return on; }
     float getPhase() const noexcept { return phase; }
 
 private:
     void updateIncrement() noexcept { increment = (float)((0.5 * frequency) / sampleRate); }
+
+    static constexpr int maxRun = 32;
 
     double sampleRate = 44100.0;
     float phase = 0.0f;

@@ -255,4 +255,15 @@ inline float polyBlep (float t, float inc) noexcept
 
     return 0.0f;
 }
+
+// polyBlep() without branches, for loops the compiler vectorises: both sides are computed and
+// one kept, so the value is the same bits.
+inline float polyBlepSelect (float t, float inc) noexcept
+{
+    const float x = t / inc;
+    const float rising = 2.0f * x - x * x - 1.0f;
+    const float y = (t - 1.0f) / inc;
+    const float falling = y * y + 2.0f * y + 1.0f;
+    return t < inc ? rising : (t > 1.0f - inc ? falling : 0.0f);
+}
 } // namespace voicemath

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TEST (SubOscillatorTest, SquareOneOctaveBelowTheNoteAtItsLevel)
 {
@@ -47,4 +49,45 @@ TEST (SubOscillatorTest, SwitchedOffGivesSilenceAndHoldsItsPhase)
     // A new note restarts the phase.
     sub.noteOn (300.0f);
     EXPECT_EQ (sub.getPhase(), 0.0f);
+}
+
+TEST (SubOscillatorTest, RunFormAddsTheSameBitsAsOneSampleAtATime)
+{
+    // Frequencies whose band-limiting steps fall at every kind of phase, runs longer and shorter
+    // than the form's internal pieces, and the off state.
+    for (const float frequency : {55.0f, 1234.5f, 9000.0f, 21000.0f})
+        for (const int length : {1, 7, 32, 33, 100})
+        {
+            SubOscillator single, run;
+
+            for (auto* s : {&single, &run})
+            {
+                s->prepare (44100.0);
+                s->setOn (true);
+                s->setLevel (0.7f);
+                s->noteOn (frequency);
+            }
+
+            std::vector<float> expected (300, 0.25f), added (300, 0.25f);
+
+            for (int done = 0; done < 300; done += length)
+            {
+                const int n = std::min (length, 300 - done);
+
+                for (int i = 0; i < n; ++i)
+                    expected[(size_t)(done + i)] += single.process();
+
+                run.addTo (added.data() + done, n);
+            }
+
+            EXPECT_EQ (expected, added) << frequency << " Hz in runs of " << length;
+            EXPECT_EQ (single.getPhase(), run.getPhase());
+        }
+
+    SubOscillator off;
+    off.noteOn (440.0f);
+    float silent[8] = {1.0f};
+    off.addTo (silent, 8);
+    EXPECT_EQ (silent[0], 1.0f);
+    EXPECT_EQ (off.getPhase(), 0.0f);
 }
