@@ -1,4 +1,5 @@
 #include "effects/reverb/VeskReverb.h"
+#include "engine/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,8 +236,8 @@ void VeskReverb::MaskedLine::clear() noexcept
     std::fill (data.begin(), data.end(), 0.0f);
 }
 
-void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
-                                   float* y3) const noexcept
+ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
+                                                        float* y3) const noexcept
 {
     for (int k = 0; k < numLines; k += 4)
     {
@@ -779,8 +780,8 @@ void VeskReverb::stepControls (int count, ChunkValues& values) noexcept
     }
 }
 
-void VeskReverb::runInput (const float* left, const float* right, int count, const ChunkValues& values,
-                           ChunkSignals& signals) noexcept
+ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* right, int count,
+                                                const ChunkValues& values, ChunkSignals& signals) noexcept
 {
     auto& chL = channels[0];
     auto& chR = channels[1];
@@ -839,8 +840,8 @@ void VeskReverb::runInput (const float* left, const float* right, int count, con
     }
 }
 
-void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
-                             bool shimmerInLoop) noexcept
+ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
+                                                  bool shimmerInLoop) noexcept
 {
     auto& chL = channels[0];
     auto& chR = channels[1];
@@ -1019,8 +1020,9 @@ void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals&
     }
 }
 
-void VeskReverb::runOutput (float* left, float* right, int count, const ChunkValues& values,
-                            const ChunkSignals& signals) noexcept
+ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int count,
+                                                 const ChunkValues& values,
+                                                 const ChunkSignals& signals) noexcept
 {
     const bool quantise = bitDepth < 23.9f;
 

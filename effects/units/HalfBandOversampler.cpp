@@ -1,4 +1,5 @@
 #include "effects/units/HalfBandOversampler.h"
+#include "engine/TargetClones.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -149,7 +150,8 @@ void stageUp (HalfBandOversampler::Stage& stage, const float* left, const float*
     flushStates (c);
 }
 
-void stageDown (HalfBandOversampler::Stage& stage, float* left, float* right, int n) noexcept
+ORVANE_TARGET_CLONES void stageDown (HalfBandOversampler::Stage& stage, float* left, float* right,
+                                     int n) noexcept
 {
     auto& c = stage.down;
     const float* inL = stage.left.data();
@@ -243,14 +245,16 @@ float* HalfBandOversampler::getRaised (int channel) noexcept
     return channel == 0 ? stage.left.data() : stage.right.data();
 }
 
-void HalfBandOversampler::processUp (const float* left, const float* right, int numSamples) noexcept
+ORVANE_TARGET_CLONES void HalfBandOversampler::processUp (const float* left, const float* right,
+                                                          int numSamples) noexcept
 {
     stageUp (stages[0], left, right, numSamples);
     if (factor == 4)
         stageUp (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);
 }
 
-void HalfBandOversampler::processDown (float* left, float* right, int numSamples) noexcept
+ORVANE_TARGET_CLONES void HalfBandOversampler::processDown (float* left, float* right,
+                                                            int numSamples) noexcept
 {
     if (factor == 4)
         stageDown (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);

@@ -1,4 +1,5 @@
 #include "effects/units/OrvaneChorus.h"
+#include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
 
@@ -108,7 +109,7 @@ void OrvaneChorus::process (float* left, float* right, int numSamples) noexcept
         runTail (numSamples);
 }
 
-void OrvaneChorus::runLines (float* left, float* right, int numSamples) noexcept
+ORVANE_TARGET_CLONES void OrvaneChorus::runLines (float* left, float* right, int numSamples) noexcept
 {
     const bool isVibrato = mode == vibrato;
     const float baseMs = isVibrato ? 1.0f : 3.0f;

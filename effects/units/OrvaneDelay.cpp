@@ -1,4 +1,5 @@
 #include "effects/units/OrvaneDelay.h"
+#include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
 
@@ -141,7 +142,7 @@ float OrvaneDelay::runDiffusion (int channel, float y) noexcept
     return y;
 }
 
-void OrvaneDelay::run (float* left, float* right, int numSamples, bool tail) noexcept
+ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSamples, bool tail) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     const float sr = (float)sampleRate;

@@ -1,4 +1,5 @@
 #include "effects/units/OrvaneDistortion.h"
+#include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
 
@@ -93,8 +94,9 @@ float OrvaneDistortion::clipSample (ClipMemory& m, float x, float slewScale, flo
     return (float)shape ((u + p) / 2.0);
 }
 
-void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left, float* right, int n,
-                                float slewScale, float followerDecay) noexcept
+ORVANE_TARGET_CLONES void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left,
+                                                     float* right, int n, float slewScale,
+                                                     float followerDecay) noexcept
 {
     constexpr int runLength = 64;
     // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.

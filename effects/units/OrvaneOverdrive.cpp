@@ -1,4 +1,5 @@
 #include "effects/units/OrvaneOverdrive.h"
+#include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
 
@@ -152,8 +153,8 @@ float OrvaneOverdrive::clipSample (int voicing, ClipMemory& m, float x, float sa
     return (float)out - bias;
 }
 
-void OrvaneOverdrive::clipRun (int voicing, std::array<ClipMemory, 2>& memory, float* left, float* right,
-                               int n, float sagCoeff) noexcept
+ORVANE_TARGET_CLONES void OrvaneOverdrive::clipRun (int voicing, std::array<ClipMemory, 2>& memory,
+                                                    float* left, float* right, int n, float sagCoeff) noexcept
 {
     constexpr int runLength = 64;
     // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.

@@ -1,4 +1,5 @@
 #include "effects/units/ThreeBandEq.h"
+#include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
 
@@ -162,7 +163,7 @@ void ThreeBandEq::refreshBands() noexcept
     }
 }
 
-void ThreeBandEq::process (float* left, float* right, int numSamples) noexcept
+ORVANE_TARGET_CLONES void ThreeBandEq::process (float* left, float* right, int numSamples) noexcept
 {
     if (bypassed)
         return;

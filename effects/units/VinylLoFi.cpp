@@ -1,4 +1,5 @@
 #include "effects/units/VinylLoFi.h"
+#include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
 
@@ -117,7 +118,7 @@ void VinylLoFi::process (float* left, float* right, int numSamples) noexcept
         runTail (numSamples);
 }
 
-void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
+ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int numSamples) noexcept
 {
     const float sr = (float)sampleRate;
     const int L = (int)lineLeft.size();
