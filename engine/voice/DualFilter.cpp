@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 using voicemath::clamp;
 
@@ -337,19 +338,23 @@ void DualFilter::process (const float* x, const float* cutoffMod, const float* r
         else
             runChunk<false> (c, 0, n);
 
-        float* const y = out + start;
-        std::copy (c.core, c.core + n, y);
-        post.finishChunk (y, n);
+        finishChunk (c, saved, out + start, n);
+    }
+}
 
-        if (!allFinite (y, n))
+void DualFilter::finishChunk (Chunk& c, const States& saved, float* y, int n) noexcept
+{
+    std::copy (c.core, c.core + n, y);
+    post.finishChunk (y, n);
+
+    if (!allFinite (y, n))
+    {
+        restoreStates (saved);
+
+        for (int i = 0; i < n; ++i)
         {
-            restoreStates (saved);
-
-            for (int i = 0; i < n; ++i)
-            {
-                runChunk<false> (c, i, i + 1);
-                y[i] = finish (c.core[i]);
-            }
+            runChunk<false> (c, i, i + 1);
+            y[i] = finish (c.core[i]);
         }
     }
 }
@@ -805,4 +810,251 @@ float DualFilter::runVowel (const Control& control) noexcept
     const float b2 = k * vowelBand2.run (xd, control.g2, k, low);
 
     return (b1 + control.a2 * b2) * (1.15f + 0.6f * res);
+}
+
+bool DualFilter::LadderGroup::add (DualFilter& filter, const float* x, const float* cutoffMod,
+                                   const float* resonanceMod, const float* env, float* out, int n) noexcept
+{
+    if (filter.type != lp24 || filter.routing == 1 || n < 1 || n > chunkSize || (count > 0 && n != length))
+        return false;
+
+    auto& m = members[(size_t)count];
+    filter.controlChunk (cutoffMod, resonanceMod, env, m.chunk, n);
+    filter.coefficientsChunk (m.chunk, n);
+    filter.driveChunk (x, m.chunk, n);
+    m.saved = filter.saveStates();
+    m.filter = &filter;
+    m.out = out;
+    length = n;
+    ++count;
+    return true;
+}
+
+void DualFilter::LadderGroup::run() noexcept
+{
+    // runLaddersChunk() of the parallel routings, for every lane at once: the per-sample choices
+    // become selects between both sides, the lanes' own values come from lane arrays, and lanes
+    // without a filter run on zeros. Each lane does the operations of its filter's loop in its
+    // order, so the bits are those of that loop.
+    if (count == 0)
+        return;
+
+    constexpr int L = lanes;
+    const int n = length;
+
+    // The chunks' inputs, sample-major, lane-minor.
+    float in1[chunkSize][L], uCleanIn[chunkSize][L], kClean[chunkSize][L], in2[chunkSize][L];
+    float kCharacter[chunkSize][L], g1[chunkSize][L], g2[chunkSize][L];
+    float characterGain[chunkSize][L], averageAmount[chunkSize][L], core[chunkSize][L];
+    std::int32_t averageOn[chunkSize][L];
+
+    // The states and the per-filter values.
+    float clean[4][L], character[4][L], lastOutput[L], average[L], warmLow[L], warmShelf[L];
+    float cleanGain[L], ch[L], warmLowCoefficient[L], warmShelfCoefficient[L], warmth[L];
+    std::int32_t warm[L];
+
+    for (int l = 0; l < L; ++l)
+    {
+        if (l >= count)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                in1[i][l] = uCleanIn[i][l] = kClean[i][l] = in2[i][l] = kCharacter[i][l] = 0.0f;
+                g1[i][l] = g2[i][l] = characterGain[i][l] = averageAmount[i][l] = 0.0f;
+                averageOn[i][l] = 0;
+            }
+
+            for (int j = 0; j < 4; ++j)
+                clean[j][l] = character[j][l] = 0.0f;
+
+            lastOutput[l] = average[l] = warmLow[l] = warmShelf[l] = 0.0f;
+            cleanGain[l] = ch[l] = warmLowCoefficient[l] = warmShelfCoefficient[l] = warmth[l] = 0.0f;
+            warm[l] = 0;
+            continue;
+        }
+
+        const auto& f = *members[(size_t)l].filter;
+        const auto& c = members[(size_t)l].chunk;
+        const bool averaging = f.clampedCharacter > 0.05f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            in1[i][l] = c.in1[i];
+            uCleanIn[i][l] = c.uClean[i];
+            kClean[i][l] = c.kClean[i];
+            in2[i][l] = c.in2[i];
+            kCharacter[i][l] = c.kCharacter[i];
+            g1[i][l] = c.g1[i];
+            g2[i][l] = c.g2[i];
+            characterGain[i][l] = c.characterGain[i];
+            averageAmount[i][l] = c.averageAmount[i];
+            averageOn[i][l] = c.resonance[i] > 0.1f && averaging ? 1 : 0;
+        }
+
+        for (int j = 0; j < 4; ++j)
+        {
+            clean[j][l] = f.ladderClean.s[j];
+            character[j][l] = f.ladderCharacter.s[j];
+        }
+
+        lastOutput[l] = f.ladderCharacter.lastOutput;
+        average[l] = f.lowAverage;
+        cleanGain[l] = f.cleanGain;
+        ch[l] = f.clampedCharacter;
+
+        const auto stage = f.post.getWarmStage();
+        warm[l] = f.post.hasWarmStage() ? 1 : 0;
+        warmLow[l] = stage.low;
+        warmShelf[l] = stage.shelf;
+        warmLowCoefficient[l] = stage.lowCoefficient;
+        warmShelfCoefficient[l] = stage.shelfCoefficient;
+        warmth[l] = stage.warmth;
+    }
+
+    // One sample of every lane; tanhOf is the saturator of the feedback loops. Without feedback1
+    // (feedback2), no lane's clean (character) ladder has feedback in the chunk, and the choice
+    // that would skip its saturator is left out.
+    const auto sample = [&] (int i, auto tanhOf, auto feedback1, auto feedback2)
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            // Both sides of every choice are computed, then one taken.
+            float u = uCleanIn[i][l];
+
+            if constexpr (decltype (feedback1)::value)
+            {
+                const float k1 = kClean[i][l], fedBack1 = tanhOf (in1[i][l] - k1 * clean[3][l]);
+                u = k1 == 0.0f ? u : fedBack1;
+            }
+
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v = g1[i][l] * (u - clean[j][l]);
+                const float out = clean[j][l] + v;
+                clean[j][l] = out + v;
+                u = out;
+            }
+
+            const float outClean = cleanGain[l] * u;
+
+            u = in2[i][l];
+
+            if constexpr (decltype (feedback2)::value)
+            {
+                const float k2 = kCharacter[i][l], fedBack2 = u - tanhOf (k2 * lastOutput[l]);
+                u = k2 == 0.0f ? u : fedBack2;
+            }
+
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v = g2[i][l] * (u - character[j][l]);
+                const float out = character[j][l] + v;
+                character[j][l] = out + v;
+                u = out;
+            }
+
+            lastOutput[l] = u;
+            float outCharacter = characterGain[i][l] * u;
+
+            // (Every load is taken before the selects: a load under a choice keeps the loop
+            // from vectorising.)
+            const bool averaged = averageOn[i][l] != 0;
+            const float lastAverage = average[l], amount = averageAmount[i][l];
+            const float movedAverage = lastAverage + 0.002f * (outCharacter - lastAverage);
+            outCharacter = averaged ? outCharacter + movedAverage * amount : outCharacter;
+            average[l] = averaged ? movedAverage : lastAverage;
+
+            const float y = (1.0f - ch[l]) * outClean + ch[l] * outCharacter;
+
+            // PostFilterStages::warmStates().
+            const bool warmed = warm[l] != 0;
+            const float lastLow = warmLow[l], lastShelf = warmShelf[l], w = warmth[l];
+            const float low = lastLow + warmLowCoefficient[l] * (y - lastLow);
+            const float y1 = y - w * low;
+            const float shelf = lastShelf + warmShelfCoefficient[l] * (y1 - lastShelf);
+            warmLow[l] = warmed ? low : lastLow;
+            warmShelf[l] = warmed ? shelf : lastShelf;
+            core[i][l] = warmed ? y1 + 0.48f * w * (y1 - shelf) : y;
+        }
+    };
+
+    const auto run = [&] (auto feedback1, auto feedback2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            // The saturators' arguments are known before the sample runs: where every one is in
+            // the fast range of tanh, its branch-free core gives its bits; otherwise the one-value
+            // form runs.
+            int outOfRange = 0;
+
+            for (int l = 0; l < L; ++l)
+            {
+                if constexpr (decltype (feedback1)::value)
+                    outOfRange +=
+                        voicemath::detail::inTanhRange (in1[i][l] - kClean[i][l] * clean[3][l]) ? 0 : 1;
+
+                if constexpr (decltype (feedback2)::value)
+                    outOfRange += voicemath::detail::inTanhRange (kCharacter[i][l] * lastOutput[l]) ? 0 : 1;
+            }
+
+            if (outOfRange == 0)
+                sample (
+                    i, [] (float x) { return voicemath::detail::tanhCore (x); }, feedback1, feedback2);
+            else
+                sample (
+                    i, [] (float x) { return voicemath::tanh (x); }, feedback1, feedback2);
+        }
+    };
+
+    int feedback1 = 0, feedback2 = 0;
+
+    for (int i = 0; i < n; ++i)
+        for (int l = 0; l < L; ++l)
+        {
+            feedback1 += kClean[i][l] != 0.0f ? 1 : 0;
+            feedback2 += kCharacter[i][l] != 0.0f ? 1 : 0;
+        }
+
+    using On = std::true_type;
+    using Off = std::false_type;
+
+    if (feedback1 > 0)
+    {
+        if (feedback2 > 0)
+            run (On{}, On{});
+        else
+            run (On{}, Off{});
+    }
+    else
+    {
+        if (feedback2 > 0)
+            run (Off{}, On{});
+        else
+            run (Off{}, Off{});
+    }
+
+    for (int l = 0; l < count; ++l)
+    {
+        auto& m = members[(size_t)l];
+        auto& f = *m.filter;
+
+        for (int j = 0; j < 4; ++j)
+        {
+            f.ladderClean.s[j] = clean[j][l];
+            f.ladderCharacter.s[j] = character[j][l];
+        }
+
+        f.ladderCharacter.lastOutput = lastOutput[l];
+        f.lowAverage = average[l];
+
+        if (warm[l] != 0)
+            f.post.setWarmStates (warmLow[l], warmShelf[l]);
+
+        for (int i = 0; i < n; ++i)
+            m.chunk.core[i] = core[i][l];
+
+        f.finishChunk (m.chunk, m.saved, m.out, n);
+    }
+
+    count = 0;
 }
