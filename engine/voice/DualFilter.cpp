@@ -985,19 +985,25 @@ void DualFilter::LadderGroup::run() noexcept
             // The saturators' arguments are known before the sample runs: where every one is in
             // the fast range of tanh, its branch-free core gives its bits; otherwise the one-value
             // form runs.
-            int outOfRange = 0;
+            std::int32_t outOfRange[L];
 
+            // (Unrolled before the vectoriser sees it, this loop would stay scalar.)
+#pragma GCC unroll 1
             for (int l = 0; l < L; ++l)
             {
-                if constexpr (decltype (feedback1)::value)
-                    outOfRange +=
-                        voicemath::detail::inTanhRange (in1[i][l] - kClean[i][l] * clean[3][l]) ? 0 : 1;
-
-                if constexpr (decltype (feedback2)::value)
-                    outOfRange += voicemath::detail::inTanhRange (kCharacter[i][l] * lastOutput[l]) ? 0 : 1;
+                const bool in1Range = !decltype (feedback1)::value ||
+                                      voicemath::detail::inTanhRange (in1[i][l] - kClean[i][l] * clean[3][l]);
+                const bool in2Range = !decltype (feedback2)::value ||
+                                      voicemath::detail::inTanhRange (kCharacter[i][l] * lastOutput[l]);
+                outOfRange[l] = in1Range & in2Range ? 0 : 1;
             }
 
-            if (outOfRange == 0)
+            std::int32_t anyOutOfRange = 0;
+
+            for (int l = 0; l < L; ++l)
+                anyOutOfRange |= outOfRange[l];
+
+            if (anyOutOfRange == 0)
                 sample (
                     i, [] (float x) { return voicemath::detail::tanhCore (x); }, feedback1, feedback2);
             else
