@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/voice/DualFilter.h"
+#include "engine/voice/LadderGroup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -55,7 +55,7 @@ public:
 
 protected:
     // Renders the voices chunk by chunk, all voices in turn for each chunk of up to 32 samples, so
-    // that the 24 dB low-pass ladders of several voices run together (see DualFilter::LadderGroup);
+    // that the 24 dB low-pass ladders of several voices run together (see LadderGroup);
     // each voice's samples, and their sum in voice order, are those of rendering the voices one
     // after the other.
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
@@ -67,7 +67,7 @@ private:
     // Adds the current chunk of the voices from..to - 1 that render into the buffer.
     void addChunks (juce::AudioBuffer<float>& outputAudio, int start, int from, int to) noexcept;
 
-    DualFilter::LadderGroup ladders;
+    LadderGroup ladders;
     bool groupLadders = true; // tests only: false renders voice by voice
 
     static bool isValidChannel (int midiChannel) noexcept

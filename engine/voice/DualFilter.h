@@ -14,6 +14,8 @@
 // one bad value cannot silence the voice.
 class DualFilter
 {
+    friend class LadderGroup; // runs the ladders and post stages of several filters together
+
 public:
     enum Type : std::int32_t
     {
@@ -171,6 +173,7 @@ private:
     // The post stages over the filter's output in c.core into y, and the non-finite guard: a chunk
     // with a non-finite output runs again sample by sample from the states saved before it.
     void finishChunk (Chunk& c, const States& saved, float* y, int n) noexcept;
+    void guardChunk (Chunk& c, const States& saved, float* y, int n) noexcept;
 
     // Bilinear prewarp of a frequency (below 20 Hz taken as 20, above 0.49 x rate as that):
     // sine and cosine of the angle, their ratio t, and t / (1 + t) for the one-pole stages.
@@ -209,42 +212,4 @@ private:
     float cachedFrequency = -1.0f;
     std::int32_t cachedType = -1;
     float cachedG1 = 0.0f, cachedG2 = 0.0f, cachedA2 = 0.0f;
-
-public:
-    // The 24 dB low-pass's ladders are serial from sample to sample, so within one filter they
-    // cannot run in vector lanes; a group runs the ladders of several filters' chunks together,
-    // one filter per lane. Each filter's chunk goes in with add() (the passes before the ladders),
-    // run() takes the ladders of all of them and then finishes each chunk (post stages and the
-    // non-finite guard) into the output given to add(). For every filter the output and the states
-    // are exactly those of the block form of process() over the same chunk.
-    class LadderGroup
-    {
-    public:
-        static constexpr int lanes = 8;
-
-        // Takes a chunk of n samples (1..32) of the filter, arrays as for the block form of
-        // process(), and returns true; or returns false, doing nothing, when the chunk cannot go
-        // this way: a filter type other than LP24, the serial routing, or a length other than that
-        // of the chunks already in the group. Then the caller runs the filter's block form itself.
-        bool add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
-                  const float* env, float* out, int n) noexcept;
-
-        bool isFull() const noexcept { return count == lanes; }
-        bool isEmpty() const noexcept { return count == 0; }
-
-        // Runs the ladders of the chunks added and finishes each into its output; empties the group.
-        void run() noexcept;
-
-    private:
-        struct Member
-        {
-            DualFilter* filter = nullptr;
-            float* out = nullptr;
-            Chunk chunk{};
-            States saved{};
-        };
-
-        std::array<Member, lanes> members{};
-        int count = 0, length = 0;
-    };
 };

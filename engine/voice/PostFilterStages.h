@@ -7,6 +7,8 @@
 // saturated presence band) that fades in as character rises.
 class PostFilterStages
 {
+    friend class LadderGroup; // runs the stages of several filters together
+
 public:
     PostFilterStages() { prepare (44100.0); }
 
@@ -70,26 +72,6 @@ public:
 
     static constexpr int maxChunk = 32;
     void finishChunk (float* v, int n) noexcept;
-
-    // The warm stage's two states and what warmStates() computes them with, for an owner that runs
-    // the same steps for several stages at once (one per vector lane).
-    struct WarmStage
-    {
-        float low, shelf;                       // the states
-        float lowCoefficient, shelfCoefficient; // their coefficients
-        float warmth;
-    };
-
-    WarmStage getWarmStage() const noexcept
-    {
-        return {warmLow, warmShelf, warmLowCoefficient, warmShelfCoefficient, warmth};
-    }
-
-    void setWarmStates (float low, float shelf) noexcept
-    {
-        warmLow = low;
-        warmShelf = shelf;
-    }
 
 private:
     float warmLow = 0.0f, warmShelf = 0.0f, colourLow = 0.0f, colourMid = 0.0f, colourHigh = 0.0f;

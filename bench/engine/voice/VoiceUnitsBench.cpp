@@ -1,6 +1,7 @@
 #include "engine/mod/ModMatrix.h"
 #include "engine/voice/DAHDSREnvelope.h"
 #include "engine/voice/DualFilter.h"
+#include "engine/voice/LadderGroup.h"
 #include "engine/voice/NoiseSource.h"
 #include "engine/voice/OrvaneOscillator.h"
 #include "engine/voice/SubOscillator.h"
@@ -288,9 +289,9 @@ static void BM_DualFilterBlockLadders (benchmark::State& state)
 BENCHMARK (BM_DualFilterBlockLadders)->ArgNames ({"resonance", "routing"})->ArgsProduct ({{0, 80}, {0, 1}});
 
 // The same ladders of 16 filters (two full groups) in 32-sample chunks through
-// DualFilter::LadderGroup, the ladders of eight filters at a time in vector lanes; per sample of
+// LadderGroup, the ladders of eight filters at a time in vector lanes; per sample of
 // one filter, as above.
-static void BM_DualFilterLadderGroup (benchmark::State& state)
+static void BM_LadderGroup (benchmark::State& state)
 {
     constexpr int numFilters = 16, chunk = 32;
     std::vector<DualFilter> filters ((size_t)numFilters);
@@ -316,7 +317,7 @@ static void BM_DualFilterLadderGroup (benchmark::State& state)
     for (int i = 0; i < blockSize; ++i)
         env[(size_t)i] = std::exp (-(float)i / 300.0f);
 
-    auto group = std::make_unique<DualFilter::LadderGroup>();
+    auto group = std::make_unique<LadderGroup>();
 
     for (auto _ : state)
     {
@@ -338,7 +339,7 @@ static void BM_DualFilterLadderGroup (benchmark::State& state)
         benchmark::Counter ((double)state.iterations() * blockSize * numFilters,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_DualFilterLadderGroup)->ArgName ("resonance")->Arg (0)->Arg (80);
+BENCHMARK (BM_LadderGroup)->ArgName ("resonance")->Arg (0)->Arg (80);
 
 // Every unit of one heavy voice together, as the voice will call them: three oscillators
 // (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,
