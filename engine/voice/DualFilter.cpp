@@ -329,16 +329,19 @@ void DualFilter::process (const float* x, const float* cutoffMod, const float* r
         coefficientsChunk (c, n);
         driveChunk (x + start, c, n);
 
-        const auto saved = saveStates();
-
-        // The warm post stage's states run inside the filter's loop, beside its own.
-        if (post.hasWarmStage())
-            runChunk<true> (c, 0, n);
-        else
-            runChunk<false> (c, 0, n);
-
-        finishChunk (c, saved, out + start, n);
+        runPreparedChunk (c, saveStates(), out + start, n);
     }
+}
+
+void DualFilter::runPreparedChunk (Chunk& c, const States& saved, float* y, int n) noexcept
+{
+    // The warm post stage's states run inside the filter's loop, beside its own.
+    if (post.hasWarmStage())
+        runChunk<true> (c, 0, n);
+    else
+        runChunk<false> (c, 0, n);
+
+    finishChunk (c, saved, y, n);
 }
 
 void DualFilter::finishChunk (Chunk& c, const States& saved, float* y, int n) noexcept

@@ -170,6 +170,9 @@ private:
     template <bool warm> void runLaddersChunk (Chunk& c, int begin, int end) noexcept;
     template <int svfType, bool warm> void runStateVariableChunk (Chunk& c, int begin, int end) noexcept;
     template <bool warm> void runVowelChunk (Chunk& c, int begin, int end) noexcept;
+    // The filter and the post stages over a chunk whose passes before the filter have run, from
+    // the states saved before it, into y.
+    void runPreparedChunk (Chunk& c, const States& saved, float* y, int n) noexcept;
     // The post stages over the filter's output in c.core into y, and the non-finite guard: a chunk
     // with a non-finite output runs again sample by sample from the states saved before it.
     void finishChunk (Chunk& c, const States& saved, float* y, int n) noexcept;

@@ -1,5 +1,6 @@
 #include "engine/voice/LadderGroup.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The lane arrays of one run: the chunks' per-sample values sample-major and lane-minor, the
@@ -8,25 +9,25 @@
 // and every load is taken before the selects (a load under a choice keeps a loop from
 // vectorising). Each lane does the operations of its filter's own loops in their order, so the
 // bits are those of that filter's block form. Lanes without a filter run on zeros.
-struct LadderGroup::Lanes
+template <std::size_t W> struct LadderGroup::Lanes
 {
-    static constexpr int L = lanes;
+    static constexpr int L = (int)W;
 
-    float in1[chunkSize][L], uClean[chunkSize][L], kClean[chunkSize][L], in2[chunkSize][L];
-    float kCharacter[chunkSize][L], g1[chunkSize][L], g2[chunkSize][L];
-    float characterGain[chunkSize][L], averageAmount[chunkSize][L];
-    std::int32_t averageOn[chunkSize][L];
-    float out[chunkSize][L], saturated[chunkSize][L];
+    float in1[chunkSize][W], uClean[chunkSize][W], kClean[chunkSize][W], in2[chunkSize][W];
+    float kCharacter[chunkSize][W], g1[chunkSize][W], g2[chunkSize][W];
+    float characterGain[chunkSize][W], averageAmount[chunkSize][W];
+    std::int32_t averageOn[chunkSize][W];
+    float out[chunkSize][W], saturated[chunkSize][W];
 
     // DualFilter's ladders and low average.
-    float clean[4][L], character[4][L], lastOutput[L], average[L], cleanGain[L], ch[L];
+    float clean[4][W], character[4][W], lastOutput[W], average[W], cleanGain[W], ch[W];
 
     // PostFilterStages' states and values.
-    float warmLow[L], warmShelf[L], colourLow[L], colourMid[L], colourHigh[L];
-    float warmLowCoefficient[L], warmShelfCoefficient[L];
-    float colourLowCoefficient[L], colourMidCoefficient[L], colourHighCoefficient[L];
-    float warmth[L], warmGain[L], invWarmGain[L], colour[L];
-    std::int32_t warm[L], coloured[L];
+    float warmLow[W], warmShelf[W], colourLow[W], colourMid[W], colourHigh[W];
+    float warmLowCoefficient[W], warmShelfCoefficient[W];
+    float colourLowCoefficient[W], colourMidCoefficient[W], colourHighCoefficient[W];
+    float warmth[W], warmGain[W], invWarmGain[W], colour[W];
+    std::int32_t warm[W], coloured[W];
 
     void load (int l, const DualFilter& f, const DualFilter::Chunk& c, int n) noexcept
     {
@@ -193,7 +194,7 @@ struct LadderGroup::Lanes
             // The saturators' arguments are known before the sample runs: where every one is in
             // the fast range of tanh, its branch-free core gives its bits; otherwise the one-value
             // form runs.
-            std::int32_t outOfRange[L];
+            std::int32_t outOfRange[W];
 
             // (Unrolled before the vectoriser sees them, this loop and the colour stage's would
             // stay scalar.)
@@ -337,10 +338,28 @@ void LadderGroup::run() noexcept
     if (count == 0)
         return;
 
-    const int n = length;
-    Lanes lanesOfRun;
+    // Lanes without a filter cost as much as those with one: up to a quarter of a group, the
+    // filters run their own loops, up to half a group in half as many lanes.
+    if (count <= lanes / 4)
+        for (int l = 0; l < count; ++l)
+        {
+            auto& m = members[(size_t)l];
+            m.filter->runPreparedChunk (m.chunk, m.saved, m.out, length);
+        }
+    else if (count <= lanes / 2)
+        runLanes<lanes / 2>();
+    else
+        runLanes<lanes>();
 
-    for (int l = 0; l < lanes; ++l)
+    count = 0;
+}
+
+template <std::size_t W> void LadderGroup::runLanes() noexcept
+{
+    const int n = length;
+    Lanes<W> lanesOfRun;
+
+    for (int l = 0; l < (int)W; ++l)
     {
         if (l < count)
             lanesOfRun.load (l, *members[(size_t)l].filter, members[(size_t)l].chunk, n);
@@ -357,6 +376,4 @@ void LadderGroup::run() noexcept
         lanesOfRun.store (l, *m.filter, m.out, n);
         m.filter->guardChunk (m.chunk, m.saved, m.out, n);
     }
-
-    count = 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/voice/DualFilter.h"
 
 #include <array>
+#include <cstddef>
 
 // The 24 dB low-pass's ladders are serial from sample to sample, so within one filter they cannot
 // run in vector lanes; a group runs the ladders of several filters' chunks together, one filter
@@ -40,7 +41,8 @@ private:
         DualFilter::States saved{};
     };
 
-    struct Lanes; // the lane arrays of one run
+    template <std::size_t width> struct Lanes; // the lane arrays of one run in width lanes
+    template <std::size_t width> void runLanes() noexcept;
 
     std::array<Member, lanes> members{};
     int count = 0, length = 0;

@@ -288,12 +288,13 @@ static void BM_DualFilterBlockLadders (benchmark::State& state)
 }
 BENCHMARK (BM_DualFilterBlockLadders)->ArgNames ({"resonance", "routing"})->ArgsProduct ({{0, 80}, {0, 1}});
 
-// The same ladders of 16 filters (two full groups) in 32-sample chunks through
-// LadderGroup, the ladders of eight filters at a time in vector lanes; per sample of
-// one filter, as above.
+// The same ladders of several filters in 32-sample chunks through LadderGroup, the ladders and
+// post stages of up to eight filters at a time in vector lanes; per sample of one filter, as
+// above.
 static void BM_LadderGroup (benchmark::State& state)
 {
-    constexpr int numFilters = 16, chunk = 32;
+    constexpr int chunk = 32;
+    const int numFilters = (int)state.range (1);
     std::vector<DualFilter> filters ((size_t)numFilters);
     std::vector<std::array<float, blockSize>> x ((size_t)numFilters), out ((size_t)numFilters);
     std::array<float, blockSize> cutoffMod{}, resonanceMod{}, env{};
@@ -322,6 +323,7 @@ static void BM_LadderGroup (benchmark::State& state)
     for (auto _ : state)
     {
         for (int start = 0; start < blockSize; start += chunk)
+        {
             for (int f = 0; f < numFilters; ++f)
             {
                 group->add (filters[(size_t)f], x[(size_t)f].data() + start, cutoffMod.data() + start,
@@ -332,6 +334,9 @@ static void BM_LadderGroup (benchmark::State& state)
                     group->run();
             }
 
+            group->run();
+        }
+
         benchmark::DoNotOptimize (out.data());
     }
 
@@ -339,7 +344,7 @@ static void BM_LadderGroup (benchmark::State& state)
         benchmark::Counter ((double)state.iterations() * blockSize * numFilters,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_LadderGroup)->ArgName ("resonance")->Arg (0)->Arg (80);
+BENCHMARK (BM_LadderGroup)->ArgNames ({"resonance", "filters"})->ArgsProduct ({{0, 80}, {1, 2, 4, 16}});
 
 // Every unit of one heavy voice together, as the voice will call them: three oscillators
 // (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,

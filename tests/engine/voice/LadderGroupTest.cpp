@@ -99,95 +99,111 @@ TEST (LadderGroupTest, GivesEveryFilterTheBitsOfItsBlockForm)
     constexpr int count = (int)std::size (cases);
     constexpr int n = 300, half = 150;
 
-    std::vector<DualFilter> grouped, reference;
-    std::vector<Inputs> inputs;
-    std::vector<std::vector<float>> expected ((size_t)count, std::vector<float> ((size_t)n));
-    std::vector<std::vector<float>> actual = expected;
-    unsigned seed = 7;
-
-    for (int f = 0; f < count; ++f)
+    // Full groups, and groups of six and three (fewer filters than lanes, and the half-width
+    // lanes); what is left at the end of a chunk runs too, one or two filters in their own loops.
+    for (const int groupSize : {8, 6, 3})
     {
-        const auto& c = cases[f];
-        grouped.push_back (makeFilter (c.setup));
-        reference.push_back (grouped.back());
-
-        Inputs in (n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float t = (float)i;
-            seed = seed * 1664525u + 1013904223u;
-            in.x[(size_t)i] = 1.6f * ((float)(seed >> 8) / 16777216.0f - 0.5f); // into the saturators' curve
-            in.env[(size_t)i] = 0.5f + 0.4f * std::sin (0.03f * t + (float)f);
-            in.cutoffMod[(size_t)i] = f % 3 == 0 ? 0.3f * std::sin (0.05f * t) : 0.0f;
-            in.resonanceMod[(size_t)i] = c.resonanceSwing * std::sin (0.13f * t);
-        }
-        if (c.badAt >= 0)
-            std::fill_n (in.x.begin() + c.badAt, 6, c.bad);
-        inputs.push_back (in);
-    }
-
-    auto group = std::make_unique<LadderGroup>();
-    const int lengths[] = {32, 32, 7, 32, 1, 19, 32, 30};
-    std::vector<int> taken ((size_t)count, 0);
-
-    // Samples from..to - 1 of every filter: the reference in one call, the others in chunks through
-    // the group where it takes them.
-    const auto render = [&] (int from, int to)
-    {
-        std::vector<int> position ((size_t)count, from);
+        std::vector<DualFilter> grouped, reference;
+        std::vector<Inputs> inputs;
+        std::vector<std::vector<float>> expected ((size_t)count, std::vector<float> ((size_t)n));
+        std::vector<std::vector<float>> actual = expected;
+        unsigned seed = 7;
 
         for (int f = 0; f < count; ++f)
         {
-            const auto& in = inputs[(size_t)f];
-            reference[(size_t)f].process (in.x.data() + from, in.cutoffMod.data() + from,
-                                          in.resonanceMod.data() + from, in.env.data() + from,
-                                          expected[(size_t)f].data() + from, to - from);
+            const auto& c = cases[f];
+            grouped.push_back (makeFilter (c.setup));
+            reference.push_back (grouped.back());
+
+            Inputs in (n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = (float)i;
+                seed = seed * 1664525u + 1013904223u;
+                in.x[(size_t)i] =
+                    1.6f * ((float)(seed >> 8) / 16777216.0f - 0.5f); // into the saturators' curve
+                in.env[(size_t)i] = 0.5f + 0.4f * std::sin (0.03f * t + (float)f);
+                in.cutoffMod[(size_t)i] = f % 3 == 0 ? 0.3f * std::sin (0.05f * t) : 0.0f;
+                in.resonanceMod[(size_t)i] = c.resonanceSwing * std::sin (0.13f * t);
+            }
+            if (c.badAt >= 0)
+                std::fill_n (in.x.begin() + c.badAt, 6, c.bad);
+            inputs.push_back (in);
         }
 
-        for (int k = 0; *std::min_element (position.begin(), position.end()) < to; ++k)
+        auto group = std::make_unique<LadderGroup>();
+        const int lengths[] = {32, 32, 7, 32, 1, 19, 32, 30};
+        std::vector<int> taken ((size_t)count, 0);
+        int inGroup = 0;
+
+        // Samples from..to - 1 of every filter: the reference in one call, the others in chunks through
+        // the group where it takes them.
+        const auto render = [&] (int from, int to)
         {
+            std::vector<int> position ((size_t)count, from);
+
             for (int f = 0; f < count; ++f)
             {
-                const int base = lengths[k % (int)std::size (lengths)];
-                const int at = position[(size_t)f];
-                const int length = std::min (base - (f == 4 && k % 2 == 1 && base > 1 ? 1 : 0), to - at);
-
-                if (length <= 0)
-                    continue;
-
                 const auto& in = inputs[(size_t)f];
-                auto& filter = grouped[(size_t)f];
-                float* const out = actual[(size_t)f].data() + at;
-
-                if (group->add (filter, in.x.data() + at, in.cutoffMod.data() + at,
-                                in.resonanceMod.data() + at, in.env.data() + at, out, length))
-                    ++taken[(size_t)f];
-                else
-                    filter.process (in.x.data() + at, in.cutoffMod.data() + at, in.resonanceMod.data() + at,
-                                    in.env.data() + at, out, length);
-
-                position[(size_t)f] += length;
-
-                if (group->isFull())
-                    group->run();
+                reference[(size_t)f].process (in.x.data() + from, in.cutoffMod.data() + from,
+                                              in.resonanceMod.data() + from, in.env.data() + from,
+                                              expected[(size_t)f].data() + from, to - from);
             }
 
-            group->run();
+            for (int k = 0; *std::min_element (position.begin(), position.end()) < to; ++k)
+            {
+                for (int f = 0; f < count; ++f)
+                {
+                    const int base = lengths[k % (int)std::size (lengths)];
+                    const int at = position[(size_t)f];
+                    const int length = std::min (base - (f == 4 && k % 2 == 1 && base > 1 ? 1 : 0), to - at);
+
+                    if (length <= 0)
+                        continue;
+
+                    const auto& in = inputs[(size_t)f];
+                    auto& filter = grouped[(size_t)f];
+                    float* const out = actual[(size_t)f].data() + at;
+
+                    if (group->add (filter, in.x.data() + at, in.cutoffMod.data() + at,
+                                    in.resonanceMod.data() + at, in.env.data() + at, out, length))
+                    {
+                        ++taken[(size_t)f];
+                        ++inGroup;
+                    }
+                    else
+                        filter.process (in.x.data() + at, in.cutoffMod.data() + at,
+                                        in.resonanceMod.data() + at, in.env.data() + at, out, length);
+
+                    position[(size_t)f] += length;
+
+                    if (inGroup == groupSize || group->isFull())
+                    {
+                        group->run();
+                        inGroup = 0;
+                    }
+                }
+
+                group->run();
+                inGroup = 0;
+            }
+        };
+
+        render (0, half);
+
+        for (int f = 0; f < count; ++f)
+            if (cases[f].characterLater >= 0.0f)
+                for (auto* filter : {&grouped[(size_t)f], &reference[(size_t)f]})
+                    filter->setCharacter (cases[f].characterLater);
+
+        render (half, n);
+
+        for (int f = 0; f < count; ++f)
+        {
+            EXPECT_EQ (bitsOf (actual[(size_t)f]), bitsOf (expected[(size_t)f]))
+                << "filter " << f << ", groups of " << groupSize;
+            EXPECT_EQ (taken[(size_t)f] > 0, cases[f].grouped)
+                << "filter " << f << ", groups of " << groupSize;
         }
-    };
-
-    render (0, half);
-
-    for (int f = 0; f < count; ++f)
-        if (cases[f].characterLater >= 0.0f)
-            for (auto* filter : {&grouped[(size_t)f], &reference[(size_t)f]})
-                filter->setCharacter (cases[f].characterLater);
-
-    render (half, n);
-
-    for (int f = 0; f < count; ++f)
-    {
-        EXPECT_EQ (bitsOf (actual[(size_t)f]), bitsOf (expected[(size_t)f])) << "filter " << f;
-        EXPECT_EQ (taken[(size_t)f] > 0, cases[f].grouped) << "filter " << f;
     }
 }
