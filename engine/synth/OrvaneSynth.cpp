@@ -223,3 +223,74 @@ juce::SynthesiserVoice* OrvaneSynth::findVoiceToSteal (juce::SynthesiserSound* s
 
     return oldestWhere ([] (const auto&) { return true; });
 }
+
+void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    bool allOrvane = groupLadders;
+
+    for (auto* voice : voices)
+        allOrvane = allOrvane && dynamic_cast<OrvaneVoice*> (voice) != nullptr;
+
+    if (!allOrvane)
+    {
+        juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+        return;
+    }
+
+    const int numVoices = voices.size();
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));
+        voice.renderingBlock = voice.beginBlock (numSamples);
+    }
+
+    // Each chunk: every voice's filter input in voice order, its filter in a ladder group where
+    // it can go there and directly otherwise; the group runs when full. A voice's output is added
+    // once every voice before it is added, so each sample sums the voices in voice order.
+    for (int done = 0; done < numSamples; done += OrvaneVoice::chunkSize)
+    {
+        const int n = std::min (OrvaneVoice::chunkSize, numSamples - done);
+        const int start = startSample + done;
+        int added = 0;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));
+
+            if (!voice.renderingBlock)
+                continue;
+
+            const int written = voice.renderFilterInput (start, n);
+            voice.chunkWritten = written;
+
+            if (!ladders.add (voice.filter, voice.chunkX, voice.chunkCutoff, voice.chunkReso, voice.chunkEnv,
+                              voice.chunkY, written))
+                voice.filter.process (voice.chunkX, voice.chunkCutoff, voice.chunkReso, voice.chunkEnv,
+                                      voice.chunkY, written);
+
+            if (ladders.isFull())
+                ladders.run();
+
+            if (ladders.isEmpty())
+            {
+                addChunks (outputAudio, start, added, v + 1);
+                added = v + 1;
+            }
+        }
+
+        ladders.run();
+        addChunks (outputAudio, start, added, numVoices);
+    }
+}
+
+void OrvaneSynth::addChunks (juce::AudioBuffer<float>& outputAudio, int start, int from, int to) noexcept
+{
+    for (int v = from; v < to; ++v)
+    {
+        auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));
+
+        if (voice.renderingBlock)
+            voice.renderingBlock = voice.addChunk (outputAudio, start, voice.chunkWritten);
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/voice/LadderGroup.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -51,7 +53,23 @@ public:
     std::array<std::int32_t, numChannels + 1> pitchWheel{}; // 0..16383
     std::array<float, numChannels + 1> expression{};        // CC11 / 127, not clamped
 
+protected:
+    // Renders the voices chunk by chunk, all voices in turn for each chunk of up to 32 samples, so
+    // that the 24 dB low-pass ladders of several voices run together (see LadderGroup);
+    // each voice's samples, and their sum in voice order, are those of rendering the voices one
+    // after the other.
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
 private:
+    friend struct ProcessorTestAccess;
+
+    // Adds the current chunk of the voices from..to - 1 that render into the buffer.
+    void addChunks (juce::AudioBuffer<float>& outputAudio, int start, int from, int to) noexcept;
+
+    LadderGroup ladders;
+    bool groupLadders = true; // tests only: false renders voice by voice
+
     static bool isValidChannel (int midiChannel) noexcept
     {
         return midiChannel >= 1 && midiChannel <= numChannels;

@@ -261,6 +261,23 @@ void OrvaneVoice::controllerMoved (int controllerNumber, int newControllerValue)
 
 void OrvaneVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
+    if (!beginBlock (numSamples))
+        return;
+
+    for (int done = 0; done < numSamples; done += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - done);
+        const int start = startSample + done;
+        const int written = renderFilterInput (start, n);
+        filter.process (chunkX, chunkCutoff, chunkReso, chunkEnv, chunkY, written);
+
+        if (!addChunk (outputBuffer, start, written))
+            return;
+    }
+}
+
+bool OrvaneVoice::beginBlock (int numSamples) noexcept
+{
     if (!active || ampEnv.isIdle())
     {
         active = false;
@@ -268,14 +285,14 @@ void OrvaneVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
         if (isVoiceActive())
             endVoice();
 
-        return;
+        return false;
     }
 
     filter.setVelocity (velocity);
     filter.setEnvAmount (velocity * egAmountSetting);
 
     if (numSamples < 1)
-        return;
+        return false;
 
     // Sources that stand still for the call.
     auto& sources = modMatrix.sources;
@@ -289,55 +306,56 @@ void OrvaneVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int s
     for (int m = 0; m < 4; ++m)
         sources[(size_t)(ModSource::macro1 + m)] = macros[(size_t)m];
 
+    return true;
+}
+
+bool OrvaneVoice::addChunk (juce::AudioBuffer<float>& outputBuffer, int start, int written) noexcept
+{
+    for (int i = 0; i < written; ++i)
+        chunkY[i] *= chunkGain[i];
+
     const int numChannels = outputBuffer.getNumChannels();
     float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
     const float outGain = numChannels > 1 ? masterVolume * voiceGain : masterVolume;
 
-    for (int done = 0; done < numSamples;)
+    if (right != nullptr)
     {
-        const int n = std::min (chunkSize, numSamples - done);
-        const int start = startSample + done;
-        const int written = renderChunk (start, n);
+        float lastPan = -1.0f, panL = 0.0f, panR = 0.0f;
 
-        if (right != nullptr)
+        for (int i = 0; i < written; ++i)
         {
-            float lastPan = -1.0f, panL = 0.0f, panR = 0.0f;
-
-            for (int i = 0; i < written; ++i)
+            if (chunkPan[i] != lastPan)
             {
-                if (chunkPan[i] != lastPan)
-                {
-                    lastPan = chunkPan[i];
-                    const float theta = lastPan * halfPi;
-                    panL = std::cos (theta) * outGain;
-                    panR = std::sin (theta) * outGain;
-                }
-
-                const float s = chunkY[i];
-                left[start + i] += s * panL;
-                right[start + i] += s * panR;
+                lastPan = chunkPan[i];
+                const float theta = lastPan * halfPi;
+                panL = std::cos (theta) * outGain;
+                panR = std::sin (theta) * outGain;
             }
-        }
-        else if (left != nullptr)
-        {
-            for (int i = 0; i < written; ++i)
-                left[start + i] += chunkY[i] * outGain;
-        }
 
-        if (!active)
-        {
-            if (isVoiceActive())
-                endVoice();
-
-            return;
+            const float s = chunkY[i];
+            left[start + i] += s * panL;
+            right[start + i] += s * panR;
         }
-
-        done += n;
     }
+    else if (left != nullptr)
+    {
+        for (int i = 0; i < written; ++i)
+            left[start + i] += chunkY[i] * outGain;
+    }
+
+    if (!active)
+    {
+        if (isVoiceActive())
+            endVoice();
+
+        return false;
+    }
+
+    return true;
 }
 
-int OrvaneVoice::renderChunk (int start, int n) noexcept
+int OrvaneVoice::renderFilterInput (int start, int n) noexcept
 {
     const ChunkConstants k = beginChunk (n);
 
@@ -572,11 +590,6 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
             break;
         }
     }
-
-    filter.process (chunkX, chunkCutoff, chunkReso, chunkEnv, chunkY, written);
-
-    for (int i = 0; i < written; ++i)
-        chunkY[i] *= chunkGain[i];
 
     return written;
 }
@@ -888,11 +901,6 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         resetVoice();
     else if (idleAt < n)
         active = false;
-
-    filter.process (chunkX, chunkCutoff, chunkReso, chunkEnv, chunkY, written);
-
-    for (int i = 0; i < written; ++i)
-        chunkY[i] *= chunkGain[i];
 
     return written;
 }

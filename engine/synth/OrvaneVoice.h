@@ -136,6 +136,7 @@ public:
 
 private:
     friend struct ProcessorTestAccess;
+    friend class OrvaneSynth; // renders the voices' chunks in steps, the filter ladders together
 
     static constexpr int chunkSize = 32;
 
@@ -158,9 +159,17 @@ private:
 
     void endVoice() noexcept;
     void resetVoice() noexcept;
-    // Renders samples [start, start + n) of the layer block into the chunk arrays; returns how
-    // many of them are written out (fewer when the voice ends inside the chunk).
-    int renderChunk (int start, int n) noexcept;
+
+    // renderNextBlock() in steps: the call's set-up (false when the voice renders nothing), then
+    // for each chunk of up to 32 samples the filter's input, the filter into chunkY and the add.
+    bool beginBlock (int numSamples) noexcept;
+    // Renders samples [start, start + n) of the layer block up to the filter, into the chunk
+    // arrays; returns how many of them are written out (fewer when the voice ends inside the
+    // chunk).
+    int renderFilterInput (int start, int n) noexcept;
+    // Applies the gain and pan to the filter's output in chunkY and adds the written samples into
+    // the buffer at start; ends the voice and returns false when it stopped in the chunk.
+    bool addChunk (juce::AudioBuffer<float>& outputBuffer, int start, int written) noexcept;
     // Advances the drift and wobble phases over the chunk and gathers its constants.
     ChunkConstants beginChunk (int n) noexcept;
     // The chunk one sample at a time, every unit in turn: needed while a route reads the
@@ -209,6 +218,11 @@ private:
 
     // Tests only: every chunk sample by sample.
     bool sampleBySample = false;
+
+    // The synth's render: whether the voice renders in the current call, the current chunk's
+    // written samples.
+    bool renderingBlock = false;
+    int chunkWritten = 0;
 
     // Note state.
     float noteFrequency = 440.0f;

@@ -330,27 +330,38 @@ ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cuto
         coefficientsChunk (c, n);
         driveChunk (x + start, c, n);
 
-        const auto saved = saveStates();
+        runPreparedChunk (c, saveStates(), out + start, n);
+    }
+}
 
-        // The warm post stage's states run inside the filter's loop, beside its own.
-        if (post.hasWarmStage())
-            runChunk<true> (c, 0, n);
-        else
-            runChunk<false> (c, 0, n);
+void DualFilter::runPreparedChunk (Chunk& c, const States& saved, float* y, int n) noexcept
+{
+    // The warm post stage's states run inside the filter's loop, beside its own.
+    if (post.hasWarmStage())
+        runChunk<true> (c, 0, n);
+    else
+        runChunk<false> (c, 0, n);
 
-        float* const y = out + start;
-        std::copy (c.core, c.core + n, y);
-        post.finishChunk (y, n);
+    finishChunk (c, saved, y, n);
+}
 
-        if (!allFinite (y, n))
+void DualFilter::finishChunk (Chunk& c, const States& saved, float* y, int n) noexcept
+{
+    std::copy (c.core, c.core + n, y);
+    post.finishChunk (y, n);
+    guardChunk (c, saved, y, n);
+}
+
+void DualFilter::guardChunk (Chunk& c, const States& saved, float* y, int n) noexcept
+{
+    if (!allFinite (y, n))
+    {
+        restoreStates (saved);
+
+        for (int i = 0; i < n; ++i)
         {
-            restoreStates (saved);
-
-            for (int i = 0; i < n; ++i)
-            {
-                runChunk<false> (c, i, i + 1);
-                y[i] = finish (c.core[i]);
-            }
+            runChunk<false> (c, i, i + 1);
+            y[i] = finish (c.core[i]);
         }
     }
 }

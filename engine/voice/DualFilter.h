@@ -14,6 +14,8 @@
 // one bad value cannot silence the voice.
 class DualFilter
 {
+    friend class LadderGroup; // runs the ladders and post stages of several filters together
+
 public:
     enum Type : std::int32_t
     {
@@ -168,6 +170,13 @@ private:
     template <bool warm> void runLaddersChunk (Chunk& c, int begin, int end) noexcept;
     template <int svfType, bool warm> void runStateVariableChunk (Chunk& c, int begin, int end) noexcept;
     template <bool warm> void runVowelChunk (Chunk& c, int begin, int end) noexcept;
+    // The filter and the post stages over a chunk whose passes before the filter have run, from
+    // the states saved before it, into y.
+    void runPreparedChunk (Chunk& c, const States& saved, float* y, int n) noexcept;
+    // The post stages over the filter's output in c.core into y, and the non-finite guard: a chunk
+    // with a non-finite output runs again sample by sample from the states saved before it.
+    void finishChunk (Chunk& c, const States& saved, float* y, int n) noexcept;
+    void guardChunk (Chunk& c, const States& saved, float* y, int n) noexcept;
 
     // Bilinear prewarp of a frequency (below 20 Hz taken as 20, above 0.49 x rate as that):
     // sine and cosine of the angle, their ratio t, and t / (1 + t) for the one-pole stages.

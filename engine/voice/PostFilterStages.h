@@ -7,6 +7,8 @@
 // saturated presence band) that fades in as character rises.
 class PostFilterStages
 {
+    friend class LadderGroup; // runs the stages of several filters together
+
 public:
     PostFilterStages() { prepare (44100.0); }
 

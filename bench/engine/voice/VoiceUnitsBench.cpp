@@ -1,6 +1,7 @@
 #include "engine/mod/ModMatrix.h"
 #include "engine/voice/DAHDSREnvelope.h"
 #include "engine/voice/DualFilter.h"
+#include "engine/voice/LadderGroup.h"
 #include "engine/voice/NoiseSource.h"
 #include "engine/voice/OrvaneOscillator.h"
 #include "engine/voice/SubOscillator.h"
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 // Cost of the voice's units for one voice, in nanoseconds per sample ("per_sample"), at 48 kHz
 // in blocks of 512 samples, with per-sample modulation so nothing is cached away.
@@ -284,6 +287,64 @@ static void BM_DualFilterBlockLadders (benchmark::State& state)
     countSamples (state);
 }
 BENCHMARK (BM_DualFilterBlockLadders)->ArgNames ({"resonance", "routing"})->ArgsProduct ({{0, 80}, {0, 1}});
+
+// The same ladders of several filters in 32-sample chunks through LadderGroup, the ladders and
+// post stages of up to eight filters at a time in vector lanes; per sample of one filter, as
+// above.
+static void BM_LadderGroup (benchmark::State& state)
+{
+    constexpr int chunk = 32;
+    const int numFilters = (int)state.range (1);
+    std::vector<DualFilter> filters ((size_t)numFilters);
+    std::vector<std::array<float, blockSize>> x ((size_t)numFilters), out ((size_t)numFilters);
+    std::array<float, blockSize> cutoffMod{}, resonanceMod{}, env{};
+
+    for (int f = 0; f < numFilters; ++f)
+    {
+        auto& filter = filters[(size_t)f];
+        filter.prepare (rate);
+        filter.setType (DualFilter::lp24);
+        filter.setCutoff (800.0f);
+        filter.setResonance (0.01f * (float)state.range (0));
+        filter.setDrive (0.2f);
+        filter.setCharacter (0.5f);
+        filter.setEnvAmount (0.4f);
+        filter.setNoteFrequency (220.0f);
+
+        for (int i = 0; i < blockSize; ++i)
+            x[(size_t)f][(size_t)i] = -0.9f + 0.01f * (float)((i + 7 * f) % 180);
+    }
+
+    for (int i = 0; i < blockSize; ++i)
+        env[(size_t)i] = std::exp (-(float)i / 300.0f);
+
+    auto group = std::make_unique<LadderGroup>();
+
+    for (auto _ : state)
+    {
+        for (int start = 0; start < blockSize; start += chunk)
+        {
+            for (int f = 0; f < numFilters; ++f)
+            {
+                group->add (filters[(size_t)f], x[(size_t)f].data() + start, cutoffMod.data() + start,
+                            resonanceMod.data() + start, env.data() + start, out[(size_t)f].data() + start,
+                            chunk);
+
+                if (group->isFull())
+                    group->run();
+            }
+
+            group->run();
+        }
+
+        benchmark::DoNotOptimize (out.data());
+    }
+
+    state.counters["per_sample"] =
+        benchmark::Counter ((double)state.iterations() * blockSize * numFilters,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_LadderGroup)->ArgNames ({"resonance", "filters"})->ArgsProduct ({{0, 80}, {1, 2, 4, 16}});
 
 // Every unit of one heavy voice together, as the voice will call them: three oscillators
 // (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,
