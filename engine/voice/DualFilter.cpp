@@ -312,8 +312,9 @@ void DualFilter::restoreStates (const States& states) noexcept
     post = states.post;
 }
 
-ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
-                          float* out, int numSamples) noexcept
+ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cutoffMod,
+                                               const float* resonanceMod, const float* env, float* out,
+                                               int numSamples) noexcept
 {
     // In chunks of separate passes over arrays: the control values, the coefficients and the
     // driven inputs (nothing there depends on the filter's states, so those passes vectorise),
@@ -366,8 +367,8 @@ void DualFilter::guardChunk (Chunk& c, const States& saved, float* y, int n) noe
     }
 }
 
-ORVANE_TARGET_CLONES void DualFilter::controlChunk (const float* cutoffMod, const float* resonanceMod, const float* env, Chunk& c,
-                               int n) noexcept
+ORVANE_TARGET_CLONES void DualFilter::controlChunk (const float* cutoffMod, const float* resonanceMod,
+                                                    const float* env, Chunk& c, int n) noexcept
 {
     // The one-sample form's control(), a pass per step; the exponentials are skipped where that
     // form skips them (by a select, and for the whole chunk when no sample needs them).
@@ -611,7 +612,8 @@ template <bool warm> void DualFilter::runChunk (Chunk& c, int begin, int end) no
     }
 }
 
-template <bool warm> ORVANE_TARGET_CLONES void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm>
+ORVANE_TARGET_CLONES void DualFilter::runLaddersChunk (Chunk& c, int begin, int end) noexcept
 {
     // runLadders() over the chunk: only the saturators inside the feedback loops (and, with the
     // character ladder's feedback, the serial routing's, which then runs in that loop's shadow)
@@ -727,7 +729,8 @@ ORVANE_TARGET_CLONES void DualFilter::runStateVariableChunk (Chunk& c, int begin
     post = stages;
 }
 
-template <bool warm> ORVANE_TARGET_CLONES void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
+template <bool warm>
+ORVANE_TARGET_CLONES void DualFilter::runVowelChunk (Chunk& c, int begin, int end) noexcept
 {
     SvfSection band1 = vowelBand1, band2 = vowelBand2;
     auto stages = post;

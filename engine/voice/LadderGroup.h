@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TargetClones.h"
 #include "engine/voice/DualFilter.h"
 
 #include <array>
@@ -42,7 +43,7 @@ private:
     };
 
     template <std::size_t width> struct Lanes; // the lane arrays of one run in width lanes
-    template <std::size_t width> void runLanes() noexcept;
+    template <std::size_t width> ORVANE_TARGET_CLONES void runLanes() noexcept;
 
     std::array<Member, lanes> members{};
     int count = 0, length = 0;
