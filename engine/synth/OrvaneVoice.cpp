@@ -683,7 +683,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         glides[i] = glideOffset;
 
         const float u = std::min (random.nextFloat(), 0.9999999f);
-        driftWalk = clamp (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+        driftWalk =
+            voicemath::clampOrdered (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
         walks[i] = driftWalk;
 
         wheelLfoPhase += wheelLfoIncrement;

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // Small per-sample helpers shared by the voice's units. The transcendental functions here agree
 // with the C library's to within a few float roundings (see their tests) but are inline, so the
 // compiler can interleave them with the surrounding filter and oscillator arithmetic; arguments
@@ -17,6 +21,20 @@ constexpr float log2e = 1.44269504088896340736f;
 inline float clamp (float v, float lo, float hi) noexcept
 {
     return v < lo ? lo : (hi < v ? hi : v);
+}
+
+// clamp() for lo <= hi, as a minimum and then a maximum: the same value for every v (a NaN passes
+// through), but two instructions on x86, where the compiler otherwise detours through integer
+// registers; for chains that run from sample to sample.
+inline float clampOrdered (float v, float lo, float hi) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    const __m128 capped = _mm_min_ss (_mm_set_ss (hi), _mm_set_ss (v)); // hi < v ? hi : v
+    return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (lo), capped));        // lo > capped ? lo : capped
+#else
+    const float capped = hi < v ? hi : v;
+    return capped < lo ? lo : capped;
+#endif
 }
 
 namespace detail

@@ -134,3 +134,20 @@ TEST (VoiceMathTest, ArrayFormsMatchTheOneValueFormsBitForBit)
         EXPECT_EQ (std::memcmp (inPlace.data(), out.data(), out.size() * sizeof (float)), 0) << form.name;
     }
 }
+
+TEST (VoiceMathTest, OrderedClampGivesTheSameBitsAsClamp)
+{
+    const float values[] = {0.0f,  -0.0f,  2.999999f, 3.0f, 3.000001f, -3.0f,     -3.000001f, 1e-40f, -1e-40f,
+                            1e30f, -1e30f, inf,       -inf, quietNan,  -quietNan, 0.5f,       -2.5f};
+    const float bounds[][2] = {{-3.0f, 3.0f},  {0.0f, 1.0f}, {-0.0f, 0.0f},
+                               {0.01f, 0.99f}, {2.0f, 2.0f}, {-inf, inf}};
+
+    for (const auto& b : bounds)
+        for (const float v : values)
+        {
+            const float expected = voicemath::clamp (v, b[0], b[1]),
+                        got = voicemath::clampOrdered (v, b[0], b[1]);
+            EXPECT_EQ (0, std::memcmp (&expected, &got, sizeof got))
+                << v << " held to [" << b[0] << ", " << b[1] << "]: " << got << " instead of " << expected;
+        }
+}
