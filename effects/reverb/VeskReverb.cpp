@@ -122,7 +122,7 @@ void hadamard16 (float* v) noexcept
 // The per-line saturator: th = tanh (u drive), u += ((th + 0.15 sin (3 u drive) th^2) / drive - u) s.
 // Sixteen lines, four at a time where the processor has SSE2 (the same operations as the scalar
 // helpers above).
-void saturateLines (float* lines, int count, float drive, float amount) noexcept
+ORVANE_TARGET_CLONES void saturateLines (float* lines, int count, float drive, float amount) noexcept
 {
     const float inverseDrive = 1.0f / drive;
     int k = 0;

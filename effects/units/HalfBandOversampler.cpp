@@ -96,7 +96,8 @@ inline void runFixedCascade (HalfBandOversampler::Stage::Cascade& c, int n, Load
 
 // The block through the cascade: the lengths the stages are designed with take the fixed form.
 template <typename Load, typename Store>
-inline void runBlock (HalfBandOversampler::Stage::Cascade& c, int n, Load&& load, Store&& store) noexcept
+ORVANE_TARGET_CLONES void runBlock (HalfBandOversampler::Stage::Cascade& c, int n, Load&& load,
+                                    Store&& store) noexcept
 {
     if (c.sections == 4 && c.lastIsDirectOnly)
         runFixedCascade<4, true> (c, n, load, store);
@@ -130,7 +131,8 @@ inline void flushStates (HalfBandOversampler::Stage::Cascade& c) noexcept
     }
 }
 
-void stageUp (HalfBandOversampler::Stage& stage, const float* left, const float* right, int n) noexcept
+ORVANE_TARGET_CLONES void stageUp (HalfBandOversampler::Stage& stage, const float* left, const float* right,
+                                   int n) noexcept
 {
     auto& c = stage.up;
     float* outL = stage.left.data();

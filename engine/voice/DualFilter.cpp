@@ -23,7 +23,8 @@ inline double prewarpAngle (float hz, double piOverSampleRate, float maxFrequenc
 // tan of the angle (onePole false) or tan / (1 + tan) (onePole true) for n frequencies, in a loop
 // that vectorises; the same operations as the one-value forms.
 template <bool onePole>
-void prewarpArray (const float* hz, float* out, int n, double piOverSampleRate, float maxFrequency) noexcept
+ORVANE_TARGET_CLONES void prewarpArray (const float* hz, float* out, int n, double piOverSampleRate,
+                                        float maxFrequency) noexcept
 {
     for (int i = 0; i < n; ++i)
     {

@@ -123,6 +123,20 @@ template <std::size_t W> struct LadderGroup::Lanes
             y[i] = out[i][l];
     }
 
+    // One lane of a ladder's four one-pole stages (DualFilter's Ladder::run()), from input u.
+    static float runPoles (float (&poles)[4][W], int l, float g, float u) noexcept
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const float v = g * (u - poles[j][l]);
+            const float o = poles[j][l] + v;
+            poles[j][l] = o + v;
+            u = o;
+        }
+
+        return u;
+    }
+
     // DualFilter::runLaddersChunk() with the warm stage's states (PostFilterStages::warmStates()),
     // one sample of every lane. tanhOf is the saturator of the feedback loops. Without feedback1
     // (feedback2) no lane's clean (character) ladder has feedback in the chunk, and the choice
@@ -139,14 +153,7 @@ template <std::size_t W> struct LadderGroup::Lanes
                 u = k1 == 0.0f ? u : fedBack;
             }
 
-            for (int j = 0; j < 4; ++j)
-            {
-                const float v = g1[i][l] * (u - clean[j][l]);
-                const float o = clean[j][l] + v;
-                clean[j][l] = o + v;
-                u = o;
-            }
-
+            u = runPoles (clean, l, g1[i][l], u);
             const float outClean = cleanGain[l] * u;
 
             u = in2[i][l];
@@ -157,13 +164,7 @@ template <std::size_t W> struct LadderGroup::Lanes
                 u = k2 == 0.0f ? u : fedBack;
             }
 
-            for (int j = 0; j < 4; ++j)
-            {
-                const float v = g2[i][l] * (u - character[j][l]);
-                const float o = character[j][l] + v;
-                character[j][l] = o + v;
-                u = o;
-            }
+            u = runPoles (character, l, g2[i][l], u);
 
             lastOutput[l] = u;
             float outCharacter = characterGain[i][l] * u;
@@ -187,7 +188,7 @@ template <std::size_t W> struct LadderGroup::Lanes
         }
     }
 
-    template <bool feedback1, bool feedback2> void ladders (int n) noexcept
+    template <bool feedback1, bool feedback2> ORVANE_TARGET_CLONES void ladders (int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
