@@ -290,8 +290,8 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     toneState = tone;
 }
 
-void OrvaneOscillator::renderSupersaw (const float* start, const float* inc, const float* pwMod, float* out,
-                                       int n) noexcept
+ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* start, const float* inc,
+                                                            const float* pwMod, float* out, int n) noexcept
 {
     using voicemath::clamp;
 
