@@ -421,6 +421,53 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     return k;
 }
 
+inline void OrvaneVoice::lfoValuesAt (const ChunkConstants& k, int sample, float& l1,
+                                      float& l2) const noexcept
+{
+    l1 = 0.0f;
+    l2 = 0.0f;
+
+    if (lfoBufferLength >= 1)
+    {
+        const int j = std::min (sample, k.lastLfo);
+        l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
+        l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
+    }
+}
+
+inline float OrvaneVoice::nextGlideOffset() noexcept
+{
+    if (glideLength >= 1 && glideCounter < glideLength)
+    {
+        glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
+        ++glideCounter;
+    }
+    else
+    {
+        glideOffset = 0.0f;
+    }
+
+    return glideOffset;
+}
+
+inline float OrvaneVoice::nextDriftWalk (const ChunkConstants& k) noexcept
+{
+    const float u = std::min (random.nextFloat(), 0.9999999f);
+    driftWalk =
+        voicemath::clampOrdered (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+    return driftWalk;
+}
+
+inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
+{
+    wheelLfoPhase += wheelLfoIncrement;
+
+    if (wheelLfoPhase > voicemath::twoPi)
+        wheelLfoPhase -= voicemath::twoPi;
+
+    return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+}
+
 ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
                                                                  int n) noexcept
 {
@@ -430,14 +477,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
 
     for (int i = 0; i < n; ++i)
     {
-        float l1 = 0.0f, l2 = 0.0f;
-
-        if (lfoBufferLength >= 1)
-        {
-            const int j = std::min (start + i, k.lastLfo);
-            l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
-            l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
-        }
+        float l1, l2;
+        lfoValuesAt (k, start + i, l1, l2);
 
         const float ef = filterEnv.process();
         const float ea = ampEnv.process();
@@ -478,28 +519,12 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
         const float d1 = clamp (lfo1Depth + dDepth1, 0.0f, 1.0f);
         const float d2 = clamp (lfo2Depth + dDepth2, 0.0f, 1.0f);
 
-        if (glideLength >= 1 && glideCounter < glideLength)
-        {
-            glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
-            ++glideCounter;
-        }
-        else
-        {
-            glideOffset = 0.0f;
-        }
+        const float glide = nextGlideOffset();
+        const float walk = nextDriftWalk (k);
 
-        const float u = std::min (random.nextFloat(), 0.9999999f);
-        driftWalk = clamp (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+        float pitch = glide + 12.0f * dPitch + k.staticPitch + 2.0f * d1 * l1 + k.driftScale * walk;
 
-        float pitch =
-            glideOffset + 12.0f * dPitch + k.staticPitch + 2.0f * d1 * l1 + k.driftScale * driftWalk;
-
-        wheelLfoPhase += wheelLfoIncrement;
-
-        if (wheelLfoPhase > voicemath::twoPi)
-            wheelLfoPhase -= voicemath::twoPi;
-
-        const float sw = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+        const float sw = nextWheelSine (k);
         pitch += k.vibrato * sw + k.wheelPitch * l1;
 
         const float step = (float)(i + 1);
@@ -650,49 +675,25 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     filterEnv.process (ef, count);
     modEnv.process (em, count);
 
-    // The controls: what runs on from sample to sample first (the matrix, glide, the drift walk
-    // and the wheel's sine), then everything made from them, over the whole chunk at once.
+    // The controls: what runs on from sample to sample first (glide, the drift walk and the
+    // wheel's sine), then the matrix and everything made from them, over the whole chunk at once.
     float l1s[chunkSize], l2s[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
     float routeOut[ModDest::count][chunkSize];
     static constexpr float noRoute[chunkSize]{};
 
     for (int i = 0; i < count; ++i)
     {
-        float l1 = 0.0f, l2 = 0.0f;
-
-        if (lfoBufferLength >= 1)
-        {
-            const int j = std::min (start + i, k.lastLfo);
-            l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
-            l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
-        }
+        float l1, l2;
+        lfoValuesAt (k, start + i, l1, l2);
 
         l1s[i] = l1;
         l2s[i] = l2;
 
-        if (glideLength >= 1 && glideCounter < glideLength)
-        {
-            glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
-            ++glideCounter;
-        }
-        else
-        {
-            glideOffset = 0.0f;
-        }
+        glides[i] = nextGlideOffset();
 
-        glides[i] = glideOffset;
+        walks[i] = nextDriftWalk (k);
 
-        const float u = std::min (random.nextFloat(), 0.9999999f);
-        driftWalk =
-            voicemath::clampOrdered (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
-        walks[i] = driftWalk;
-
-        wheelLfoPhase += wheelLfoIncrement;
-
-        if (wheelLfoPhase > voicemath::twoPi)
-            wheelLfoPhase -= voicemath::twoPi;
-
-        sines[i] = k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+        sines[i] = nextWheelSine (k);
     }
 
     if (routesUsed)

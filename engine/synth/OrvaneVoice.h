@@ -179,6 +179,13 @@ private:
     // over the whole chunk, then the mix. Gives the same bits as the form above.
     int renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept;
 
+    // The per-sample controls both forms step through, one sample each: the LFO values at the
+    // block's sample, the glide offset, the drift walk and the wheel's vibrato sine.
+    void lfoValuesAt (const ChunkConstants& k, int sample, float& l1, float& l2) const noexcept;
+    float nextGlideOffset() noexcept;
+    float nextDriftWalk (const ChunkConstants& k) noexcept;
+    float nextWheelSine (const ChunkConstants& k) noexcept;
+
     OrvaneOscillator vco1, vco2, vco3;
     SubOscillator sub;
     NoiseSource noise;
