@@ -90,6 +90,14 @@ TEST_F (PresetBrowserInteractionTest, ClicksAuditionAsTheListDeliversThem)
         EXPECT_EQ (favouriteReports.size(), c.toggles ? 1 : 0);
         browser.suppressAudition = false;
     }
+
+    // Only the audition compares the loaded path with the row's in the same letter case.
+    open ({Record ("Alpha", "User")}, {}, pathOf ("Alpha").toUpperCase());
+    ASSERT_EQ (selectedName(), "Alpha");
+    auditioned.clear();
+    browser.onAudition = [this] (const OrvanePresetInfo& r) { auditioned.add (r.name); };
+    pressRow (0);
+    EXPECT_EQ (auditioned, juce::StringArray ("Alpha"));
 }
 
 TEST_F (PresetBrowserInteractionTest, LoadLeavesThroughOnLoadWithTheChosenRow)
@@ -275,22 +283,34 @@ TEST_F (PresetBrowserInteractionTest, ClosingHidesAndKeepsEverything)
     }
 }
 
-// The search box keeps the arrow keys and answers Return and Escape itself: keys delivered
-// through a window to the focused editor, as the user types them.
-TEST_F (PresetBrowserInteractionTest, SearchBoxKeysUnderFocus)
+// Keys delivered through a window to the focused child, as the user types them: the list passes
+// Left and Right on to the browser; the search box keeps the arrow keys and answers Return and
+// Escape itself.
+TEST_F (PresetBrowserInteractionTest, KeysUnderFocus)
 {
     ASSERT_TRUE (controls_testing::haveDisplay());
     openFour();
     browser.addToDesktop (0);
     browser.setVisible (true);
-    ASSERT_TRUE (test_support::dispatchUntil (
-        [this]
-        {
-            browser.searchBox.grabKeyboardFocus();
-            return browser.searchBox.hasKeyboardFocus (false);
-        }));
+    const auto focus = [] (juce::Component& c)
+    {
+        return test_support::dispatchUntil (
+            [&c]
+            {
+                c.grabKeyboardFocus();
+                return c.hasKeyboardFocus (false);
+            });
+    };
     auto* peer = browser.getPeer();
     ASSERT_NE (peer, nullptr);
+
+    ASSERT_TRUE (focus (browser.listBox));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (browser.currentBank, PresetBrowserComponent::kFavBank);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (browser.currentBank, "All");
+
+    ASSERT_TRUE (focus (browser.searchBox));
 
     search ("ta");
     ASSERT_EQ (shownNames(), juce::StringArray ("Beta"));
