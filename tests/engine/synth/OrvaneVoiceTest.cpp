@@ -251,7 +251,8 @@ TEST (OrvaneVoiceTest, WheelDepthsVelocityGlideSourceAndUnisonCharacterMeasureAs
     };
 
     // The 8th harmonic against the fundamental of a 110 Hz saw through a 12 dB low-pass that
-    // the filter envelope (held at 1) opens from 100 Hz by 10 x amount x velocity octaves.
+    // the filter envelope (held at 1) opens from 100 Hz by 10 x amount x velocity octaves. Velocity
+    // 64 is a shade over a half: with twice the amount it opens the filter 0.024 octaves further.
     const auto brightness = [&] (float egAmount, int velocity)
     {
         const Settings filter{{"vco1_oct", 1.0f},         {"filter_type", 1.0f}, {"filter_cutoff", 100.0f},
@@ -280,8 +281,8 @@ TEST (OrvaneVoiceTest, WheelDepthsVelocityGlideSourceAndUnisonCharacterMeasureAs
              return pitchSwing (playWith ({{"mod_wheel_dest", 0.0f}}, 69, 100, 30, true));
          },
          0.3, 0.02},
-        {"velocity 64 with the amount x 127 / 64 opens the filter as far as velocity 127 (dB)",
-         [&] { return brightness (0.3f * 127.0f / 64.0f, 64) - brightness (0.3f, 127); }, 0.0, 0.2},
+        {"velocity 64 with twice the amount opens the filter as far as velocity 127 (dB)",
+         [&] { return brightness (0.6f, 64) - brightness (0.3f, 127); }, 0.0, 0.2},
         {"P-UNI glides from the note of an earlier block: half-way, 6 semitones below A4 (Hz)",
          [&]
          {
