@@ -454,9 +454,13 @@ void Arpeggiator::tick (Outgoing& out) noexcept
     const auto shift = (double)swing * stepSamples * 0.33;
     stepSamples += swingParity == 1 ? -shift : shift;
 
+    // A tied step keeps its note into the next step only when that step is on; before an off
+    // step it ends as an untied step of its own length would.
+    const bool holdsIntoNext = tie && stepData->steps[(size_t)((stepIndex + 1) % count)].on.load() != 0;
+
     double noteSamples = stepSamples;
 
-    if (!tie)
+    if (!holdsIntoNext)
     {
         const auto k = std::min (length < 0.05f ? 0.05f : length, 1.5f);
         noteSamples = std::max (1.0, std::min (stepSamples - 1.0, (double)k * stepSamples));
@@ -515,21 +519,15 @@ void Arpeggiator::tick (Outgoing& out) noexcept
         noteSounding = true;
     }
 
-    if (noteSounding && std::trunc (noteSamples) <= (double)sampleCounter)
+    if (noteSounding && !holdsIntoNext && std::trunc (noteSamples) <= (double)sampleCounter)
     {
-        const bool nextOn =
-            stepMode ? stepData->steps[(size_t)((stepIndex + 1) % count)].on.load() != 0 : true;
+        out.clear();
 
-        if (!(tie && nextOn))
-        {
-            out.clear();
+        for (const auto& n : soundingNotes)
+            out.add (n);
 
-            for (const auto& n : soundingNotes)
-                out.add (n);
-
-            soundingNotes.clear();
-            noteSounding = false;
-        }
+        soundingNotes.clear();
+        noteSounding = false;
     }
 
     ++sampleCounter;

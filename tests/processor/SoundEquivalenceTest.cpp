@@ -10,13 +10,21 @@
 
 // A fixed phrase played through the whole processor with the default patch and with a heavy
 // patch, dry and through all effects, compared with the recordings in tests/processor/golden/. Speed work on
-// the voice keeps its sound: the two must agree to within the stated tolerance, far below anything audible.
+// the voice keeps its sound: the two must agree to within the stated tolerance (none at all where CI builds).
 namespace
 {
 using namespace testing_support;
 
-// Largest difference allowed between a sample and its recording: -100 dB below full scale.
+// Largest difference allowed between a sample and its recording. On the platform the recordings
+// come from (x86-64 Linux with GCC, where CI builds), every build renders the same bits, release
+// and sanitizer builds alike, so none is allowed. Elsewhere another maths library, or a compiler
+// that fuses multiplies with adds, rounds some operations differently: there -100 dB below full
+// scale, far below anything audible.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+constexpr float tolerance = 0.0f;
+#else
 constexpr float tolerance = 1.0e-5f;
+#endif
 constexpr int phraseLength = 32768;
 
 struct Patch

@@ -14,7 +14,16 @@ int horizontalDistance (const juce::MouseEvent& e)
 }
 } // namespace
 
-OrvaneEditor::DraggableFxTab::DraggableFxTab() = default;
+OrvaneEditor::DraggableFxTab::DraggableFxTab()
+{
+    pressIsOver = [this] (const juce::MouseEvent& e)
+    {
+        if (e.source.isTouch() || e.source.isPen())
+            return getLocalBounds().toFloat().contains (e.position);
+
+        return isMouseOver();
+    };
+}
 
 OrvaneEditor::DraggableFxTab::~DraggableFxTab() = default;
 
@@ -32,7 +41,9 @@ void OrvaneEditor::DraggableFxTab::mouseDrag (const juce::MouseEvent& e)
     {
         if (std::abs (dx) < dragThreshold)
         {
-            juce::TextButton::mouseDrag (e);
+            // The button's own drag handling with the over-test made here: held down while over
+            // the tab, let go elsewhere; the release then clicks only from the held-down state.
+            setState (pressIsOver (e) ? juce::Button::buttonDown : juce::Button::buttonNormal);
             return;
         }
         dragging = true;

@@ -36,6 +36,11 @@ public:
         std::function<void()> onDragEnd;
         bool dragging = false; // true while the current press has become a drag
 
+        // Whether a press that has not become a drag is over the tab, which decides whether its
+        // release clicks. By default the framework's rule for buttons: the real pointer for a
+        // mouse, the tab's bounds for touch and pen. Tests give their own.
+        std::function<bool (const juce::MouseEvent&)> pressIsOver;
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraggableFxTab)
     };

@@ -30,15 +30,16 @@ void runSilence (VeskReverb& engine, double seconds)
 }
 
 // The left impulse response of a unit with the given settings after its smoothers settled.
-std::vector<float> impulseResponse (OrvaneReverb::Parameters parameters, double seconds)
+std::vector<float> impulseResponse (OrvaneReverb::Parameters parameters, double seconds,
+                                    double sampleRate = rate)
 {
     OrvaneReverb reverb;
     parameters.on = 1.0f;
     reverb.applyParameters (parameters);
-    reverb.prepare (rate, 512);
+    reverb.prepare (sampleRate, 512);
     runSilence (reverb.engine, 3.0);
 
-    std::vector<float> response ((size_t)(seconds * rate)), right (response.size());
+    std::vector<float> response ((size_t)(seconds * sampleRate)), right (response.size());
     response[0] = right[0] = 0.1f;
     reverb.process (response.data(), right.data(), (int)response.size());
     return response;
@@ -158,7 +159,7 @@ TEST (VeskReverbTest, FeedbackGainPerPattern)
 // Measured in the 1 kHz band, the reverberation time is the decay times the pattern's multiplier
 // (Hall 1.2, Room 0.6) within 20 %. The feedback gain counts the mean nominal line length only;
 // the modulated allpasses on half the lines lengthen the loop by about 15 %, so the measured
-// times run that much long, by the same factor for every case (within 5 %).
+// times run that much long, by the same factor for every case (within 5 %), at 44.1 kHz as well.
 TEST (VeskReverbTest, ReverberationTimeFollowsDecayAndPattern)
 {
     struct Case
@@ -166,19 +167,22 @@ TEST (VeskReverbTest, ReverberationTimeFollowsDecayAndPattern)
         int mode;
         float decay;
         double expected;
+        double sampleRate = rate;
     };
     std::vector<double> ratios;
     for (const Case c : {Case{OrvaneReverb::modeHall, 2.0f, 2.4}, Case{OrvaneReverb::modeHall, 1.0f, 1.2},
-                         Case{OrvaneReverb::modeRoom, 2.0f, 1.2}, Case{OrvaneReverb::modeRoom, 4.0f, 2.4}})
+                         Case{OrvaneReverb::modeRoom, 2.0f, 1.2}, Case{OrvaneReverb::modeRoom, 4.0f, 2.4},
+                         Case{OrvaneReverb::modeHall, 2.0f, 2.4, 44100.0}})
     {
-        SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", decay " << c.decay);
+        SCOPED_TRACE (testing::Message()
+                      << "mode " << c.mode << ", decay " << c.decay << ", rate " << c.sampleRate);
         OrvaneReverb::Parameters parameters;
         parameters.mode = (float)c.mode;
         parameters.decay = c.decay;
         parameters.mix = 1.0f;
-        const auto response = impulseResponse (parameters, c.expected * 1.2 + 0.3);
-        const double measured =
-            reverb_measure::rt60 (reverb_measure::bandPass (response, 1000.0, 1.4, rate), rate);
+        const auto response = impulseResponse (parameters, c.expected * 1.2 + 0.3, c.sampleRate);
+        const double measured = reverb_measure::rt60 (
+            reverb_measure::bandPass (response, 1000.0, 1.4, c.sampleRate), c.sampleRate);
         EXPECT_NEAR (measured, c.expected, 0.2 * c.expected);
         ratios.push_back (measured / c.expected);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <limits>
 
 using namespace unit_signals;
@@ -65,11 +67,26 @@ TEST (ThreeBandEqTest, MagnitudeAtProbeFrequencies)
     const auto lowCutAtLimit = with ([] (auto& s) { s.lowCutHz = 20.0f; });
     const auto lowCutAbove = with ([] (auto& s) { s.lowCutHz = 20.5f; });
 
+    // The Cookbook low shelf's magnitude in dB at hz (corner 160 Hz, Q 0.7): on the slope, where
+    // the shelf's shape shows, not only its ends and its corner.
+    const auto lowShelfDb = [] (double gainDb, double hz)
+    {
+        const double a = std::pow (10.0, gainDb / 40.0), w = 2.0 * 3.141592653589793 * 160.0 / rate;
+        const double alpha = std::sin (w) / (2.0 * 0.7), sq = 2.0 * std::sqrt (a) * alpha, cw = std::cos (w);
+        const double b0 = a * ((a + 1) - (a - 1) * cw + sq), b1 = 2 * a * ((a - 1) - (a + 1) * cw),
+                     b2 = a * ((a + 1) - (a - 1) * cw - sq), a0 = (a + 1) + (a - 1) * cw + sq,
+                     a1 = -2 * ((a - 1) + (a + 1) * cw), a2 = (a + 1) + (a - 1) * cw - sq;
+        const auto z = std::polar (1.0, -2.0 * 3.141592653589793 * hz / rate);
+        return 20.0 * std::log10 (std::abs ((b0 + b1 * z + b2 * z * z) / (a0 + a1 * z + a2 * z * z)));
+    };
+
     const Case cases[] = {
         {"flat, low", flat(), 50.0, 0.0, 0.01},
         {"flat, high", flat(), 15000.0, 0.0, 0.01},
         {"low shelf floor", lowShelf, 20.0, 12.0, 0.5},
         {"low shelf corner", lowShelf, 160.0, 6.0, 0.5},
+        {"low shelf slope below the corner", lowShelf, 80.0, lowShelfDb (12.0, 80.0), 0.1},
+        {"low shelf slope above the corner", lowShelf, 300.0, lowShelfDb (12.0, 300.0), 0.1},
         {"low shelf leaves highs", lowShelf, 8000.0, 0.0, 0.1},
         {"peak centre", peakCut, 800.0, -12.0, 0.05},
         {"peak leaves highs", peakCut, 12000.0, 0.0, 0.2},

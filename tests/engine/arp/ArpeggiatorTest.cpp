@@ -108,24 +108,40 @@ TEST (ArpeggiatorTest, RandomLengthScalesEachLaterNoteWithinItsLimits)
     EXPECT_GT (std::set<int> (lengths.begin(), lengths.end()).size(), 10u);
 }
 
-TEST (ArpeggiatorTest, TiedStepHoldsItsNoteThroughTheNextOnStep)
+TEST (ArpeggiatorTest, TiedStepHoldsItsNoteThroughTheNextOnStepOnly)
 {
+    {
+        ArpRig rig;
+        rig.settings.patternMode = true;
+        rig.apply();
+        rig.steps.cycleLength = 4;
+        rig.steps.steps[1].on = 0;
+        rig.steps.steps[2].tie = 1;
+
+        const auto played =
+            rig.run (25000, {keyDown (0, 60), keyDown (0, 62), keyDown (0, 64), keyDown (0, 65)});
+
+        EXPECT_EQ (played, (std::vector<Event>{
+                               {0, 0x90, 60, 100},
+                               {5999, 0x80, 60, 0},    // step 0
+                               {12000, 0x90, 62, 100}, // step 1 silent, step 2 tied
+                               {23999, 0x80, 62, 0},   // released by step 3's own length
+                               {24000, 0x90, 64, 100}, // step 0 again, the third note
+                           }));
+    }
+
+    // Before an off step a tied step ends where it would untied: half a step for length 1, and the
+    // off step stays silent.
     ArpRig rig;
     rig.settings.patternMode = true;
     rig.apply();
-    rig.steps.cycleLength = 4;
+    rig.steps.cycleLength = 2;
+    rig.steps.steps[0].tie = 1;
+    rig.steps.steps[0].len = 1;
     rig.steps.steps[1].on = 0;
-    rig.steps.steps[2].tie = 1;
 
-    const auto played = rig.run (25000, {keyDown (0, 60), keyDown (0, 62), keyDown (0, 64), keyDown (0, 65)});
-
-    EXPECT_EQ (played, (std::vector<Event>{
-                           {0, 0x90, 60, 100},
-                           {5999, 0x80, 60, 0},    // step 0
-                           {12000, 0x90, 62, 100}, // step 1 silent, step 2 tied
-                           {23999, 0x80, 62, 0},   // released by step 3's own length
-                           {24000, 0x90, 64, 100}, // step 0 again, the third note
-                       }));
+    EXPECT_EQ (rig.run (12001, {keyDown (0, 60)}),
+               (std::vector<Event>{{0, 0x90, 60, 100}, {3000, 0x80, 60, 0}, {12000, 0x90, 60, 100}}));
 }
 
 TEST (ArpeggiatorTest, ChordStepPlaysTheSequenceAtOnceWithoutDuplicatesAndAtMostSixteenNotes)
@@ -191,6 +207,7 @@ TEST (ArpeggiatorTest, PatternsOrderAThreeNoteChordOverTwoOctaves)
         {Arpeggiator::playedOrder, chord, 2, {67, 60, 64, 79, 72, 76}},
         {Arpeggiator::outsideIn, chord, 2, {79, 60, 76, 64, 72, 67}},
         {Arpeggiator::up, {110}, 3, {110, 122}},
+        {Arpeggiator::up, {76, 60}, 2, {60, 76, 72, 88}}, // wider than an octave: octave by octave
     };
 
     for (const auto& c : cases)

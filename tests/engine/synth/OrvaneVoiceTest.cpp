@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -200,6 +201,119 @@ TEST (OrvaneVoiceTest, FullDepthLfoOneSwingsThePitchByTwoSemitones)
     // The note-on restarts the LFO: up for the first quarter second, down for the next.
     EXPECT_NEAR (pitchOf (left, 2000, 4096), 440.0 * std::pow (2.0, 2.0 / 12.0), 1.0);
     EXPECT_NEAR (pitchOf (left, 13000, 4096), 440.0 * std::pow (2.0, -2.0 / 12.0), 1.0);
+}
+
+// Measured cases of what the layer hands its voices each block: the mod wheel's tremolo and
+// vibrato depths, the note velocity scaling the filter envelope's amount, the glide source that
+// P-UNI passes on from block to block, and the character floor of the unison modes. The unison
+// cases spread the voices fully, so the left channel holds one voice of the note alone.
+TEST (OrvaneVoiceTest, WheelDepthsVelocityGlideSourceAndUnisonCharacterMeasureAsSet)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+
+    const auto playWith = [] (const Settings& settings, int note, int velocity, int blocks, bool fullWheel)
+    {
+        auto processor = makeSteadyProcessor();
+        for (const auto& [id, v] : settings)
+            setParam (*processor, id, v);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)velocity), 0);
+        if (fullWheel)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+        return play (*processor, midi, blocks);
+    };
+
+    // Largest over smallest of the peaks of 10 ms windows, and the pitch swing in semitones (half
+    // the span between the highest and lowest pitch of 20 ms windows), over more than one cycle of
+    // the 5 Hz wheel oscillator.
+    const auto gainSwing = [] (const std::vector<float>& left)
+    {
+        float lowest = 1.0e9f, highest = 0.0f;
+        for (int start = 4096; start + 441 <= (int)left.size(); start += 441)
+        {
+            const auto p = peak (Samples (left).part (start, 441));
+            lowest = std::min (lowest, p);
+            highest = std::max (highest, p);
+        }
+        return (double)(lowest / highest);
+    };
+    const auto pitchSwing = [] (const std::vector<float>& left)
+    {
+        double lowest = 1.0e9, highest = 0.0;
+        for (int start = 4096; start + 882 <= (int)left.size(); start += 110)
+        {
+            const auto hz = pitchOf (left, start, 882);
+            lowest = std::min (lowest, hz);
+            highest = std::max (highest, hz);
+        }
+        return 6.0 * std::log2 (highest / lowest);
+    };
+
+    // The 8th harmonic against the fundamental of a 110 Hz saw through a 12 dB low-pass that
+    // the filter envelope (held at 1) opens from 100 Hz by 10 x amount x velocity octaves. Velocity
+    // 64 is a shade over a half: with twice the amount it opens the filter 0.024 octaves further.
+    const auto brightness = [&] (float egAmount, int velocity)
+    {
+        const Settings filter{{"vco1_oct", 1.0f},         {"filter_type", 1.0f}, {"filter_cutoff", 100.0f},
+                              {"filter_keytrack", 0.0f},  {"filter_vel", 0.0f},  {"feg_sustain", 1.0f},
+                              {"filter_eg_amt", egAmount}};
+        const auto left = playWith (filter, 45, velocity, 24, false);
+        const auto tail = Samples (left).part (4096, 8192);
+        return levelDbAt (tail, 880.0, sampleRate) - levelDbAt (tail, 110.0, sampleRate);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<double()> measure;
+        double expected, tolerance;
+    };
+
+    const Case cases[] = {
+        {"tremolo at full wheel: gain from 1 down to 0.5",
+         [&] {
+             return gainSwing (playWith ({{"mod_wheel_dest", 3.0f}}, 69, 100, 30, true));
+         },
+         0.5, 0.02},
+        {"vibrato at full wheel: ±0.3 semitones",
+         [&] {
+             return pitchSwing (playWith ({{"mod_wheel_dest", 0.0f}}, 69, 100, 30, true));
+         },
+         0.3, 0.02},
+        {"velocity 64 with twice the amount opens the filter as far as velocity 127 (dB)",
+         [&] { return brightness (0.6f, 64) - brightness (0.3f, 127); }, 0.0, 0.2},
+        {"P-UNI glides from the note of an earlier block: half-way, 6 semitones below A4 (Hz)",
+         [&]
+         {
+             auto processor = makeSteadyProcessor();
+             for (const auto& [id, v] : Settings{{"voice_mode", 3.0f},
+                                                 {"unison_voices", 2.0f},
+                                                 {"unison_detune", 0.0f},
+                                                 {"stereo_spread", 1.0f},
+                                                 {"glide_on", 1.0f},
+                                                 {"glide_time", 62.3f}})
+                 setParam (*processor, id, v);
+
+             juce::MidiBuffer first = noteOn (57);
+             first.addEvent (juce::MidiMessage::noteOff (1, 57), 400);
+             play (*processor, first, 1);
+             return pitchOf (play (*processor, noteOn (69), 6), 1373 - 300, 600);
+         },
+         440.0 * std::pow (2.0, -0.5), 8.0},
+        {"UNISON plays character 0 as 0.28: the CHARACTER source moves the pitch by 3.36 semitones",
+         [&]
+         {
+             const Settings unison{{"voice_mode", 2.0f},    {"unison_voices", 2.0f}, {"unison_detune", 0.0f},
+                                   {"stereo_spread", 1.0f}, {"mod1_src", 15.0f},     {"mod1_dest", 1.0f},
+                                   {"mod1_amt", 1.0f}};
+             return 12.0 * std::log2 (pitchOf (playWith (unison, 69, 100, 8, false), 1024, 2048) / 440.0);
+         },
+         0.28 * 12.0, 0.03},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.measure(), c.expected, c.tolerance) << c.what;
 }
 
 // The voice renders its chunks in passes (controls, then each oscillator over the chunk, then the

@@ -206,10 +206,11 @@ TEST_F (VoiceModesTest, StealingSparesTheLowestAndHighestHeldNotesAndTheNewNote)
 {
     setParam (*processor, "aeg_release", 5000.0f);
 
-    // 64 held notes, oldest first: 30 (lowest) .. 93 (highest).
+    // 64 held notes, oldest first: 93 (highest), then 30 (lowest) .. 92.
     juce::MidiBuffer fill;
-    for (int note = 30; note < 94; ++note)
-        fill.addEvent (on (note), note - 30);
+    fill.addEvent (on (93), 0);
+    for (int note = 30; note < 93; ++note)
+        fill.addEvent (on (note), note - 29);
     render (*processor, fill);
     ASSERT_EQ ((int)soundingVoices().size(), 64);
 
@@ -225,6 +226,7 @@ TEST_F (VoiceModesTest, StealingSparesTheLowestAndHighestHeldNotesAndTheNewNote)
     send ({on (100)});
     EXPECT_EQ (notesPlaying().count (31), 0u);
     EXPECT_EQ (notesPlaying().count (30), 1u) << "lowest held note protected";
+    EXPECT_EQ (notesPlaying().count (93), 1u) << "highest held note protected, though the oldest";
 
     // Released voices go first, the oldest of them.
     send ({off (50), off (40)});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -189,6 +190,36 @@ TEST (DualFilterTest, LadderResonanceLiftsTheCutoff)
         const double resonant = relativeGainDb ({DualFilter::lp24, 1000.0f, 0.5f, character}, 1000.0);
         EXPECT_GT (resonant - flat, 4.0) << "character " << character;
     }
+
+    // The lift against the small-signal response of the ladders as they are built: four bilinear
+    // one-pole stages with feedback k = resonance x (1 + 0.12 c) x 3.8 taken from the previous
+    // output (character 1), or k = resonance x (1 + 0.16 (1 - c)) x 3.8 taken from the fourth
+    // stage's state (character 0, the ladder tuned 14% higher), and the character ladder's gain
+    // 1.2 + 0.15 resonance.
+    const auto ladderGain = [] (double hz, double ladderHz, double k, bool feedbackFromState)
+    {
+        using C = std::complex<double>;
+        const auto t = std::tan (3.141592653589793 * ladderHz / rate);
+        const auto zInv = std::polar (1.0, -2.0 * 3.141592653589793 * hz / rate);
+        const auto stage = t * (1.0 + zInv) / ((1.0 + t) + (t - 1.0) * zInv);
+        const auto g4 = stage * stage * stage * stage;
+        const C feedback = feedbackFromState ? 2.0 * zInv / (1.0 + zInv) : zInv;
+        return std::abs (g4 / (1.0 + k * feedback * g4));
+    };
+
+    const double resonance = 0.8;
+    const double expectedCharacterDb =
+        20.0 * std::log10 ((1.2 + 0.15 * resonance) / 1.2 *
+                           ladderGain (1000.0, 1000.0, resonance * 1.12 * 3.8, false) /
+                           ladderGain (1000.0, 20000.0, 0.0, false));
+    const double expectedCleanDb =
+        20.0 * std::log10 (ladderGain (1000.0, 1140.0, resonance * 1.16 * 3.8, true) /
+                           ladderGain (1000.0, 20000.0, 0.0, true));
+
+    EXPECT_NEAR (relativeGainDb ({DualFilter::lp24, 1000.0f, (float)resonance, 1.0f}, 1000.0),
+                 expectedCharacterDb, 0.2);
+    EXPECT_NEAR (relativeGainDb ({DualFilter::lp24, 1000.0f, (float)resonance, 0.0f}, 1000.0),
+                 expectedCleanDb, 0.2);
 }
 
 TEST (DualFilterTest, ParallelRoutingsAreIdenticalAndSerialDiffers)

@@ -1,7 +1,6 @@
 #include "ui/editor/OrvaneEditor.h"
 
 #include "effects/FxUnitNames.h"
-#include "support/PendingMessages.h"
 #include "ui/controls/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +15,8 @@ struct DragResult
     int dragEnds = 0, clicks = 0;
 };
 
-// A tab on a window with the real pointer resting on it: below the threshold the button asks the
-// pointer whether it is still over it, so these tests need an X server. Every path starts at the
-// same press point, where the pointer stays.
+// A tab on its parent, judged without the real pointer: a press counts as over the tab while its
+// position lies within the tab's bounds. Every path starts at the same press point.
 class TabRig
 {
 public:
@@ -30,18 +28,8 @@ public:
         tab.setButtonText (fxUnitName (FxUnitId::CHORUS));
         tab.setBounds (100, 40, 121, 20);
         parent.addAndMakeVisible (tab);
-        parent.addToDesktop (0);
-        parent.setVisible (true);
-        // The window appears asynchronously: move the pointer off and onto it until the enter
-        // event has arrived.
-        const auto onTab = parent.localPointToGlobal (juce::Point<int> ((int)pressX, (int)pressY));
-        for (int attempt = 0; attempt < 10 && !pointerOnTab; ++attempt)
-        {
-            juce::Desktop::setMousePosition ({1, 1});
-            test_support::dispatchUntil ([] { return false; }, 30);
-            juce::Desktop::setMousePosition (onTab);
-            pointerOnTab = test_support::dispatchUntil ([this] { return tab.isMouseOver(); }, 300);
-        }
+        tab.pressIsOver = [this] (const juce::MouseEvent& e)
+        { return tab.getLocalBounds().toFloat().contains (e.position); };
     }
 
     // One press at the press point, drags along the path (parent coordinates) and the release at
@@ -85,13 +73,11 @@ public:
 
     juce::Component parent;
     OrvaneEditor::DraggableFxTab tab;
-    bool pointerOnTab = false;
 };
 } // namespace
 
 TEST (DraggableFxTabTest, EightPixelsSidewaysMakeADragThatNeverClicks)
 {
-    ASSERT_TRUE (haveDisplay());
     struct Case
     {
         const char* name;
@@ -107,10 +93,11 @@ TEST (DraggableFxTabTest, EightPixelsSidewaysMakeADragThatNeverClicks)
         {"then back under the threshold", {{160, 50}, {153, 50}}, {10, 3}, 1, 0},
         {"vertical travel", {{151, 44}, {152, 55}}, {}, 0, 1},
         {"7.4 px rounds down", {{157.4f, 50}}, {}, 0, 1},
+        {"released below the tab", {{151, 70}}, {}, 0, 0},
+        {"off the tab and back", {{151, 70}, {152, 50}}, {}, 0, 1},
     };
 
     TabRig rig;
-    ASSERT_TRUE (rig.pointerOnTab);
 
     for (const auto& c : cases)
     {
@@ -124,7 +111,6 @@ TEST (DraggableFxTabTest, EightPixelsSidewaysMakeADragThatNeverClicks)
 
 TEST (DraggableFxTabTest, DistanceIsFromThePressEvenWhenTheOwnerMovesTheTab)
 {
-    ASSERT_TRUE (haveDisplay());
     TabRig rig;
     const auto r = rig.run ({{160, 50}, {175, 50}, {130, 50}}, true);
     EXPECT_EQ (r.drags, (std::vector<int>{10, 25, -20}));

@@ -139,12 +139,13 @@ TEST_F (OrvaneKnobGestureTest, SecondPressStartsNoGestureAndItsDragMovesNothing)
     int editorsOpened = 0;
     slider.onDoubleClick = [&] { ++editorsOpened; };
     const juce::Point<float> at (30, 30);
+    setPlainValue ("filter_reso", 0.4f); // away from the default, which is 0
 
     // First click nudges the knob by 25 pixels (a tenth of the 250-pixel range).
     slider.mouseDown (mouseEvent (slider, at));
     slider.mouseDrag (dragEvent (slider, at, {30, 5}));
     slider.mouseUp (dragEvent (slider, at, {30, 5}));
-    EXPECT_NEAR (plainValue ("filter_reso"), 0.1f, 1e-3f);
+    EXPECT_NEAR (plainValue ("filter_reso"), 0.5f, 1e-3f);
     EXPECT_EQ (gestures.beginsOf (&reso), 1);
     EXPECT_EQ (gestures.endsOf (&reso), 1);
 
@@ -153,7 +154,7 @@ TEST_F (OrvaneKnobGestureTest, SecondPressStartsNoGestureAndItsDragMovesNothing)
     slider.mouseDown (second);
     EXPECT_TRUE (slider.ignoreSecondClick);
     slider.mouseDrag (mouseEvent (slider, {30, 0}, juce::ModifierKeys::leftButtonModifier, 2, at, true));
-    EXPECT_NEAR (plainValue ("filter_reso"), 0.1f, 1e-3f);
+    EXPECT_NEAR (plainValue ("filter_reso"), 0.5f, 1e-3f);
     slider.mouseUp (second);
     EXPECT_FALSE (slider.ignoreSecondClick);
     EXPECT_EQ (gestures.totalBegins(), 1);
@@ -162,7 +163,7 @@ TEST_F (OrvaneKnobGestureTest, SecondPressStartsNoGestureAndItsDragMovesNothing)
     // The double-click puts back the value from before the first click, without a gesture,
     // then asks for the editor.
     slider.mouseDoubleClick (second);
-    EXPECT_FLOAT_EQ (plainValue ("filter_reso"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue ("filter_reso"), 0.4f);
     EXPECT_EQ (editorsOpened, 1);
     EXPECT_EQ (gestures.totalBegins(), 1);
 }

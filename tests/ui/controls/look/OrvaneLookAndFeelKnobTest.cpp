@@ -91,6 +91,11 @@ TEST (OrvaneLookAndFeelKnobTest, PanelIndicatorGeometryFollowsNameAndHeight)
         EXPECT_NEAR (measured.total, c.barWidth * barLength - (4.0f - pi) * corner * corner,
                      0.03 * measured.total);
         EXPECT_NEAR (rowWidthAt (image, barTop + barLength / 2.0f, panelIndicatorAlpha), c.barWidth, 0.15);
+
+        // The bar's own colour, probed in its middle: a dark bar on the light panel art.
+        const auto middle = image.getPixelAt (juce::roundToInt (pivot.x * 4.0f),
+                                              juce::roundToInt ((barTop + barLength / 2.0f) * 4.0f));
+        EXPECT_TRUE (colourNear (middle, juce::Colour (0xE014110F), 3));
     }
 }
 

@@ -112,6 +112,13 @@ TEST_F (StepPickerBoxTest, MenuResultIsOneGestureAndNothingOnceTheBoxIsGone)
     handler (4);
     EXPECT_EQ (plainValue ("arp_octaves"), 3.0f);
     EXPECT_EQ (gestures.totalBegins(), 1);
+
+    // On a range that starts at 0 the first item is the value 0.
+    setPlainValue ("noise_type", 1.0f);
+    auto noise = makeBox ("noise_type", 0, 1, {}, {"White", "Pink"});
+    ASSERT_EQ (itemsOf (noise->makePickerMenu())[0].text, "White");
+    noise->makeMenuResultHandler() (itemsOf (noise->makePickerMenu())[0].id);
+    EXPECT_EQ (plainValue ("noise_type"), 0.0f);
 }
 
 TEST_F (StepPickerBoxTest, ShownMenuOutlivingItsBoxAppliesNothing)
