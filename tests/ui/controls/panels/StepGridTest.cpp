@@ -52,7 +52,7 @@ protected:
     juce::Point<float> pressPoint;
 };
 
-constexpr int chRowY = 15, tieRowY = 28;
+constexpr int gridChRowY = 15, gridTieRowY = 28;
 
 struct FlagState
 {
@@ -99,7 +99,7 @@ TEST_F (StepGridTest, ChAndTieClicksAndDragsPaintTheFlagAndSwitchOnOnlyTheGatesT
             }
             changes = 0;
 
-            const int y = tieRowCase ? tieRowY : chRowY;
+            const int y = tieRowCase ? gridTieRowY : gridChRowY;
             press (columnMiddle (0), y);
             if (c.drag)
                 for (int i = 1; i < 4; ++i)
@@ -220,10 +220,15 @@ TEST_F (StepGridTest, CycleMarkerIsGrabbedFromStepAndVelRowsAndStopsAtOneAndThir
         bool grabs;
     };
     const Case cases[] = {
-        {272, 5, true},       {256, 5, true},        {273, 5, false},
-        {255, 5, false},                                               // 8 pixels either side
-        {270, 60, true},      {270, 105, true},                        // the VEL row
-        {270, chRowY, false}, {270, tieRowY, false}, {264, 34, false}, // CH and TIE edit step 12
+        {272, 5, true},            // 8 pixels right of the marker in the STEP row
+        {256, 5, true},            // 8 pixels left
+        {273, 5, false},           // 9 pixels right
+        {255, 5, false},           // 9 pixels left
+        {270, 60, true},           // the VEL row
+        {270, 105, true},          // the bars' base
+        {270, gridChRowY, false},  // the CH row edits step 12
+        {270, gridTieRowY, false}, // the TIE row too
+        {264, 34, false},          // the TIE row's last line
     };
 
     for (const auto& c : cases)
@@ -268,7 +273,7 @@ TEST_F (StepGridTest, HoverOnTheMarkerShowsTheResizeCursorOutsideTheFlagRows)
     EXPECT_TRUE (grid->hoverCycle);
     EXPECT_TRUE (grid->getMouseCursor() == juce::MouseCursor::LeftRightResizeCursor);
 
-    grid->mouseMove (mouseEvent (*grid, {(float)mx, (float)chRowY}));
+    grid->mouseMove (mouseEvent (*grid, {(float)mx, (float)gridChRowY}));
     EXPECT_FALSE (grid->hoverCycle);
     EXPECT_TRUE (grid->getMouseCursor() == juce::MouseCursor::NormalCursor);
 
