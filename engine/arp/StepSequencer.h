@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include <juce_core/juce_core.h>
+
 // One layer's step pattern: 32 cells of atomic bytes, the cycle length and the playhead. The step
 // grid and state loading write the cells and the cycle length; the audio thread reads them and
 // publishes the playhead.
@@ -56,5 +58,53 @@ public:
         }
 
         cycleLength.store (defaultCycleLength);
+    }
+
+    // Every step off, velocity 100, length 3, no tie, no chord. Cycle length and playhead stay.
+    void clearAll() noexcept
+    {
+        for (auto& step : steps)
+        {
+            step.on.store (0);
+            step.vel.store (100);
+            step.len.store (3);
+            step.tie.store (0);
+            step.ch.store (0);
+        }
+    }
+
+    // A random pattern from the calling thread's own generator, seeded randomly on its first use.
+    void randomize() { randomize (threadRandom()); }
+
+    // A random pattern from `random`, five draws per step in this order: gate (on 70 % of the
+    // time), velocity 60..127, length 0..3, tie (10 %), chord (10 %). Cycle length and playhead stay.
+    void randomize (juce::Random& random) noexcept
+    {
+        for (auto& step : steps)
+        {
+            const bool on = random.nextFloat() > 0.3f;
+            const int vel = 60 + random.nextInt (68);
+            const int len = random.nextInt (4);
+            const bool tie = random.nextFloat() < 0.1f;
+            const bool ch = random.nextFloat() < 0.1f;
+
+            step.on.store (on ? 1 : 0);
+            step.vel.store ((std::uint8_t)vel);
+            step.len.store ((std::uint8_t)len);
+            step.tie.store (tie ? 1 : 0);
+            step.ch.store (ch ? 1 : 0);
+        }
+    }
+
+private:
+    static juce::Random& threadRandom()
+    {
+        thread_local juce::Random random = []
+        {
+            juce::Random seeded;
+            seeded.setSeedRandomly();
+            return seeded;
+        }();
+        return random;
     }
 };
