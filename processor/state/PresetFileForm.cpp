@@ -8,7 +8,8 @@ namespace PresetFileForm
 juce::File fileFor (const juce::File& bankFolder, const juce::String& name)
 {
     const auto budget = SafeFiles::maxNameBytes - extension.getNumBytesAsUTF8();
-    const auto fileName = SafeFiles::cutToUtf8Bytes (juce::File::createLegalFileName (name), budget) + extension;
+    const auto fileName =
+        SafeFiles::cutToUtf8Bytes (juce::File::createLegalFileName (name), budget) + extension;
 
     if (auto existing = SafeFiles::matchingEntry (bankFolder, fileName, SafeFiles::EntryKind::regularFile);
         existing != juce::File())

@@ -105,9 +105,9 @@ ReadResult readRegularFile (const juce::File& file, std::int64_t maxBytes)
         }
 
         result.bytes.setSize (failed ? 0 : total);
-        result.status = failed                         ? ReadStatus::unreadable
+        result.status = failed                     ? ReadStatus::unreadable
                         : total > (size_t)maxBytes ? ReadStatus::tooLarge
-                                                       : ReadStatus::ok;
+                                                   : ReadStatus::ok;
 
         if (result.status != ReadStatus::ok)
             result.bytes.reset();
@@ -128,8 +128,9 @@ bool replaceWithBytes (const juce::File& target, const void* data, size_t size)
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto tempPath =
-            folder + "/.tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp";
+        const auto tempPath = folder + "/.tmp-" +
+                              juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) +
+                              ".tmp";
         const int fd = openNew (tempPath);
 
         if (fd < 0)

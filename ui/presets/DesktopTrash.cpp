@@ -141,7 +141,8 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
         const auto trashedPath = filesFolder.getFullPathName() + "/" + name;
 
         // Creating the .trashinfo exclusively reserves the name among well-behaved trashers.
-        const int fd = ::open (infoPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        const int fd =
+            ::open (infoPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
 
         if (fd < 0)
         {

@@ -71,13 +71,13 @@ void InitConfirmPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (box.toFloat(), 8.0f);
 
     g.setColour (boxOutline);
-    g.drawRoundedRectangle (box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f),
-                            8.0f, 1.0f);
+    g.drawRoundedRectangle (
+        box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f), 8.0f, 1.0f);
 
     g.setColour (questionText);
     g.setFont (juce::Font (11.5f, juce::Font::plain));
-    g.drawText ("Initialize the current patch?", box.getX(), box.getY(), boxWidth, 56, juce::Justification::centred,
-                true);
+    g.drawText ("Initialize the current patch?", box.getX(), box.getY(), boxWidth, 56,
+                juce::Justification::centred, true);
 }
 
 bool InitConfirmPanel::keyPressed (const juce::KeyPress& key)

@@ -154,8 +154,8 @@ void SavePresetPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (box.toFloat(), 8.0f);
 
     g.setColour (boxOutline);
-    g.drawRoundedRectangle (box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f),
-                            8.0f, 1.0f);
+    g.drawRoundedRectangle (
+        box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f), 8.0f, 1.0f);
 
     g.setColour (titleText);
     g.setFont (juce::Font (12.0f, juce::Font::bold));

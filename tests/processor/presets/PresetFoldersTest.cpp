@@ -76,13 +76,14 @@ TEST (PresetFoldersTest, ASaveResolvesItsBankToTheFolderTheListShows)
 
     for (const auto& c : {BankCase{"", "User"}, BankCase{"user", "User"}, BankCase{"USER", "User"},
                           BankCase{"Leads", "Leads"}, BankCase{"leads", "leads"}, BankCase{"LEADS", "Leads"},
-                          BankCase{"pads", "Pads"}, BankCase{"Keys", "Keys"}, BankCase{"New Bank", "New Bank"},
-                          BankCase{"~alice", "~alice"}, BankCase{"..", ""}, BankCase{".", ""}, BankCase{"../x", ""},
-                          BankCase{"a\\b", ""}})
+                          BankCase{"pads", "Pads"}, BankCase{"Keys", "Keys"},
+                          BankCase{"New Bank", "New Bank"}, BankCase{"~alice", "~alice"}, BankCase{"..", ""},
+                          BankCase{".", ""}, BankCase{"../x", ""}, BankCase{"a\\b", ""}})
     {
         SCOPED_TRACE (c.bank);
-        const auto expected = juce::String (c.folder).isEmpty() ? juce::File()
-                                                                : juce::File (presets.getFullPathName() + "/" + c.folder);
+        const auto expected = juce::String (c.folder).isEmpty()
+                                  ? juce::File()
+                                  : juce::File (presets.getFullPathName() + "/" + c.folder);
         EXPECT_EQ (PresetFolders::saveBankDirectoryIn (presets, c.bank), expected);
 
         const auto file = PresetFolders::getPresetFileFor ("Pad", c.bank);

@@ -106,13 +106,16 @@ TEST (FavoritesFileTest, AFileThatCannotBeReadWholeIsLeftAsItIs)
     };
 
     const std::vector<UnreadableCase> table{
-        {"over the cap", [] (const juce::File& f)
+        {"over the cap",
+         [] (const juce::File& f)
          {
              f.replaceWithText ("User/Keep.orvane\r\n");
-             ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), FavoritesFile::maxBytes + 1), 0); // sparse
+             // Made longer without writing: a sparse file.
+             ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), FavoritesFile::maxBytes + 1), 0);
          }},
         {"a folder", [] (const juce::File& f) { f.createDirectory(); }},
-        {"a pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }},
+        {"a pipe",
+         [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }},
     };
 
     for (const auto& c : table)
@@ -154,8 +157,10 @@ TEST (FavoritesFileTest, NoEntryIsLostToAFailedWriteOrSplitByALineBreak)
     // A key with CR or LF would become two lines, one of which could name another preset.
     for (const char* name : {"A.orvane\nUser/B.orvane", "A.orvane\rUser/B", "Lead\r\n.orvane"})
     {
-        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User").getChildFile (name), true)) << name;
-        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User").getChildFile (name), false)) << name;
+        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User").getChildFile (name), true))
+            << name;
+        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User").getChildFile (name), false))
+            << name;
         EXPECT_EQ (favorites.getFile().loadFileAsString(), old) << name;
     }
 

@@ -154,7 +154,7 @@ TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
              {"a/../../b", "a....b.orvane"},
              {juce::String::repeatedString (e, 200), juce::String::repeatedString (e, 124) + ".orvane"},
              {juce::String::repeatedString (euro, 100), juce::String::repeatedString (euro, 82) + ".orvane"},
-             {"pad", "Pad.orvane"},   // the existing file of that name in another letter case
+             {"pad", "Pad.orvane"}, // the existing file of that name in another letter case
              {"PAD", "Pad.orvane"},
              {"Lead", "Lead.orvane"}, // the exact spelling first
              {"LEAD", "Lead.orvane"}, // else the first twin in sorted order

@@ -1,5 +1,5 @@
-#include "processor/presets/PresetTestFolder.h"
 #include "processor/state/SafeFiles.h"
+#include "processor/presets/PresetTestFolder.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +55,18 @@ TEST (SafeFilesTest, OnlyARegularFileWithinTheCapIsRead)
         ReadStatus status;
     };
 
-    for (const auto& c : {ReadCase{plain, 5, ReadStatus::ok}, ReadCase{link, 5, ReadStatus::ok},
-                          ReadCase{plain, 4, ReadStatus::tooLarge}, ReadCase{temp.root, 5, ReadStatus::notRegular},
-                          ReadCase{fifo, 5, ReadStatus::notRegular}, // returns at once: nobody writes to it
-                          ReadCase{temp.root.getChildFile ("missing"), 5, ReadStatus::missing},
-                          ReadCase{plain.getChildFile ("below"), 5, ReadStatus::missing}, ReadCase{{}, 5, ReadStatus::missing}})
+    for (const auto& c :
+         {ReadCase{plain, 5, ReadStatus::ok}, ReadCase{link, 5, ReadStatus::ok},
+          ReadCase{plain, 4, ReadStatus::tooLarge}, ReadCase{temp.root, 5, ReadStatus::notRegular},
+          ReadCase{fifo, 5, ReadStatus::notRegular}, // returns at once: nobody writes to it
+          ReadCase{temp.root.getChildFile ("missing"), 5, ReadStatus::missing},
+          ReadCase{plain.getChildFile ("below"), 5, ReadStatus::missing},
+          ReadCase{{}, 5, ReadStatus::missing}})
     {
         const auto read = SafeFiles::readRegularFile (c.file, c.cap);
         EXPECT_EQ (read.status, c.status) << c.file.getFullPathName();
-        EXPECT_EQ (read.bytes.toString(), c.status == ReadStatus::ok ? "12345" : "") << c.file.getFullPathName();
+        EXPECT_EQ (read.bytes.toString(), c.status == ReadStatus::ok ? "12345" : "")
+            << c.file.getFullPathName();
     }
 }
 
@@ -116,7 +119,7 @@ TEST (SafeFilesTest, ACreatedFileNeverReplacesAnything)
 
 TEST (SafeFilesTest, NamesAreCutBetweenCharacters)
 {
-    const auto e = juce::String::fromUTF8 ("\xc3\xa9"); // two bytes
+    const auto e = juce::String::fromUTF8 ("\xc3\xa9");        // two bytes
     const auto euro = juce::String::fromUTF8 ("\xe2\x82\xac"); // three bytes
 
     EXPECT_EQ (SafeFiles::cutToUtf8Bytes ("abc", 3), "abc");

@@ -1,5 +1,5 @@
-#include "processor/presets/PresetTestFolder.h"
 #include "ui/presets/DesktopTrash.h"
+#include "processor/presets/PresetTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,8 @@ int modeOf (const juce::File& f)
 juce::StringArray namesIn (const juce::File& folder)
 {
     juce::StringArray names;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+    for (const auto& f :
+         folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
         names.add (f.getFileName());
     names.sort (false);
     return names;
@@ -62,7 +63,8 @@ juce::StringArray namesIn (const juce::File& folder)
 
 juce::String dateField (const juce::String& info)
 {
-    return info.fromFirstOccurrenceOf ("DeletionDate=", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    return info.fromFirstOccurrenceOf ("DeletionDate=", false, false)
+        .upToFirstOccurrenceOf ("\n", false, false);
 }
 
 juce::String localStamp (std::time_t t)
@@ -125,12 +127,15 @@ TEST (DesktopTrashTest, NamesAlreadyTakenInTheTrashAreSkipped)
     files.getChildFile ("Pad.3.orvane").replaceWithText ("stray");
     ASSERT_TRUE (DesktopTrash::moveToTrash (third));
 
-    EXPECT_EQ (namesIn (files), juce::StringArray ("Pad.2.orvane", "Pad.3.orvane", "Pad.4.orvane", "Pad.orvane"));
-    EXPECT_EQ (namesIn (infos),
-               juce::StringArray ("Pad.2.orvane.trashinfo", "Pad.4.orvane.trashinfo", "Pad.orvane.trashinfo"));
+    EXPECT_EQ (namesIn (files),
+               juce::StringArray ("Pad.2.orvane", "Pad.3.orvane", "Pad.4.orvane", "Pad.orvane"));
+    EXPECT_EQ (namesIn (infos), juce::StringArray ("Pad.2.orvane.trashinfo", "Pad.4.orvane.trashinfo",
+                                                   "Pad.orvane.trashinfo"));
     EXPECT_EQ (files.getChildFile ("Pad.2.orvane").loadFileAsString(), "b");
     EXPECT_EQ (files.getChildFile ("Pad.4.orvane").loadFileAsString(), "c");
-    EXPECT_TRUE (infos.getChildFile ("Pad.4.orvane.trashinfo").loadFileAsString().contains ("/presets/C/Pad.orvane\n"));
+    EXPECT_TRUE (infos.getChildFile ("Pad.4.orvane.trashinfo")
+                     .loadFileAsString()
+                     .contains ("/presets/C/Pad.orvane\n"));
 
     // A name too long to take ".trashinfo" is cut between characters.
     const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 124) + ".orvane";
@@ -139,7 +144,9 @@ TEST (DesktopTrashTest, NamesAlreadyTakenInTheTrashAreSkipped)
     ASSERT_TRUE (DesktopTrash::moveToTrash (longFile));
     const auto kept = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 119) + ".orvane";
     EXPECT_EQ (files.getChildFile (kept).loadFileAsString(), "long");
-    EXPECT_TRUE (infos.getChildFile (kept + ".trashinfo").loadFileAsString().contains (DesktopTrash::encodePath (longFile.getFullPathName())));
+    EXPECT_TRUE (infos.getChildFile (kept + ".trashinfo")
+                     .loadFileAsString()
+                     .contains (DesktopTrash::encodePath (longFile.getFullPathName())));
 }
 
 TEST (DesktopTrashTest, AnAbsoluteDataHomeIsHonouredAndARelativeOneIgnored)
@@ -153,9 +160,10 @@ TEST (DesktopTrashTest, AnAbsoluteDataHomeIsHonouredAndARelativeOneIgnored)
         juce::File trash;
     };
 
-    for (const auto& c : std::vector<DataHomeCase>{{dataHome.getFullPathName(), dataHome.getChildFile ("Trash")},
-                                                   {"relative/data", rig.homeTrash()},
-                                                   {"", rig.homeTrash()}})
+    for (const auto& c :
+         std::vector<DataHomeCase>{{dataHome.getFullPathName(), dataHome.getChildFile ("Trash")},
+                                   {"relative/data", rig.homeTrash()},
+                                   {"", rig.homeTrash()}})
     {
         SCOPED_TRACE (c.value);
         TrashRig::setDataHome (c.value);
@@ -201,8 +209,9 @@ TEST (DesktopTrashTest, FailuresMoveNothingAndLeaveNoInfo)
 
         if (c.blockedPath != nullptr)
         {
-            const auto blocked = juce::String (c.blockedPath).isEmpty() ? rig.homeTrash()
-                                                                        : rig.homeTrash().getChildFile (c.blockedPath);
+            const auto blocked = juce::String (c.blockedPath).isEmpty()
+                                     ? rig.homeTrash()
+                                     : rig.homeTrash().getChildFile (c.blockedPath);
             blocked.getParentDirectory().createDirectory();
             blocked.replaceWithText ("in the way");
         }
@@ -212,7 +221,8 @@ TEST (DesktopTrashTest, FailuresMoveNothingAndLeaveNoInfo)
 
         EXPECT_FALSE (DesktopTrash::moveToTrash (file));
         EXPECT_EQ (file.existsAsFile(), !c.sourceMissing);
-        EXPECT_TRUE (rig.homeTrash().getChildFile ("info").findChildFiles (juce::File::findFiles, false).isEmpty());
+        EXPECT_TRUE (
+            rig.homeTrash().getChildFile ("info").findChildFiles (juce::File::findFiles, false).isEmpty());
         EXPECT_FALSE (rig.homeTrash().getChildFile ("files/Pad.orvane").exists());
     }
 }
@@ -225,7 +235,8 @@ TEST (DesktopTrashTest, AFileOnAnotherFileSystemIsNotCopied)
     {
     }, homeInfo{};
 
-    if (::stat ("/dev/shm", &shmInfo) != 0 || ::stat (rig.root().getFullPathName().toRawUTF8(), &homeInfo) != 0 ||
+    if (::stat ("/dev/shm", &shmInfo) != 0 ||
+        ::stat (rig.root().getFullPathName().toRawUTF8(), &homeInfo) != 0 ||
         shmInfo.st_dev == homeInfo.st_dev)
         GTEST_SKIP() << "no second file system to move from";
 

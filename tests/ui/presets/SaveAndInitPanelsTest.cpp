@@ -32,7 +32,9 @@ protected:
             return existing.contains (name + "|" + bank);
         };
         panel.onSave = [this] (const juce::String& n, const juce::String& b, const juce::String& t,
-                               const juce::String& d) { saves.push_back ({n, b, t, d}); };
+                               const juce::String& d) {
+            saves.push_back ({n, b, t, d});
+        };
         panel.setVisible (true);
     }
 
