@@ -35,12 +35,16 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::File& file)
     return StateChunk::readFile (file);
 }
 
-std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file, juce::MemoryBlock* checkedBytes)
 {
-    auto xml = readXml (file);
+    juce::MemoryBlock bytes;
+    auto xml = StateChunk::readFile (file, &bytes);
 
     if (xml == nullptr || !StateChunk::hasStateRoot (*xml))
         return nullptr;
+
+    if (checkedBytes != nullptr)
+        *checkedBytes = std::move (bytes);
 
     return xml;
 }

@@ -42,6 +42,8 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
 // readXml, and the root tag must be the state tree's ("ORVANE_PARAMS", ignoring case). This is the
-// check the editor makes before a load and the parse that starts a preset load.
-std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file);
+// check the editor makes before a load and the parse that starts a preset load. When given,
+// checkedBytes receives the bytes of the file that passed (an import copies exactly these).
+std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file,
+                                                juce::MemoryBlock* checkedBytes = nullptr);
 } // namespace PresetFile

@@ -1,5 +1,8 @@
 #include "processor/presets/PresetFolders.h"
 
+#include "processor/state/PresetFileForm.h"
+#include "processor/state/SafeFiles.h"
+
 namespace
 {
 juce::File applicationDataDirectory()
@@ -58,4 +61,35 @@ juce::File PresetFolders::getPresetBankDirectory (const juce::String& bank)
     auto folder = bankDirectoryIn (getPresetsDirectory(), bank);
     folder.createDirectory();
     return folder;
+}
+
+juce::File PresetFolders::saveBankDirectoryIn (const juce::File& presetsFolder, const juce::String& bank)
+{
+    const auto name = bank.isEmpty() ? juce::String (defaultBank) : bank;
+
+    if (!isUsableBankName (name))
+        return {};
+
+    if (auto existing = SafeFiles::matchingEntry (presetsFolder, name, SafeFiles::EntryKind::folder);
+        existing != juce::File())
+        return existing;
+
+    return SafeFiles::childOf (presetsFolder, name);
+}
+
+juce::File PresetFolders::presetFileIn (const juce::File& presetsFolder, const juce::String& name,
+                                        const juce::String& bank)
+{
+    const auto folder = saveBankDirectoryIn (presetsFolder, bank);
+
+    if (folder == juce::File())
+        return {};
+
+    folder.createDirectory();
+    return PresetFileForm::fileFor (folder, name);
+}
+
+juce::File PresetFolders::getPresetFileFor (const juce::String& name, const juce::String& bank)
+{
+    return presetFileIn (getPresetsDirectory(), name, bank);
 }

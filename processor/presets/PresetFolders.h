@@ -36,4 +36,20 @@ public:
 
     // True when `bank` can be used as a folder name as it stands.
     static bool isUsableBankName (const juce::String& bank);
+
+    // The bank folder inside `presetsFolder` that a save into `bank` uses: "User" for an empty
+    // bank; else an existing folder of exactly that name, else an existing folder whose name
+    // matches it ignoring case (the first in sorted order, as the preset list would keep it), else
+    // the folder of that name, which need not exist. Empty for a bank that isUsableBankName
+    // refuses, which a save reports rather than putting the preset in another bank. Reads the
+    // folder listing, changes nothing.
+    static juce::File saveBankDirectoryIn (const juce::File& presetsFolder, const juce::String& bank);
+
+    // The file a save of (name, bank) writes, and the one whose existence asks before overwriting:
+    // PresetFileForm::fileFor in saveBankDirectoryIn, the bank folder created when missing (a
+    // failure shows at the write). Empty when the bank is refused. The second form works in the
+    // user's presets folder.
+    static juce::File presetFileIn (const juce::File& presetsFolder, const juce::String& name,
+                                    const juce::String& bank);
+    static juce::File getPresetFileFor (const juce::String& name, const juce::String& bank);
 };

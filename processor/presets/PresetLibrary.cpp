@@ -3,6 +3,7 @@
 #include "processor/presets/PresetFolders.h"
 #include "processor/presets/PresetInfoReader.h"
 #include "processor/presets/PresetSorter.h"
+#include "processor/state/FavoritesFile.h"
 
 #include <algorithm>
 #include <set>
@@ -97,10 +98,7 @@ OrvanePresetInfo PresetLibrary::builtInInitInfo()
 
 juce::String PresetLibrary::favouriteKeyFor (const juce::File& file, const juce::File& presetsFolder)
 {
-    if (file.isAChildOf (presetsFolder))
-        return file.getRelativePathFrom (presetsFolder).replaceCharacter ('\\', '/');
-
-    return file.getFullPathName();
+    return FavoritesFile::keyFor (file, presetsFolder);
 }
 
 juce::Array<OrvanePresetInfo> PresetLibrary::getPresetList (const juce::StringArray& favouriteEntries)

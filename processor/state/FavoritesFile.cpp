@@ -1,6 +1,6 @@
 #include "processor/state/FavoritesFile.h"
 
-#include <sys/stat.h>
+#include "processor/state/SafeFiles.h"
 
 FavoritesFile::FavoritesFile (juce::File folder)
     : presetsFolder (std::move (folder))
@@ -14,6 +14,11 @@ juce::File FavoritesFile::getFile() const
 
 juce::String FavoritesFile::keyFor (const juce::File& preset) const
 {
+    return keyFor (preset, presetsFolder);
+}
+
+juce::String FavoritesFile::keyFor (const juce::File& preset, const juce::File& presetsFolder)
+{
     if (preset.isAChildOf (presetsFolder))
         return preset.getRelativePathFrom (presetsFolder).replaceCharacter ('\\', '/');
 
@@ -22,15 +27,21 @@ juce::String FavoritesFile::keyFor (const juce::File& preset) const
 
 juce::StringArray FavoritesFile::readEntries() const
 {
-    const auto file = getFile();
-    struct stat info
-    {
-    };
+    return readAllEntries().value_or (juce::StringArray());
+}
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
-        return {};
+std::optional<juce::StringArray> FavoritesFile::readAllEntries() const
+{
+    auto read = SafeFiles::readRegularFile (getFile(), maxBytes);
 
-    return entriesOf (file.loadFileAsString());
+    if (read.status == SafeFiles::ReadStatus::missing)
+        return juce::StringArray();
+
+    if (read.status != SafeFiles::ReadStatus::ok)
+        return std::nullopt;
+
+    juce::MemoryInputStream stream (read.bytes, false);
+    return entriesOf (stream.readEntireStreamAsString());
 }
 
 bool FavoritesFile::isFavorite (const juce::StringArray& entries, const juce::File& preset) const
@@ -51,14 +62,24 @@ bool FavoritesFile::setFavorite (const juce::File& preset, bool favourite) const
         return false;
 
     const auto key = keyFor (preset);
-    auto entries = readEntries();
+
+    if (key.containsAnyOf ("\r\n"))
+        return false;
+
+    const auto present = readAllEntries();
+
+    if (!present.has_value())
+        return false;
+
+    auto entries = *present;
     entries.removeString (fullPath);
     entries.removeString (key);
 
     if (favourite)
         entries.add (key);
 
-    return getFile().replaceWithText (textOf (entries), false, false, "\r\n");
+    const auto text = textOf (entries).replace ("\n", "\r\n");
+    return SafeFiles::replaceWithBytes (getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 juce::StringArray FavoritesFile::entriesOf (const juce::String& text)

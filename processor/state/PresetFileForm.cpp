@@ -1,12 +1,21 @@
 #include "processor/state/PresetFileForm.h"
 
 #include "processor/state/LegacyStateMigration.h"
+#include "processor/state/SafeFiles.h"
 
 namespace PresetFileForm
 {
 juce::File fileFor (const juce::File& bankFolder, const juce::String& name)
 {
-    return bankFolder.getChildFile (juce::File::createLegalFileName (name) + extension);
+    const auto budget = SafeFiles::maxNameBytes - extension.getNumBytesAsUTF8();
+    const auto fileName =
+        SafeFiles::cutToUtf8Bytes (juce::File::createLegalFileName (name), budget) + extension;
+
+    if (auto existing = SafeFiles::matchingEntry (bankFolder, fileName, SafeFiles::EntryKind::regularFile);
+        existing != juce::File())
+        return existing;
+
+    return SafeFiles::childOf (bankFolder, fileName);
 }
 
 std::unique_ptr<juce::XmlElement> create (const juce::ValueTree& savedTree, const juce::File& target,
@@ -41,9 +50,10 @@ std::unique_ptr<juce::XmlElement> create (const juce::ValueTree& savedTree, cons
 
 bool write (const juce::XmlElement& xml, const juce::File& file)
 {
-    if (!file.getParentDirectory().createDirectory())
+    if (file == juce::File() || !file.getParentDirectory().createDirectory())
         return false;
 
-    return xml.writeTo (file, {});
+    const auto text = xml.toString ({});
+    return SafeFiles::replaceWithBytes (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace PresetFileForm

@@ -1,5 +1,7 @@
 #include "processor/state/StateChunk.h"
 
+#include "processor/state/SafeFiles.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
@@ -171,26 +173,14 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     return xml;
 }
 
-std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readFile (const juce::File& file, juce::MemoryBlock* checkedBytes)
 {
-    struct stat info
-    {
-    };
+    // Opened without blocking and checked on the open descriptor: a pipe or device is refused at
+    // once, and the file checked is the file read.
+    auto read = SafeFiles::readRegularFile (file, maxTextBytes);
+    const auto& content = read.bytes;
 
-    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0 ||
-        !S_ISREG (info.st_mode) || info.st_size > maxTextBytes)
-        return {};
-
-    juce::FileInputStream in (file);
-
-    if (!in.openedOk())
-        return {};
-
-    juce::MemoryBlock content;
-
-    const auto bytesRead = in.readIntoMemoryBlock (content, maxTextBytes + 1);
-
-    if (bytesRead == 0 || bytesRead > (size_t)maxTextBytes) // an empty block has no data pointer
+    if (read.status != SafeFiles::ReadStatus::ok || content.isEmpty()) // an empty block has no data pointer
         return {};
 
     const auto* text = static_cast<const char*> (content.getData());
@@ -208,7 +198,12 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
     if (length == 0 || !juce::CharPointer_UTF8::isValidString (text, length))
         return {};
 
-    return parseText (juce::String::fromUTF8 (text, length));
+    auto xml = parseText (juce::String::fromUTF8 (text, length));
+
+    if (xml != nullptr && checkedBytes != nullptr)
+        *checkedBytes = content;
+
+    return xml;
 }
 
 bool hasStateRoot (const juce::XmlElement& xml)

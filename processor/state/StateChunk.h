@@ -30,9 +30,12 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 // The root element of an XML document given as text, refused as described above; any root tag.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
-// The root element of a preset file: a regular file of at most maxTextBytes, parsed as text;
-// nullptr for a missing, unreadable, oversized or refused file. Any root tag.
-std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
+// The root element of a preset file: a regular file of at most maxTextBytes (opened without
+// blocking, and checked on the opened file), parsed as text; nullptr for a missing, unreadable,
+// oversized, non-regular or refused file. Any root tag. When given, checkedBytes receives the
+// file's bytes that were parsed, for a caller that copies exactly what passed.
+std::unique_ptr<juce::XmlElement> readFile (const juce::File& file,
+                                            juce::MemoryBlock* checkedBytes = nullptr);
 
 bool hasStateRoot (const juce::XmlElement& xml);
 } // namespace StateChunk

@@ -59,3 +59,42 @@ TEST (PresetFoldersTest, BankNamesNeverLeadOutsideThePresetsFolder)
     EXPECT_FALSE (presets.getParentDirectory().getChildFile ("Escape").exists());
     EXPECT_FALSE (presets.getChildFile ("Keys").exists());
 }
+
+TEST (PresetFoldersTest, ASaveResolvesItsBankToTheFolderTheListShows)
+{
+    ScopedHome home;
+    const auto presets = PresetFolders::getPresetsDirectory();
+    for (const auto* folder : {"User", "Leads", "leads", "Pads"})
+        presets.getChildFile (folder).createDirectory();
+    presets.getChildFile ("keys").replaceWithText ("a file, not a bank");
+
+    struct BankCase
+    {
+        const char* bank;
+        const char* folder; // relative to the presets folder; empty: refused
+    };
+
+    for (const auto& c : {BankCase{"", "User"}, BankCase{"user", "User"}, BankCase{"USER", "User"},
+                          BankCase{"Leads", "Leads"}, BankCase{"leads", "leads"}, BankCase{"LEADS", "Leads"},
+                          BankCase{"pads", "Pads"}, BankCase{"Keys", "Keys"},
+                          BankCase{"New Bank", "New Bank"}, BankCase{"~alice", "~alice"}, BankCase{"..", ""},
+                          BankCase{".", ""}, BankCase{"../x", ""}, BankCase{"a\\b", ""}})
+    {
+        SCOPED_TRACE (c.bank);
+        const auto expected = juce::String (c.folder).isEmpty()
+                                  ? juce::File()
+                                  : juce::File (presets.getFullPathName() + "/" + c.folder);
+        EXPECT_EQ (PresetFolders::saveBankDirectoryIn (presets, c.bank), expected);
+
+        const auto file = PresetFolders::getPresetFileFor ("Pad", c.bank);
+        EXPECT_EQ (file, expected == juce::File() ? juce::File() : expected.getChildFile ("Pad.orvane"));
+
+        if (expected != juce::File())
+        {
+            EXPECT_TRUE (expected.isDirectory()); // looking the file up creates its bank folder
+        }
+    }
+
+    EXPECT_FALSE (presets.getChildFile ("user").exists());
+    EXPECT_FALSE (home.folder.root.getChildFile ("~alice").exists());
+}

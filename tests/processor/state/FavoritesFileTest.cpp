@@ -1,6 +1,12 @@
 #include "processor/state/FavoritesFile.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -89,4 +95,76 @@ TEST (FavoritesFileTest, PresetsAreFoundByKeyOrFullPathAndRewrittenWithTheirKey)
     EXPECT_TRUE (favorites.readEntries().isEmpty());
     favorites.getFile().createDirectory();
     EXPECT_TRUE (favorites.readEntries().isEmpty());
+}
+
+TEST (FavoritesFileTest, AFileThatCannotBeReadWholeIsLeftAsItIs)
+{
+    struct UnreadableCase
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+    };
+
+    const std::vector<UnreadableCase> table{
+        {"over the cap",
+         [] (const juce::File& f)
+         {
+             f.replaceWithText ("User/Keep.orvane\r\n");
+             // Made longer without writing: a sparse file.
+             ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), FavoritesFile::maxBytes + 1), 0);
+         }},
+        {"a folder", [] (const juce::File& f) { f.createDirectory(); }},
+        {"a pipe",
+         [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }},
+    };
+
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.name);
+        PresetsFolder presets;
+        const FavoritesFile favorites (presets.folder);
+        c.make (favorites.getFile());
+        struct stat before
+        {
+        }, after{};
+        ::stat (favorites.getFile().getFullPathName().toRawUTF8(), &before);
+
+        EXPECT_FALSE (favorites.readAllEntries().has_value());
+        EXPECT_TRUE (favorites.readEntries().isEmpty());
+        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User/New.orvane"), true));
+
+        ::stat (favorites.getFile().getFullPathName().toRawUTF8(), &after);
+        EXPECT_EQ (after.st_mode, before.st_mode);
+        EXPECT_EQ (after.st_size, before.st_size);
+        EXPECT_EQ (after.st_ino, before.st_ino);
+    }
+}
+
+TEST (FavoritesFileTest, NoEntryIsLostToAFailedWriteOrSplitByALineBreak)
+{
+    PresetsFolder presets;
+    const FavoritesFile favorites (presets.folder);
+    const auto old = juce::String ("User/A.orvane\r\nUser/B.orvane\r\n");
+    favorites.getFile().replaceWithText (old, false, false, nullptr);
+
+    {
+        test_support::ScopedFileSizeLimit limit (10);
+        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User/C.orvane"), true));
+    }
+    EXPECT_EQ (favorites.getFile().loadFileAsString(), old);
+    EXPECT_EQ (presets.folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+
+    // A key with CR or LF would become two lines, one of which could name another preset.
+    for (const char* name : {"A.orvane\nUser/B.orvane", "A.orvane\rUser/B", "Lead\r\n.orvane"})
+    {
+        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User").getChildFile (name), true))
+            << name;
+        EXPECT_FALSE (favorites.setFavorite (presets.folder.getChildFile ("User").getChildFile (name), false))
+            << name;
+        EXPECT_EQ (favorites.getFile().loadFileAsString(), old) << name;
+    }
+
+    // The preset list marks its rows with the same key.
+    const auto pad = presets.folder.getChildFile ("Pads/Pad.orvane");
+    EXPECT_EQ (FavoritesFile::keyFor (pad, presets.folder), favorites.keyFor (pad));
 }

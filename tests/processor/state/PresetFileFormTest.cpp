@@ -2,6 +2,7 @@
 
 #include "processor/state/PresetFileForm.h"
 #include "processor/state/StateChunk.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,71 @@ TEST (PresetFileFormTest, FilesThatAreNotPlainStatesAreRefused)
 
     StateTestHost host;
     EXPECT_FALSE (host.store.loadPresetFile (temp.folder.getChildFile ("missing.orvane"), host.history));
+}
+
+TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
+{
+    TempFolder temp;
+    const auto bank = temp.folder.getChildFile ("User");
+    bank.createDirectory();
+    for (const auto* existing : {"Pad.orvane", "lead.orvane", "Lead.orvane"})
+        bank.getChildFile (existing).replaceWithText ("x");
+    bank.getChildFile ("keys.orvane").createDirectory();
+
+    const auto e = juce::String::fromUTF8 ("\xc3\xa9");
+    const auto euro = juce::String::fromUTF8 ("\xe2\x82\xac");
+
+    struct NameCase
+    {
+        juce::String name, fileName;
+    };
+
+    for (const auto& c : std::vector<NameCase>{
+             {"My: Patch?", "My Patch.orvane"},
+             {"~", "~.orvane"},
+             {"..", "...orvane"},
+             {"???", ".orvane"},
+             {"a/../../b", "a....b.orvane"},
+             {juce::String::repeatedString (e, 200), juce::String::repeatedString (e, 124) + ".orvane"},
+             {juce::String::repeatedString (euro, 100), juce::String::repeatedString (euro, 82) + ".orvane"},
+             {"pad", "Pad.orvane"}, // the existing file of that name in another letter case
+             {"PAD", "Pad.orvane"},
+             {"Lead", "Lead.orvane"}, // the exact spelling first
+             {"LEAD", "Lead.orvane"}, // else the first twin in sorted order
+             {"Keys", "Keys.orvane"}, // a folder is no preset file
+         })
+    {
+        const auto file = PresetFileForm::fileFor (bank, c.name);
+        EXPECT_EQ (file.getFullPathName(), bank.getFullPathName() + "/" + c.fileName) << c.name;
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u) << c.name;
+    }
+}
+
+TEST (PresetFileFormTest, TheWriteReplacesTheTargetOnlyWhenItSucceededInFull)
+{
+    TempFolder temp;
+    StateTestHost host;
+    const auto bank = temp.folder.getChildFile ("User");
+    const auto file = PresetFileForm::fileFor (bank, "Pad");
+    const auto xml = PresetFileForm::create (host.store.createSavedTree(), file, "Pad", "User", "", "");
+
+    ASSERT_TRUE (PresetFileForm::write (*xml, file));
+    const auto written = file.loadFileAsString();
+    EXPECT_EQ (written, xml->toString ({}));
+    EXPECT_EQ (bank.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+
+    // As on a full disk: the old file stays whole and no temporary file is left.
+    {
+        test_support::ScopedFileSizeLimit limit (100);
+        EXPECT_FALSE (PresetFileForm::write (*xml, file));
+    }
+    EXPECT_EQ (file.loadFileAsString(), written);
+    EXPECT_EQ (bank.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+
+    // A folder at the target stays a folder; nothing else appears.
+    const auto occupied = bank.getChildFile ("Occupied.orvane");
+    occupied.createDirectory();
+    EXPECT_FALSE (PresetFileForm::write (*xml, occupied));
+    EXPECT_TRUE (occupied.isDirectory());
+    EXPECT_EQ (bank.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 2);
 }

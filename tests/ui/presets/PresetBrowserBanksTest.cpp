@@ -1,6 +1,7 @@
 #include "BrowserRig.h"
 
 #include "processor/OrvaneProcessor.h"
+#include "ui/controls/look/LookHintKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,108 @@
+#include "ui/presets/InitConfirmPanel.h"
+
+#include "ui/controls/look/LookHintKeys.h"
+
+namespace
+{
+const juce::Colour dimFill{0xF2000000};
+const juce::Colour boxFill{0xF0201E1B};
+const juce::Colour boxOutline{0xFF55524C};
+const juce::Colour questionText{0xFFD8D2C8};
+
+void styleDarkButton (juce::TextButton& button, juce::Colour fill, juce::Colour text)
+{
+    LookHintKeys::dark.set (button, true);
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOffId, text);
+    button.setColour (juce::TextButton::textColourOnId, text);
+}
+} // namespace
+
+InitConfirmPanel::InitConfirmPanel()
+{
+    confirmButton.setComponentID ("CONFIRM_INIT");
+    styleDarkButton (confirmButton, juce::Colour (0xFF4F3E1C), juce::Colour (0xFFF0E8D8));
+    confirmButton.onClick = [this]
+    {
+        setVisible (false);
+        if (onConfirm)
+            onConfirm();
+    };
+
+    styleDarkButton (cancelButton, juce::Colour (0xFF3A3630), questionText);
+    cancelButton.onClick = [this] { setVisible (false); };
+
+    addAndMakeVisible (confirmButton);
+    addAndMakeVisible (cancelButton);
+
+    setAlwaysOnTop (true);
+    setWantsKeyboardFocus (true);
+}
+
+InitConfirmPanel::~InitConfirmPanel() = default;
+
+juce::Rectangle<int> InitConfirmPanel::boxBounds() const
+{
+    return {(getWidth() - boxWidth) / 2, (getHeight() - boxHeight) / 2, boxWidth, boxHeight};
+}
+
+void InitConfirmPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (!boxBounds().contains (e.getPosition()))
+        setVisible (false);
+}
+
+void InitConfirmPanel::visibilityChanged()
+{
+    if (isVisible())
+        grabKeyboardFocus();
+
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+void InitConfirmPanel::paint (juce::Graphics& g)
+{
+    const auto box = boxBounds();
+
+    g.fillAll (dimFill);
+
+    g.setColour (boxFill);
+    g.fillRoundedRectangle (box.toFloat(), 8.0f);
+
+    g.setColour (boxOutline);
+    g.drawRoundedRectangle (
+        box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f), 8.0f, 1.0f);
+
+    g.setColour (questionText);
+    g.setFont (juce::Font (11.5f, juce::Font::plain));
+    g.drawText ("Initialize the current patch?", box.getX(), box.getY(), boxWidth, 56,
+                juce::Justification::centred, true);
+}
+
+bool InitConfirmPanel::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        confirmButton.triggerClick(); // posted: runs after this returns
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        setVisible (false);
+        return true;
+    }
+
+    return false;
+}
+
+void InitConfirmPanel::resized()
+{
+    const auto box = boxBounds();
+    cancelButton.setBounds (box.getX() + 49, box.getY() + 56, 96, 30);
+    confirmButton.setBounds (box.getX() + 155, box.getY() + 56, 96, 30);
+}

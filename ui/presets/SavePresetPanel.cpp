@@ -1,0 +1,181 @@
+#include "ui/presets/SavePresetPanel.h"
+
+#include "ui/controls/look/LookHintKeys.h"
+
+namespace
+{
+const juce::Colour dimFill{0xF2000000};
+const juce::Colour boxFill{0xF0201E1B};
+const juce::Colour boxOutline{0xFF55524C};
+const juce::Colour titleText{0xFFD8D2C8};
+const juce::Colour labelText{0xFF8A857C};
+const juce::Colour fieldFill{0xFF25221F};
+const juce::Colour fieldText{0xFFE8E2D8};
+const juce::Colour fieldOutline{0xFF4A443C};
+const juce::Colour focusOutline{0xFFD4A843};
+const juce::Colour saveFill{0xFF4F3E1C};
+const juce::Colour saveText{0xFFD4A843};
+
+const juce::String saveCaption{"SAVE"};
+const juce::String overwriteCaption{"OVERWRITE?"};
+
+void styleDarkButton (juce::TextButton& button, juce::Colour fill, juce::Colour text)
+{
+    LookHintKeys::dark.set (button, true);
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOffId, text);
+    button.setColour (juce::TextButton::textColourOnId, text);
+}
+} // namespace
+
+SavePresetPanel::SavePresetPanel()
+{
+    styleLabel (nameLabel, "NAME");
+    styleEditor (nameEditor);
+    nameEditor.onReturnKey = [this] { commit(); };
+    nameEditor.onTextChange = [this] { askAgain(); };
+
+    styleLabel (bankLabel, "BANK");
+    styleDarkButton (bankButton, fieldFill, fieldText);
+    bankButton.onClick = [this] { showBankMenu(); };
+    addAndMakeVisible (bankButton);
+
+    styleLabel (tagsLabel, "TAGS");
+    styleEditor (tagsEditor);
+    styleLabel (descriptionLabel, "DESCRIPTION");
+    styleEditor (descriptionEditor);
+
+    styleDarkButton (saveButton, saveFill, saveText);
+    saveButton.setComponentID ("SAVE_COMMIT");
+    saveButton.onClick = [this] { commit(); };
+    addAndMakeVisible (saveButton);
+
+    styleDarkButton (cancelButton, fieldFill, fieldText);
+    cancelButton.onClick = [this] { setVisible (false); };
+    addAndMakeVisible (cancelButton);
+
+    setAlwaysOnTop (true);
+}
+
+SavePresetPanel::~SavePresetPanel() = default;
+
+void SavePresetPanel::styleLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (10.0f, juce::Font::plain));
+    label.setColour (juce::Label::textColourId, labelText);
+    label.setBorderSize (juce::BorderSize<int> (0));
+    addAndMakeVisible (label);
+}
+
+void SavePresetPanel::styleEditor (juce::TextEditor& editor)
+{
+    editor.setColour (juce::TextEditor::backgroundColourId, fieldFill);
+    editor.setColour (juce::TextEditor::textColourId, fieldText);
+    editor.setColour (juce::TextEditor::outlineColourId, fieldOutline);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, focusOutline);
+    editor.onEscapeKey = [this] { setVisible (false); };
+    addAndMakeVisible (editor);
+}
+
+void SavePresetPanel::askAgain()
+{
+    confirmOverwrite = false;
+    saveButton.setButtonText (saveCaption);
+}
+
+void SavePresetPanel::commit()
+{
+    const auto name = nameEditor.getText().trim();
+
+    if (name.isEmpty())
+        return;
+
+    if (!confirmOverwrite && exists && exists (name, selectedBank))
+    {
+        confirmOverwrite = true;
+        saveButton.setButtonText (overwriteCaption);
+        return;
+    }
+
+    setVisible (false);
+
+    if (onSave)
+        onSave (name, selectedBank, tagsEditor.getText().trim(), descriptionEditor.getText().trim());
+}
+
+void SavePresetPanel::showBankMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel()); // menus draw with their own look-and-feel
+
+    for (int i = 0; i < banks.size(); ++i)
+        menu.addItem (i + 1, banks[i], true, banks[i].equalsIgnoreCase (selectedBank));
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&bankButton),
+                        [panel = juce::Component::SafePointer<SavePresetPanel> (this)] (int result)
+                        { bankChosen (panel, result); });
+}
+
+void SavePresetPanel::bankChosen (juce::Component::SafePointer<SavePresetPanel> panel, int result)
+{
+    if (panel == nullptr || result == 0)
+        return;
+
+    panel->selectedBank = panel->banks[result - 1];
+    panel->bankButton.setButtonText (panel->selectedBank);
+    panel->askAgain();
+}
+
+juce::Rectangle<int> SavePresetPanel::boxBounds() const
+{
+    return {(getWidth() - boxWidth) / 2, (getHeight() - boxHeight) / 2, boxWidth, boxHeight};
+}
+
+void SavePresetPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (!boxBounds().contains (e.getPosition()))
+        setVisible (false);
+}
+
+void SavePresetPanel::visibilityChanged()
+{
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+void SavePresetPanel::paint (juce::Graphics& g)
+{
+    const auto box = boxBounds();
+
+    g.fillAll (dimFill);
+
+    g.setColour (boxFill);
+    g.fillRoundedRectangle (box.toFloat(), 8.0f);
+
+    g.setColour (boxOutline);
+    g.drawRoundedRectangle (
+        box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f), 8.0f, 1.0f);
+
+    g.setColour (titleText);
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawText ("SAVE PRESET", box.getX() + 16, box.getY(), 328, 34, juce::Justification::centredLeft, true);
+}
+
+void SavePresetPanel::resized()
+{
+    const auto origin = boxBounds().getPosition();
+    const auto place = [origin] (juce::Component& c, int x, int y, int w, int h)
+    { c.setBounds (origin.x + x, origin.y + y, w, h); };
+
+    place (nameLabel, 16, 38, 88, 24);
+    place (nameEditor, 104, 38, 240, 24);
+    place (bankLabel, 16, 70, 88, 22);
+    place (bankButton, 104, 70, 140, 22);
+    place (tagsLabel, 16, 100, 88, 24);
+    place (tagsEditor, 104, 100, 240, 24);
+    place (descriptionLabel, 16, 132, 88, 24);
+    place (descriptionEditor, 104, 132, 240, 24);
+    place (saveButton, 150, 164, 110, 26);
+    place (cancelButton, 268, 164, 76, 26);
+}
