@@ -4,8 +4,8 @@
 
 #include <array>
 
-// The display name of every effect unit, indexed by FxUnitId: the one table the effect tabs and
-// effect lists take their captions from.
+// The display name of every effect unit, indexed by FxUnitId: the captions of the effect tabs.
+// The mixer's effect lists show shorter captions of their own (LayerMixerPanel::FxList::names).
 inline constexpr std::array<const char*, PackedFxOrder::numUnits> kFxUnitNames{
     "EQ", "OD", "DIST", "CHORUS", "VINYL", "DELAY", "REVERB"};
 
