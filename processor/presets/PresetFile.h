@@ -33,12 +33,13 @@ Status readStatus (const juce::File& file);
 
 // Parses a whole XML document from text (StateChunk::parseText). Refuses (nullptr) a document
 // with a markup declaration outside a comment, one nested deeper than StateChunk::maxNestingDepth,
-// text that is not XML, and a document cut short inside its root element.
+// text that is not XML, and a document cut short (its root not ended by "/>" or its own complete
+// closing tag, or followed by anything but white space and comments).
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 // The document element of a regular file of at most maxBytes (StateChunk::readFile); nullptr for
-// a missing, unreadable, oversized or non-regular file, for text that is not valid UTF-8 and for
-// text that parseXmlText refuses.
+// a missing, unreadable, oversized or non-regular file, for text that is not valid UTF-8 (or, after
+// a UTF-16 byte-order mark, not valid UTF-16) and for text that parseXmlText refuses.
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
 // readXml, and the root tag must be the state tree's ("ORVANE_PARAMS", ignoring case). This is the

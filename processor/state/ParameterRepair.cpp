@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -58,4 +60,44 @@ void addMissingParameterDefaults (juce::ValueTree& tree,
         else if (value < start || value > end)
             child.setProperty (valueProperty, (double)(float)(value < start ? start : end), nullptr);
     }
+}
+
+void removeLaterParameterDuplicates (juce::ValueTree& tree,
+                                     const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    std::unordered_set<juce::String, StringHash> parameterIds, seen;
+    parameterIds.reserve ((size_t)parameters.size());
+
+    for (auto* parameter : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterIds.insert (ranged->getParameterID());
+
+    std::vector<juce::ValueTree> kept;
+    kept.reserve ((size_t)tree.getNumChildren());
+    bool anyRemoved = false;
+
+    for (const auto& child : tree)
+    {
+        if (child.hasProperty (idProperty))
+        {
+            const auto id = child.getProperty (idProperty).toString();
+
+            if (parameterIds.count (id) != 0 && !seen.insert (id).second)
+            {
+                anyRemoved = true;
+                continue;
+            }
+        }
+
+        kept.push_back (child);
+    }
+
+    if (!anyRemoved)
+        return;
+
+    // Rebuilt in one pass: removing children one by one from a long list costs quadratic time.
+    tree.removeAllChildren (nullptr);
+
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
 }

@@ -15,18 +15,33 @@ struct MarkupScan
 {
     int nestingBound = 0;        // an upper bound of the element nesting the parser would reach
     bool declaresMarkup = false; // a "<!" that opens neither a comment nor CDATA, anywhere
+    bool rootClosed = false;     // the root ends with "/>" or its own closing tag, and only white
+                                 // space and whole comments follow it
 };
+
+bool isNameCharacter (juce::juce_wchar c) noexcept
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
 
 // One pass over the text, skipping comments, processing instructions and CDATA as the
 // framework's recursive parser skips them. Any other "<!" ("<!DOCTYPE", "<!ENTITY" and their kin,
 // before the root or after it) is a markup declaration. Anything that is not clearly a
 // self-closing or closing tag counts as an opening, so the nesting bound never falls below the
 // parser's depth.
+//
+// The framework's parser ends an element at any "</", whatever name follows and whether or not a
+// '>' does, and ignores everything after the root. So a document cut inside a closing tag parses
+// as a whole one, silently losing what came after the cut. The scan therefore also follows the
+// root: its closing tag must be complete and carry the root's own name, and nothing but white
+// space and whole comments may follow it.
 MarkupScan scanMarkup (const juce::String& text)
 {
     MarkupScan scan;
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
+    juce::String rootName;
+    bool rootOpened = false, rootEnded = false, malformed = false;
 
     const auto skipPast = [&p] (const char* terminator) -> bool
     {
@@ -39,10 +54,11 @@ MarkupScan scanMarkup (const juce::String& text)
         return true;
     };
 
-    while (!p.isEmpty())
+    while (!p.isEmpty() && !malformed)
     {
         if (*p != '<')
         {
+            malformed = rootEnded && !juce::CharacterFunctions::isWhitespace (*p);
             ++p;
             continue;
         }
@@ -50,20 +66,17 @@ MarkupScan scanMarkup (const juce::String& text)
         if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
         {
             p += 4;
-            if (!skipPast ("-->"))
-                break;
+            malformed = !skipPast ("-->");
         }
         else if (p[1] == '?')
         {
             p += 2;
-            if (!skipPast ("?>"))
-                break;
+            malformed = rootEnded || !skipPast ("?>");
         }
         else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
         {
             p += 9;
-            if (!skipPast ("]]>"))
-                break;
+            malformed = rootEnded || !skipPast ("]]>");
         }
         else if (p[1] == '!')
         {
@@ -72,16 +85,43 @@ MarkupScan scanMarkup (const juce::String& text)
         }
         else if (p[1] == '/')
         {
-            depth = juce::jmax (0, depth - 1);
             p += 2;
-            if (!skipPast (">"))
-                break;
+            const auto nameStart = p;
+
+            if (!skipPast (">") || rootEnded || depth == 0)
+            {
+                malformed = true; // cut short, or a closing tag with no element open
+            }
+            else if (--depth == 0)
+            {
+                rootEnded = true;
+                malformed = juce::String (nameStart, p - 1).trim() != rootName;
+            }
         }
         else
         {
+            if (rootEnded)
+            {
+                malformed = true; // a second element after the root
+                break;
+            }
+
             // A start tag: runs to '>' (an opening) or "/>" (self-closing). Quoted attribute values
             // are skipped, but a '<' always starts a new tag and the current one counts as opened.
             ++p;
+
+            if (!rootOpened)
+            {
+                rootOpened = true;
+                auto nameEnd = p.findEndOfWhitespace();
+                const auto nameStart = nameEnd;
+
+                while (isNameCharacter (*nameEnd))
+                    ++nameEnd;
+
+                rootName = juce::String (nameStart, nameEnd);
+            }
+
             bool selfClosing = false;
             juce::juce_wchar quote = 0;
 
@@ -113,11 +153,58 @@ MarkupScan scanMarkup (const juce::String& text)
 
             if (!selfClosing)
                 deepest = juce::jmax (deepest, ++depth);
+            else if (depth == 0)
+                rootEnded = true;
         }
     }
 
     scan.nestingBound = deepest;
+    scan.rootClosed = rootEnded && !malformed;
     return scan;
+}
+
+// The text after a UTF-16 byte-order mark (`bigEndian` as the mark says), up to its first zero
+// unit, re-encoded as UTF-8 into `utf8`. False for a text that is not valid UTF-16: a surrogate
+// that is not part of a pair, or an odd byte at the end.
+bool utf16ToUtf8 (const unsigned char* bytes, size_t size, bool bigEndian, juce::MemoryBlock& utf8)
+{
+    juce::MemoryOutputStream out (utf8, false);
+    size_t i = 0;
+
+    const auto unitAt = [&] (size_t at) -> juce::uint32
+    {
+        return bigEndian ? (juce::uint32) ((bytes[at] << 8) | bytes[at + 1])
+                         : (juce::uint32) (bytes[at] | (bytes[at + 1] << 8));
+    };
+
+    for (; i + 1 < size; i += 2)
+    {
+        auto c = unitAt (i);
+
+        if (c == 0)
+            return true;
+
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 3 >= size)
+                return false;
+
+            const auto low = unitAt (i + 2);
+
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+
+        out.appendUTF8Char ((juce::juce_wchar)c);
+    }
+
+    return i == size;
 }
 } // namespace
 
@@ -135,7 +222,7 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 
     const auto scan = scanMarkup (text);
 
-    if (scan.declaresMarkup || scan.nestingBound > maxNestingDepth)
+    if (scan.declaresMarkup || scan.nestingBound > maxNestingDepth || !scan.rootClosed)
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();
@@ -185,8 +272,20 @@ std::unique_ptr<juce::XmlElement> readFile (const juce::File& file, juce::Memory
 
     const auto* text = static_cast<const char*> (content.getData());
     auto length = (int)content.getSize();
+    juce::MemoryBlock converted;
 
-    if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0) // a byte-order mark
+    if (length >= 2 && (std::memcmp (text, "\xFF\xFE", 2) == 0 || std::memcmp (text, "\xFE\xFF", 2) == 0))
+    {
+        // UTF-16 with a byte-order mark: read as the same text in UTF-8.
+        if (!utf16ToUtf8 (reinterpret_cast<const unsigned char*> (text) + 2, (size_t)length - 2,
+                          text[0] == '\xFE', converted) ||
+            converted.isEmpty())
+            return {};
+
+        text = static_cast<const char*> (converted.getData());
+        length = (int)converted.getSize();
+    }
+    else if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0) // a UTF-8 byte-order mark
     {
         text += 3;
         length -= 3;

@@ -8,8 +8,10 @@
 // magic "VC2!", the length of the XML text, the text on one line, a 0 byte) and the XML text of
 // preset files. Everything that comes from outside is parsed from text with a size cap; a
 // document that holds a markup declaration ("<!DOCTYPE", "<!ENTITY" and their kin) outside a
-// comment, nests deeper than a state ever does, is cut short or is not valid UTF-8 is refused, so
-// no external entity is ever resolved. This is the one reader of state and preset text.
+// comment, nests deeper than a state ever does or is not valid UTF-8 is refused, so no external
+// entity is ever resolved. So is a document cut short: its root element must end with "/>" or
+// with its own complete closing tag, followed by nothing but white space and comments. This is
+// the one reader of state and preset text.
 namespace StateChunk
 {
 inline const juce::String rootType{"ORVANE_PARAMS"};
@@ -32,8 +34,10 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 // The root element of a preset file: a regular file of at most maxTextBytes (opened without
 // blocking, and checked on the opened file), parsed as text; nullptr for a missing, unreadable,
-// oversized, non-regular or refused file. Any root tag. When given, checkedBytes receives the
-// file's bytes that were parsed, for a caller that copies exactly what passed.
+// oversized, non-regular or refused file. Any root tag. A file that starts with a UTF-16
+// byte-order mark (either byte order) is read as UTF-8 first; one that is not valid UTF-16 is
+// refused. When given, checkedBytes receives the file's bytes that were parsed, for a caller
+// that copies exactly what passed.
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file,
                                             juce::MemoryBlock* checkedBytes = nullptr);
 

@@ -69,7 +69,12 @@ bool StateStore::applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable,
     xml->setTagName (apvts.state.getType().toString());
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    addMissingParameterDefaults (tree, apvts.processor.getParameters());
+    const auto& parameters = apvts.processor.getParameters();
+    removeLaterParameterDuplicates (tree, parameters);
+    addMissingParameterDefaults (tree, parameters);
+
+    if (carriedTextBytes (tree) + writerAllowance > (size_t)StateChunk::maxTextBytes)
+        return false;
 
     for (int layer = 0; layer < numLayers; ++layer)
     {
@@ -87,6 +92,42 @@ bool StateStore::applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable,
         history.clear();
 
     return true;
+}
+
+size_t StateStore::carriedTextBytes (const juce::ValueTree& repairedTree) const
+{
+    static const juce::Identifier idProperty{"id"}, valueProperty{"value"}, versionProperty{"orvaneVersion"};
+
+    // Built child by child: removing children one by one from a long list costs quadratic time.
+    juce::ValueTree carried (repairedTree.getType());
+    carried.copyPropertiesFrom (repairedTree, nullptr);
+    carried.removeProperty (versionProperty, nullptr);
+
+    for (const auto& child : repairedTree)
+    {
+        bool replacedByWriter = FxOrderState::childIsMaster (child);
+
+        for (int layer = 0; layer < numLayers && !replacedByWriter; ++layer)
+            replacedByWriter = StepSequenceState::childMatchesLayer (child, layer) ||
+                               FxOrderState::childMatchesLayer (child, layer);
+
+        if (replacedByWriter)
+            continue;
+
+        auto copy = child.createCopy();
+
+        if (child.hasProperty (idProperty) && apvts.getParameter (child[idProperty].toString()) != nullptr)
+            copy.removeProperty (valueProperty, nullptr);
+
+        carried.appendChild (copy, nullptr);
+    }
+
+    juce::MemoryOutputStream text;
+
+    if (const auto xml = carried.createXml())
+        xml->writeTo (text, juce::XmlElement::TextFormat().singleLine());
+
+    return text.getDataSize();
 }
 
 bool StateStore::loadPresetFile (const juce::File& file, UndoHistory& history)

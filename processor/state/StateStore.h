@@ -40,8 +40,24 @@ public:
     bool applyChunk (const void* data, int sizeInBytes, bool undoable, UndoHistory& history);
 
     // The restore sequence from the root-tag check on: migration of older versions, repair of the
-    // parameter values, step patterns and effect orders, installation of the tree, undo.
+    // parameter values (later children with a parameter's id removed, then missing and bad values
+    // repaired), step patterns and effect orders, installation of the tree, undo. False, with
+    // nothing changed, for another root and for a state whose chunk could pass the reader's cap.
     bool applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable, UndoHistory& history);
+
+    // What the chunk writer may add to an installed tree, however the sound is edited afterwards:
+    // each parameter's "value" in the framework's longest double form (at most 34 bytes with its
+    // name and quotes, about 31 KiB for 911 parameters), the four step patterns and five effect
+    // orders at their longest (under 7 KiB), "orvaneVersion" and "uiActiveLayer". The rest is
+    // room for the names a save sets.
+    static constexpr size_t writerAllowance = 64 * 1024;
+
+    // The bytes of chunk text that the writer carries over unchanged from a repaired tree: its
+    // single-line text with the XML declaration, leaving out the parameters' "value" properties,
+    // the step-pattern and effect-order children that the writer replaces, and "orvaneVersion". A
+    // restore is refused when these and writerAllowance would pass StateChunk::maxTextBytes, so
+    // every chunk the processor writes afterwards reads back.
+    size_t carriedTextBytes (const juce::ValueTree& repairedTree) const;
 
     // Parses a preset file and restores it as one undoable change. False, with nothing changed,
     // for a file that is missing, unreadable, refused or of another root.

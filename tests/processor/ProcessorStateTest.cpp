@@ -1,3 +1,4 @@
+#include "processor/presets/PresetTestFolder.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +135,89 @@ TEST (ProcessorStateTest, LayerPasteIsOneUndoStepOfParametersOnly)
     EXPECT_FLOAT_EQ (plainValue (processor, "character"), 0.5f);
     EXPECT_EQ (processor.layers[0]->stepSequencer.cycleLength.load(), 11);
     EXPECT_EQ (processor.getLayerFxOrder (0), reversed);
+}
+
+// The framework binds every child that carries a parameter's id, the last one winning; only the
+// first child per parameter may reach the parameters, by either road (a restored chunk, a loaded
+// preset), and the duplicates must not travel on in the next saved state.
+TEST (ProcessorStateTest, OnlyTheFirstChildWithAParameterIdReachesTheParameters)
+{
+    const juce::String document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ORVANE_PARAMS orvaneVersion="7">
+  <PARAM id="filter_cutoff" value="1000"/><PARAM id="filter_cutoff" value="nan"/>
+  <PARAM id="character" value="0.7"/><Other id="character" value="1e30"/>
+  <PARAM id="transpose" value="nan"/><PARAM id="transpose" value="5"/>
+  <PARAM id="chorus_on" value="1"/><PARAM id="chorus_rate" value="2"/><PARAM id="chorus_rate" value="nan"/>
+  <PARAM id="m_delay_on" value="1"/><PARAM id="m_delay_mod" value="0.5"/><PARAM id="m_delay_mod" value="inf"/>
+  <Legacy id="old_knob" value="1"/><Legacy id="old_knob" value="2"/>
+</ORVANE_PARAMS>)";
+
+    const auto childrenWithId = [] (OrvaneProcessor& processor, const char* id)
+    {
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int)chunk.getSize());
+        int count = 0;
+
+        for (auto* child : xml->getChildIterator())
+            count += child->getStringAttribute ("id") == id;
+
+        return count;
+    };
+
+    const auto expectFirstValuesAndNoDuplicates = [&] (OrvaneProcessor& processor)
+    {
+        EXPECT_NEAR (plainValue (processor, "filter_cutoff"), 1000.0f, 0.01f);
+        EXPECT_FLOAT_EQ (plainValue (processor, "character"), 0.7f);
+        EXPECT_EQ (plainValue (processor, "transpose"), 0.0f); // the first one, repaired
+        EXPECT_FLOAT_EQ (plainValue (processor, "chorus_rate"), 2.0f);
+        EXPECT_FLOAT_EQ (plainValue (processor, "m_delay_mod"), 0.5f);
+
+        for (const auto* id : {"filter_cutoff", "character", "transpose", "chorus_rate", "m_delay_mod"})
+            EXPECT_EQ (childrenWithId (processor, id), 1) << id;
+
+        EXPECT_EQ (childrenWithId (processor, "old_knob"), 2); // names no parameter: kept
+
+        // A held note through both effects that the duplicates would have broken.
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        float peak = 0.0f;
+
+        for (int block = 0; block < 8; ++block)
+        {
+            const auto audio = render (processor, midi);
+            midi.clear();
+
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (audio.getSample (channel, i)));
+                    peak = std::max (peak, std::abs (audio.getSample (channel, i)));
+                }
+        }
+
+        EXPECT_GT (peak, 0.01f);
+    };
+
+    {
+        SCOPED_TRACE ("restored chunk");
+        auto processor = makePreparedProcessor();
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (document), chunk);
+        processor->applyStateBlob (chunk.getData(), (int)chunk.getSize(), false);
+        expectFirstValuesAndNoDuplicates (*processor);
+    }
+
+    {
+        SCOPED_TRACE ("loaded preset");
+        preset_testing::TempFolder folder;
+        auto processor = makePreparedProcessor();
+        ASSERT_TRUE (processor->loadPreset (folder.write ("Doubles.orvane", document)));
+        ASSERT_EQ (processor->undoStack.size(), 1u);
+
+        for (const auto& change : processor->undoStack[0].changes)
+            EXPECT_TRUE (std::isfinite (change.valueAfter)) << change.parameterIndex;
+
+        expectFirstValuesAndNoDuplicates (*processor);
+    }
 }

@@ -5,45 +5,106 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <vector>
 
 using namespace preset_testing;
+
+namespace
+{
+juce::MemoryBlock utf8Bytes (const juce::String& text)
+{
+    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+}
+
+// The text in UTF-16 after its byte-order mark, followed by `extraBytes` as they stand.
+juce::MemoryBlock utf16Bytes (const juce::String& text, bool bigEndian,
+                              std::vector<unsigned char> extraBytes = {})
+{
+    juce::MemoryBlock bytes;
+    const auto appendUnit = [&] (juce::uint16 unit)
+    {
+        const unsigned char pair[2] = {(unsigned char)(bigEndian ? unit >> 8 : unit & 0xFF),
+                                       (unsigned char)(bigEndian ? unit & 0xFF : unit >> 8)};
+        bytes.append (pair, 2);
+    };
+
+    appendUnit (0xFEFF);
+
+    for (auto p = text.toUTF16(); !p.isEmpty(); ++p)
+    {
+        const auto c = (juce::uint32)*p;
+
+        if (c >= 0x10000)
+        {
+            appendUnit ((juce::uint16) (0xD800 + ((c - 0x10000) >> 10)));
+            appendUnit ((juce::uint16) (0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        else
+        {
+            appendUnit ((juce::uint16)c);
+        }
+    }
+
+    bytes.append (extraBytes.data(), extraBytes.size());
+    return bytes;
+}
+} // namespace
 
 TEST (PresetFileTest, ReadsOnlyWholeSafeDocumentsFromRegularFiles)
 {
     TempFolder folder;
     const auto valid = presetText ({{"presetName", "Pad"}}, {{"layer_enable", "1.0"}});
+    const auto rootClose = valid.lastIndexOf ("</ORVANE_PARAMS>");
+    const auto wideName = juce::String::fromUTF8 ("Caf\xC3\xA9 \xE2\x99\xA5 \xF0\x9D\x84\x9E");
+    const auto wide = valid.replace ("\"Pad\"", "\"" + wideName + "\"");
 
     struct Case
     {
         const char* name;
-        juce::String text;
+        juce::MemoryBlock bytes;
         bool parses;
         bool isState;
     };
 
     const Case cases[] = {
-        {"valid", valid, true, true},
-        {"lower-case root", presetText ({}, {}, "orvane_params"), true, true},
-        {"other root", presetText ({}, {}, "SOMETHING_ELSE"), true, false},
-        {"with BOM", juce::String::fromUTF8 ("\xEF\xBB\xBF") + valid, true, true},
-        {"cut short", valid.dropLastCharacters (20), false, false},
-        {"not XML", "just some words", false, false},
-        {"empty", "", false, false},
+        {"valid", utf8Bytes (valid), true, true},
+        {"UTF-16, little-endian", utf16Bytes (wide, false), true, true},
+        {"UTF-16, big-endian", utf16Bytes (wide, true), true, true},
+        {"UTF-16 ending at a zero", utf16Bytes (wide, true, {0, 0, 0xD8, 0}), true, true},
+        {"UTF-16 with a lone surrogate", utf16Bytes (wide, false, {0x00, 0xD8}), false, false},
+        {"UTF-16 with an odd byte", utf16Bytes (wide, false, {0x20}), false, false},
+        {"white space and comments after the root", utf8Bytes (valid + "\r\n<!-- saved -->\r\n"), true, true},
+        {"cut inside the root's closing tag", utf8Bytes (valid.substring (0, rootClose + 15)), false, false},
+        {"cut inside an inner closing tag",
+         utf8Bytes ("<ORVANE_PARAMS><StepSequencer><Step i=\"0\"/></StepSeq"), false, false},
+        {"root closed by another tag", utf8Bytes (valid.substring (0, rootClose) + "</OTHER>"), false, false},
+        {"an element after the root", utf8Bytes (valid + "<PARAM id=\"x\"/>"), false, false},
+        {"text after the root", utf8Bytes (valid + "x"), false, false},
+        {"lower-case root", utf8Bytes (presetText ({}, {}, "orvane_params")), true, true},
+        {"other root", utf8Bytes (presetText ({}, {}, "SOMETHING_ELSE")), true, false},
+        {"with BOM", utf8Bytes (juce::String::fromUTF8 ("\xEF\xBB\xBF") + valid), true, true},
+        {"cut short", utf8Bytes (valid.dropLastCharacters (20)), false, false},
+        {"not XML", utf8Bytes ("just some words"), false, false},
+        {"empty", {}, false, false},
         {"document type with an external entity",
-         "<?xml version=\"1.0\"?><!DOCTYPE ORVANE_PARAMS [<!ENTITY x SYSTEM \"secret.txt\">]>"
-         "<ORVANE_PARAMS presetName=\"&x;\"/>",
+         utf8Bytes ("<?xml version=\"1.0\"?><!DOCTYPE ORVANE_PARAMS [<!ENTITY x SYSTEM \"secret.txt\">]>"
+                    "<ORVANE_PARAMS presetName=\"&x;\"/>"),
          false, false},
-        {"entity declaration alone", "<!ENTITY x \"y\"><ORVANE_PARAMS/>", false, false},
-        {"document type after a comment", "<?xml version=\"1.0\"?>\n<!-- c -->\n<!doctype x><ORVANE_PARAMS/>",
-         false, false},
+        {"entity declaration alone", utf8Bytes ("<!ENTITY x \"y\"><ORVANE_PARAMS/>"), false, false},
+        {"document type after a comment",
+         utf8Bytes ("<?xml version=\"1.0\"?>\n<!-- c -->\n<!doctype x><ORVANE_PARAMS/>"), false, false},
         {"comments around the root",
-         "<?xml version=\"1.0\"?><!-- <!DOCTYPE --><ORVANE_PARAMS><!-- <!ENTITY --></ORVANE_PARAMS>", true,
-         true},
+         utf8Bytes (
+             "<?xml version=\"1.0\"?><!-- <!DOCTYPE --><ORVANE_PARAMS><!-- <!ENTITY --></ORVANE_PARAMS>"),
+         true, true},
     };
 
     for (const auto& c : cases)
     {
-        const auto file = folder.write (juce::String (c.name) + ".orvane", c.text);
+        const auto file = folder.root.getChildFile (juce::String (c.name) + ".orvane");
+        ASSERT_TRUE (c.bytes.isEmpty() ? file.create().wasOk()
+                                       : file.replaceWithData (c.bytes.getData(), c.bytes.getSize()))
+            << c.name;
         EXPECT_EQ (PresetFile::readXml (file) != nullptr, c.parses) << c.name;
         EXPECT_EQ (PresetFile::readStateXml (file) != nullptr, c.isState) << c.name;
     }
@@ -52,6 +113,11 @@ TEST (PresetFileTest, ReadsOnlyWholeSafeDocumentsFromRegularFiles)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Pad");
     EXPECT_EQ (xml->getNumChildElements(), 1);
+
+    // The pair of surrogates is one character.
+    const auto wideXml = PresetFile::readStateXml (folder.root.getChildFile ("UTF-16, big-endian.orvane"));
+    ASSERT_NE (wideXml, nullptr);
+    EXPECT_EQ (wideXml->getStringAttribute ("presetName"), wideName);
 }
 
 TEST (PresetFileTest, RefusesWhatIsNotASmallRegularFile)

@@ -77,18 +77,26 @@ TEST (PresetLoadTest, AFileThatDoesNotLoadChangesNothing)
     const auto invalidUtf8 = folder.root.getChildFile ("latin1.orvane");
     const char* const latin1 = "<ORVANE_PARAMS presetName=\"Caf\xE9\"/>";
     ASSERT_TRUE (invalidUtf8.replaceWithData (latin1, std::strlen (latin1)));
+    const auto invalidUtf16 = folder.root.getChildFile ("surrogate.orvane");
+    const unsigned char loneSurrogate[] = {0xFE, 0xFF, 0, '<', 0, 'O', 0xDC, 0x00, 0, '/', 0, '>'};
+    ASSERT_TRUE (invalidUtf16.replaceWithData (loneSurrogate, sizeof (loneSurrogate)));
 
     const Case cases[] = {
         {"missing", folder.root.getChildFile ("missing.orvane")},
         {"not XML", folder.write ("words.orvane", "just some words")},
         {"other root", folder.write ("other.orvane", presetText ({{"presetName", "X"}}, {}, "SOMETHING"))},
         {"cut short", folder.write ("cut.orvane", valid.dropLastCharacters (20))},
+        {"cut inside its closing tag",
+         folder.write ("cut-close.orvane", valid.upToLastOccurrenceOf ("</ORVANE_PARAMS", true, false))},
+        {"closed by another tag",
+         folder.write ("other-close.orvane", valid.replace ("</ORVANE_PARAMS>", "</PARAM>"))},
         {"document type",
          folder.write ("doctype.orvane",
                        "<!DOCTYPE ORVANE_PARAMS [<!ENTITY e \"x\">]><ORVANE_PARAMS presetName=\"&e;\"/>")},
         {"declaration after the root", folder.write ("after.orvane", valid + "<!ENTITY e \"x\">")},
         {"nested too deep", folder.write ("deep.orvane", deep)},
         {"invalid UTF-8", invalidUtf8},
+        {"invalid UTF-16", invalidUtf16},
         {"folder", folderNamedLikeAPreset},
         {"pipe", pipe},
     };
@@ -133,10 +141,16 @@ TEST (PresetLoadTest, AFileThatDoesNotLoadChangesNothing)
 
     EXPECT_EQ (counter.nonParameterChanges, 0);
 
-    // The same processor loads the valid file.
+    // The same processor loads the valid file, and the same in UTF-16.
     EXPECT_TRUE (processor.loadPreset (folder.write ("valid.orvane", valid)));
     EXPECT_EQ (processor.getCurrentPresetName(), "Pad");
     EXPECT_EQ (counter.nonParameterChanges, 1);
+
+    const auto wide = folder.root.getChildFile ("wide.orvane");
+    ASSERT_TRUE (wide.replaceWithText (valid.replace ("Pad", "Wide").replace ("0.8", "0.6"), true, true));
+    EXPECT_TRUE (processor.loadPreset (wide));
+    EXPECT_EQ (processor.getCurrentPresetName(), "Wide");
+    EXPECT_FLOAT_EQ (plainValue (processor, "character"), 0.6f);
     processor.removeListener (&counter);
 }
 

@@ -166,6 +166,14 @@ TEST (StateChunkTest, BadInputChangesNothing)
     const auto valid = textOf (good.chunk());
     const auto cutAt = valid.indexOf ("<StepSequencer");
 
+    const auto rootClose = valid.lastIndexOf ("</ORVANE_PARAMS>");
+    const auto innerClose = valid.lastIndexOf ("</StepSequencer>");
+
+    // A short state whose text, rewritten with every '>' escaped as "&gt;", would pass the cap.
+    const auto inflating = header + "<ORVANE_PARAMS orvaneVersion=\"7\"><Note text=\"" +
+                           juce::String::repeatedString (">", StateChunk::maxTextBytes / 4) +
+                           "\"/></ORVANE_PARAMS>";
+
     juce::MemoryOutputStream deepText;
     deepText << header;
     for (int i = 0; i < 200000; ++i)
@@ -224,6 +232,17 @@ TEST (StateChunkTest, BadInputChangesNothing)
          }},
         {"nesting deeper than any state", [&] { return chunkOfText (deep); }},
         {"invalid UTF-8", [] { return invalidUtf8Chunk(); }},
+        {"cut inside the root's closing tag",
+         [&] { return chunkOfText (valid.substring (0, rootClose + 2)); }},
+        {"cut inside an inner closing tag",
+         [&] { return chunkOfText (valid.substring (0, innerClose + 6)); }},
+        {"root closed by another tag",
+         [&] { return chunkOfText (valid.substring (0, rootClose) + "</ORVANE_PARAM>"); }},
+        {"an element after the root",
+         [&] { return chunkOfText (valid + "<PARAM id=\"character\" value=\"0.1\"/>"); }},
+        {"text after the root", [&] { return chunkOfText (valid + " x"); }},
+        {"a closing tag after the root", [&] { return chunkOfText (valid + "</ORVANE_PARAMS>"); }},
+        {"a state whose chunk would pass the cap", [&] { return chunkOfText (inflating); }},
     };
 
     for (const auto& c : table)
@@ -242,6 +261,126 @@ TEST (StateChunkTest, BadInputChangesNothing)
         EXPECT_EQ (host.history.undoStack.size(), 1u);
         EXPECT_EQ (host.history.redoStack.size(), 1u);
     }
+}
+
+// A chunk that lost its last bytes is refused, wherever the cut lands: in the last step, in the
+// last pattern's closing tag or in the root's. Only the final zero may go.
+TEST (StateChunkTest, AChunkCutShortIsRefusedUnlessOnlyTheZeroIsLost)
+{
+    StateTestHost source;
+    makeSound (source);
+    // Layer 4's and the master's orders at the default: the text ends in a pattern's closing tag.
+    source.orders[3].store (PackedFxOrder::defaultOrder);
+    source.masterOrder.store (PackedFxOrder::defaultOrder);
+    const auto chunk = source.chunk();
+    ASSERT_TRUE (textOf (chunk).endsWith ("</StepSequencer></ORVANE_PARAMS>"));
+
+    StateTestHost target;
+    target.drag ("character", 0.2f);
+    target.drag ("character", 0.3f);
+    target.history.undo();
+    const auto before = target.chunk();
+
+    for (int cut = 40; cut >= 2; --cut)
+    {
+        EXPECT_FALSE (
+            target.store.applyChunk (chunk.getData(), (int)chunk.getSize() - cut, false, target.history))
+            << cut;
+        EXPECT_EQ (target.chunk(), before) << cut;
+        EXPECT_EQ (target.history.undoStack.size(), 1u) << cut;
+        EXPECT_EQ (target.history.redoStack.size(), 1u) << cut;
+    }
+
+    ASSERT_TRUE (target.store.applyChunk (chunk.getData(), (int)chunk.getSize() - 1, false, target.history));
+    expectSameSound (source, target);
+    EXPECT_EQ (target.chunk(), chunk);
+
+    // White space and comments after the root are no cut.
+    const auto trailing = chunkOfText (textOf (chunk) + " \r\n<!-- saved --> ");
+    StateTestHost other;
+    ASSERT_TRUE (other.store.applyChunk (trailing.getData(), (int)trailing.getSize(), false, other.history));
+    expectSameSound (source, other);
+}
+
+// A restore is refused when a chunk written from it could pass the reader's cap, so every chunk
+// the processor writes reads back: here at the largest accepted state, edited afterwards to its
+// longest written form.
+TEST (StateChunkTest, TheLargestAcceptedStateIsWrittenAsAChunkThatReadsBack)
+{
+    StateTestHost source;
+    makeSound (source);
+    const auto text = textOf (source.chunk());
+    const auto padAt = text.indexOf ("<StepSequencer");
+
+    const auto withPad = [&] (int padBytes)
+    {
+        return text.substring (0, padAt) + "<Pad data=\"" + juce::String::repeatedString ("x", padBytes) +
+               "\"/>" + text.substring (padAt);
+    };
+
+    const auto carriedWithoutPad = [&]
+    {
+        auto tree = juce::ValueTree::fromXml (*juce::parseXML (withPad (0)));
+        return (int)source.store.carriedTextBytes (tree);
+    }();
+    const auto largestPad = StateChunk::maxTextBytes - (int)StateStore::writerAllowance - carriedWithoutPad;
+
+    {
+        StateTestHost host;
+        const auto before = host.chunk();
+        const auto tooLarge = chunkOfText (withPad (largestPad + 1));
+        EXPECT_FALSE (
+            host.store.applyChunk (tooLarge.getData(), (int)tooLarge.getSize(), false, host.history));
+        EXPECT_EQ (host.chunk(), before);
+    }
+
+    StateTestHost host;
+    const auto largest = chunkOfText (withPad (largestPad));
+    ASSERT_TRUE (host.store.applyChunk (largest.getData(), (int)largest.getSize(), false, host.history));
+    EXPECT_EQ (host.chunk(), largest); // the same text, the pad included
+
+    // The longest the writer makes of it: every value in long form, three-digit velocities, the
+    // longest cycle, five order children and the editor's layer.
+    for (auto* parameter : host.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (1.0f / 3.0f)));
+    }
+
+    for (auto& seq : host.steps)
+    {
+        seq.cycleLength.store (32);
+
+        for (auto& step : seq.steps)
+            step.vel.store (127);
+    }
+
+    for (auto& order : host.orders)
+        order.store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
+
+    host.masterOrder.store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
+    host.apvts.state.setProperty ("uiActiveLayer", 3, nullptr);
+
+    const auto written = host.chunk();
+    EXPECT_LE ((int)written.getSize() - 9, StateChunk::maxTextBytes);
+    EXPECT_GT (written.getSize(), largest.getSize());
+
+    StateTestHost reader;
+    ASSERT_TRUE (reader.store.applyChunk (written.getData(), (int)written.getSize(), false, reader.history));
+    expectSameSound (host, reader);
+    EXPECT_EQ (reader.chunk(), written);
+
+    // A document at the cap itself is read: its white space is not written again.
+    const auto atCap = text.replaceFirstOccurrenceOf (
+        "<ORVANE_PARAMS ",
+        "<ORVANE_PARAMS " +
+            juce::String::repeatedString (" ", StateChunk::maxTextBytes - (int)text.getNumBytesAsUTF8()));
+    ASSERT_EQ ((int)atCap.getNumBytesAsUTF8(), StateChunk::maxTextBytes);
+    const auto atCapChunk = chunkOfText (atCap);
+    StateTestHost spaced;
+    ASSERT_TRUE (
+        spaced.store.applyChunk (atCapChunk.getData(), (int)atCapChunk.getSize(), false, spaced.history));
+    expectSameSound (source, spaced);
 }
 
 TEST (StateChunkTest, LengthFieldPastTheEndRestoresCompleteXml)
