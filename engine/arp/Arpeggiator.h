@@ -57,8 +57,8 @@ public:
     };
 
     // The arp_ parameter values of one block, as read (integers truncated, not yet clamped).
-    // applySettings holds every value to its parameter's range; a value that is not finite reads
-    // as the parameter's default.
+    // applySettings holds the fractions, the note length and the step length to their ranges; one
+    // that is not finite reads as the default below.
     struct Settings
     {
         bool enabled = false;

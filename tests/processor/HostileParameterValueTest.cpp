@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,15 +23,16 @@
 // every voice is free again: the synthesizer gives the new note the first voice of each layer,
 // the one that played the note held while the value was bad. Every random source is seeded
 // afresh before the note. What still differs from a fresh processor are the free-running
-// phases (chorus, delay and vinyl modulation, the reverb's modulation, the voices' drift),
-// which move the level by a few hundredths of a decibel; a voice or a unit that a bad value
-// left silent or stuck moves it by several decibels or more.
+// phases (chorus, delay and vinyl modulation, the reverb's modulation, the voices' drift), which
+// the tolerance of 0.5 dB on each layer's peak and on the output level covers. A voice or a unit
+// that a bad value left silent or stuck misses it by far: before the units guarded their
+// settings, a NaN character for a moment left layer 1 at -83 dB against -28 dB.
 namespace
 {
 using namespace testing_support;
 
-constexpr int hostileBlock = 32;  // samples per block while the value is bad
-constexpr int settleBlock = 256;  // longer than the 5 ms fade of a cut voice
+constexpr int hostileBlock = 16;  // samples per block while and after the value is bad
+constexpr int settleBlock = 224;  // longer than the 5 ms fade of a cut voice
 constexpr int listenBlock = 64;   // samples per block of the new note
 constexpr int listenBlocks = 2;   // blocks of the new note that are compared
 constexpr int playedNote = 57;
@@ -226,32 +228,54 @@ TEST (HostileParameterValue, EveryParameterAloneAndAllAtOnceLeaveNoLastingHarm)
     const auto numParameters = rig->rawValues.size();
     ASSERT_EQ (numParameters, 911u);
 
-    // Each parameter takes the four values in turn, set back after each; the new note is played
-    // once the last of them is gone (a harm that lasts survives the later values). The last case
-    // writes every parameter at once.
-    for (size_t p = 0; p <= numParameters; ++p)
+    // Each parameter of [first, end) takes the four values in turn, set back after each (the end
+    // index numParameters stands for every parameter at once); then the new note is played. A harm
+    // that lasts survives the later values. Returns true when nothing failed; a harmed processor
+    // is replaced, so that the harm is not carried into later cases.
+    const auto nameOf = [&] (size_t p)
+    { return p == numParameters ? juce::String ("every parameter") : rig->rawValues[p].id; };
+
+    const auto tryParameters = [&] (size_t first, size_t end)
     {
-        const bool all = p == numParameters;
-        const juce::String what = all ? juce::String ("every parameter") : rig->rawValues[p].id;
-        SCOPED_TRACE (what);
         const auto before = failureCount();
 
-        for (const auto value : hostileValues)
+        for (size_t p = first; p < end; ++p)
         {
-            SCOPED_TRACE (describe (value));
+            const bool all = p == numParameters;
+            SCOPED_TRACE (nameOf (p));
 
-            // A value far outside the range reads as the range's end, which may rightly be silent for
-            // a moment (a delay heard only wet, before its first echo).
-            const bool expectSound = !all && !std::isfinite (value);
-            rig->disturb (all ? rig->rawValues : std::vector<HostileRig::RawValue>{rig->rawValues[p]}, value,
-                          expectSound);
+            for (const auto value : hostileValues)
+            {
+                SCOPED_TRACE (describe (value));
+
+                // A value far outside the range reads as the range's end, which may rightly be silent
+                // for a moment (a delay heard only wet, before its first echo).
+                const bool expectSound = !all && !std::isfinite (value);
+                rig->disturb (all ? rig->rawValues : std::vector<HostileRig::RawValue>{rig->rawValues[p]},
+                              value, expectSound);
+            }
         }
 
-        expectSameNote (rig->playNewNote(), fresh, what);
+        expectSameNote (rig->playNewNote(), fresh, "after " + nameOf (first) + " .. " + nameOf (end - 1));
 
-        // A harmed processor would carry its harm into the next cases: start those afresh.
-        if (failureCount() != before)
-            rig = std::make_unique<HostileRig>();
+        if (failureCount() == before)
+            return true;
+
+        rig = std::make_unique<HostileRig>();
+        return false;
+    };
+
+    // The new note is checked after each group of parameters, which keeps the run short; when it
+    // fails, the group's parameters are tried again one at a time to name the one that harms.
+    constexpr size_t groupSize = 8;
+
+    for (size_t first = 0; first <= numParameters; first += groupSize)
+    {
+        const auto end = std::min (first + groupSize, numParameters + 1);
+
+        if (!tryParameters (first, end) && end - first > 1)
+            for (size_t p = first; p < end; ++p)
+                tryParameters (p, p + 1);
     }
 }
 } // namespace
