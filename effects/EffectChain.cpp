@@ -1,6 +1,7 @@
 #include "effects/EffectChain.h"
 
 #include "engine/LayerEngine.h"
+#include "engine/SafeSetting.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ double EffectChain::delayTimeMs (const Parameters& v, double bpm) noexcept
     if (!isOn (v[delayBpmsync]))
         return (double)v[delayTime];
 
-    const auto note = std::clamp ((int)v[delayNote], 0, (int)LayerEngine::noteDivisions.size() - 1);
+    const auto note = safesetting::heldIndex (v[delayNote], 0, (int)LayerEngine::noteDivisions.size() - 1, 5);
     return (double)LayerEngine::noteDivisions[(std::size_t)note] * (60000.0 / bpm);
 }
 

@@ -2,6 +2,7 @@
 
 #include "effects/EffectChain.h"
 #include "engine/LayerEngine.h"
+#include "engine/SafeSetting.h"
 #include "params/BoundParameter.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ struct EchoTail
     double feedback = 0.0;     // limited to 0..0.95
 
     // Reads a chain's settings through at (EffectChain::Param) -> const BoundParameter&. A switch
-    // whose parameter is not bound reads as off. Reads parameters only; any thread.
+    // whose parameter is not bound reads as off; a value is held to its parameter's range, and one
+    // that is not finite reads as its default. Reads parameters only; any thread.
     template <typename ParamAt> static EchoTail read (ParamAt&& at, double bpm) noexcept
     {
         const auto switchedOn = [&] (EffectChain::Param p)
@@ -29,18 +31,20 @@ struct EchoTail
             const BoundParameter& parameter = at (p);
             return parameter.isBound() && parameter.isOn();
         };
-        const auto value = [&] (EffectChain::Param p) { return (double)at (p).load(); };
+        const auto value = [&] (EffectChain::Param p, float lo, float hi, float fallback)
+        { return (double)safesetting::held (at (p).load(), lo, hi, fallback); };
 
         EchoTail tail;
         tail.reverbOn = switchedOn (EffectChain::reverbOn);
-        tail.reverbSeconds = value (EffectChain::reverbPredelay) * 0.001 + value (EffectChain::reverbDecay);
+        tail.reverbSeconds = value (EffectChain::reverbPredelay, 0.0f, 500.0f, 50.0f) * 0.001 +
+                             value (EffectChain::reverbDecay, 0.1f, 35.0f, 2.0f);
         tail.delayOn = switchedOn (EffectChain::delayOn);
-        tail.feedback = std::clamp (value (EffectChain::delayFb), 0.0, 0.95);
-        tail.delaySeconds = value (EffectChain::delayTime) * 0.001;
+        tail.feedback = std::clamp (value (EffectChain::delayFb, 0.0f, 1.1f, 0.4f), 0.0, 0.95);
+        tail.delaySeconds = value (EffectChain::delayTime, 1.0f, 2000.0f, 300.0f) * 0.001;
 
         if (switchedOn (EffectChain::delayBpmsync))
         {
-            const auto note = std::clamp ((int)at (EffectChain::delayNote).load(), 0, 9);
+            const auto note = safesetting::heldIndex (at (EffectChain::delayNote).load(), 0, 9, 5);
             tail.delaySeconds = std::min (2.0, (double)LayerEngine::noteDivisions[(size_t)note] * 60.0 / bpm);
         }
 

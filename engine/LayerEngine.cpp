@@ -154,8 +154,8 @@ void LayerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 {
     idle = false;
 
-    const auto mode = (int)value (voiceMode);
-    const auto perNote = voicesPerNote (mode, (int)value (unisonVoices));
+    const auto mode = index (voiceMode, 0, 3, 0);
+    const auto perNote = voicesPerNote (mode, index (unisonVoices, 1, 16, 4));
 
     macros.advance (macroTargets(), numSamples, sampleRate);
     updateVoiceParams (mode);
@@ -342,8 +342,8 @@ void LayerEngine::pushArpSettings (double bpm) noexcept
 {
     Arpeggiator::Settings settings;
     settings.enabled = isOn (arpOn);
-    settings.pattern = (int)value (arpPattern);
-    settings.octaves = (int)value (arpOctaves);
+    settings.pattern = index (arpPattern, 0, 6, 0);
+    settings.octaves = index (arpOctaves, 1, 4, 1);
     settings.gate = value (arpGate);
     settings.swing = value (arpSwing);
     settings.latch = isOn (arpLatch);
@@ -351,11 +351,11 @@ void LayerEngine::pushArpSettings (double bpm) noexcept
     settings.noteLength = value (arpNoteLength);
     settings.lengthRandom = value (arpLengthRand);
     settings.velocityRange = value (arpVelRange);
-    settings.velocityBase = (int)value (arpVelBase);
-    settings.velocityMode = (int)value (arpVelMode);
+    settings.velocityBase = index (arpVelBase, 1, 127, 100);
+    settings.velocityMode = index (arpVelMode, 0, 2, 0);
     settings.velocityAmount = value (arpVelAmount);
-    settings.latchMode = (int)value (arpLatchMode);
-    settings.rateBeats = arpNoteDivisions[(size_t)std::clamp ((int)value (arpRate), 0, 13)];
+    settings.latchMode = index (arpLatchMode, 0, 2, 2);
+    settings.rateBeats = arpNoteDivisions[(size_t)index (arpRate, 0, 13, 5)];
 
     arp.setTempo (bpm);
     arp.applySettings (settings);
@@ -476,9 +476,9 @@ int controllerOf (const juce::uint8* data, int numBytes) noexcept
 OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
 {
     OrvaneVoice::Settings s;
-    const auto masterTuneCents = value (masterTune);
+    const auto masterTuneCents = safesetting::held (value (masterTune), -100.0f, 100.0f, 0.0f);
 
-    auto effectiveCharacter = value (character);
+    auto effectiveCharacter = safesetting::held (value (character), 0.0f, 1.0f, 0.5f);
 
     if (mode == 2 || mode == 3)
         effectiveCharacter = std::max (effectiveCharacter, 0.28f);
@@ -490,12 +490,12 @@ OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
         auto& o = s.oscillators[(size_t)k];
         const int step = k * oscillatorStride;
         o.pulseWidth = juce::jlimit (0.01f, 0.99f, value (offset (vco1Pw, step)));
-        o.octaveIndex = (int)value (offset (vco1Oct, step));
-        o.tuneCents = value (offset (vco1Tune, step)) + masterTuneCents;
+        o.octaveIndex = index (offset (vco1Oct, step), 0, 5, 1);
+        o.tuneCents = safesetting::held (value (offset (vco1Tune, step)), -100.0f, 100.0f, 0.0f) + masterTuneCents;
         o.level = value (offset (vco1Level, step));
         o.on = isOn (offset (vco1On, step));
         o.shape = value (offset (vco1Shape, step));
-        o.wave = (int)value (offset (vco1Wave, step));
+        o.wave = index (offset (vco1Wave, step), 0, 4, 0);
     }
 
     s.fm2to1 = value (fm2to1);
@@ -508,7 +508,7 @@ OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
     s.subOn = isOn (subOn);
     s.subLevel = value (subLevel);
     s.noiseLevel = value (noiseLevel);
-    s.noiseType = (int)value (noiseType);
+    s.noiseType = index (noiseType, 0, 1, 0);
     s.noisePitch = juce::jlimit (0.0f, 1.0f, value (noisePitch));
     s.noiseTrack = juce::jlimit (0.0f, 1.0f, value (noiseTrack));
     s.cutoff = value (filterCutoff);
@@ -517,8 +517,8 @@ OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
     s.drive = value (filterDrive);
     s.keyTrack = value (filterKeytrack);
     s.filterVelocity = value (filterVel);
-    s.routing = (int)value (filterRouting);
-    s.filterType = (int)value (filterType);
+    s.routing = index (filterRouting, 0, 2, 0);
+    s.filterType = index (filterType, 0, 4, 0);
 
     OrvaneVoice::Settings::Envelope* envelopes[3] = {&s.filterEnv, &s.ampEnv, &s.modEnv};
 
@@ -528,7 +528,7 @@ OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
         *envelopes[e] = {value (offset (fegDelay, step)),    value (offset (fegAttack, step)),
                          value (offset (fegHold, step)),     value (offset (fegDecay, step)),
                          value (offset (fegSustain, step)),  value (offset (fegRelease, step)),
-                         (int)value (offset (fegLoop, step))};
+                         index (offset (fegLoop, step), 0, 3, 0)};
     }
 
     for (int k = 0; k < 9; ++k)
@@ -536,11 +536,11 @@ OrvaneVoice::Settings LayerEngine::readVoiceSettings (int mode) const noexcept
 
     s.analogDrift = value (analogDrift);
     s.bendRange = value (pitchBendRange);
-    s.modWheelDest = (int)value (modWheelDest);
+    s.modWheelDest = index (modWheelDest, 0, 3, 0);
     s.masterVolume = value (masterVol);
     s.glideOn = isOn (glideOn);
     s.glideTimeMs = value (glideTime);
-    s.glideMode = (int)value (glideMode);
+    s.glideMode = index (glideMode, 0, 1, 0);
     s.oscSync = isOn (oscSync);
     s.pwmDepth = value (pwmDepth);
 
@@ -566,8 +566,8 @@ void LayerEngine::updateVoiceParams (int mode)
 void LayerEngine::updateUnisonTable (int mode, int perNote)
 {
     const bool unison = mode == 2 || mode == 3;
-    const auto detune = value (unisonDetune);
-    const auto spread = value (stereoSpread);
+    const auto detune = safesetting::held (value (unisonDetune), 0.0f, 100.0f, 30.0f);
+    const auto spread = safesetting::held (value (stereoSpread), 0.0f, 1.0f, 0.5f);
 
     for (int c = 1; c <= OrvaneSynth::numChannels; ++c)
     {

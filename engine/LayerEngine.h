@@ -5,6 +5,7 @@
 #include "engine/arp/Arpeggiator.h"
 #include "engine/arp/StepSequencer.h"
 #include "engine/mod/MacroSmoother.h"
+#include "engine/SafeSetting.h"
 #include "engine/mod/OrvaneLFO.h"
 #include "engine/synth/OrvaneSynth.h"
 #include "engine/synth/OrvaneVoice.h"
@@ -110,6 +111,11 @@ public:
 private:
     float value (Param p) const noexcept { return params[(size_t)p].load(); }
     bool isOn (Param p) const noexcept { return params[(size_t)p].isOn(); }
+    // An integer or choice parameter, truncated and held to lo..hi; not finite, it reads as fallback.
+    int index (Param p, int lo, int hi, int fallback) const noexcept
+    {
+        return safesetting::heldIndex (value (p), lo, hi, fallback);
+    }
     Param offset (Param first, int steps) const noexcept { return (Param)((int)first + steps); }
     std::array<float, MacroSmoother::numMacros> macroTargets() const noexcept
     {

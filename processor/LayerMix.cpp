@@ -1,6 +1,7 @@
 #include "processor/LayerMix.h"
 
 #include "engine/LayerEngine.h"
+#include "engine/SafeSetting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ void LayerMix::prepare (double newSampleRate, int samplesPerBlock)
     {
         auto& width = widths[(size_t)i];
         width.setCoefficient (StereoWidth::coefficientFor (newSampleRate));
-        width.snapTo (juce::jlimit (0.0f, 1.0f, parameters[(size_t)i].width.load()));
+        width.snapTo (safesetting::held (parameters[(size_t)i].width.load(), 0.0f, 1.0f, 1.0f));
     }
 
     const auto scratchSamples = std::max (65536, samplesPerBlock);
@@ -84,7 +85,7 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
     layer.process (scratch, on ? layerMidi : emptyMidi, numSamples, bpm);
 
     auto& width = widths[(size_t)index];
-    const auto targetWidth = juce::jlimit (0.0f, 1.0f, p.width.load());
+    const auto targetWidth = safesetting::held (p.width.load(), 0.0f, 1.0f, 1.0f);
 
     // A cleared scratch stays silent; only the smoother moves on.
     if (width.isNeeded (targetWidth))
@@ -104,8 +105,8 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
         return;
     }
 
-    const auto level = p.level.load();
-    const auto pan = juce::jlimit (-1.0f, 1.0f, p.pan.load());
+    const auto level = safesetting::held (p.level.load(), 0.0f, 1.0f, 1.0f);
+    const auto pan = safesetting::held (p.pan.load(), -1.0f, 1.0f, 0.0f);
     const auto gainL = std::min (1.0f, 1.0f - pan) * level;
     const auto gainR = std::min (1.0f, 1.0f + pan) * level;
 

@@ -1,5 +1,7 @@
 #include "processor/MidiIntake.h"
 
+#include "engine/SafeSetting.h"
+
 #include <algorithm>
 
 MidiIntake::MidiIntake()
@@ -67,7 +69,7 @@ const juce::MidiBuffer& MidiIntake::transpose (const juce::MidiBuffer& midi)
 {
     processedMidi.clear();
 
-    const auto semitones = (int)transposeAmount.load();
+    const auto semitones = safesetting::heldIndex (transposeAmount.load(), -12, 12, 0);
     const auto numWaiting = editorRing.getNumReady();
     bool editorMidiAdded = false;
 

@@ -1,5 +1,6 @@
 #include "processor/OrvaneProcessor.h"
 
+#include "engine/SafeSetting.h"
 #include "params/OrvaneParameters.h"
 #include "processor/presets/InitPatch.h"
 #include "processor/presets/PresetFile.h"
@@ -206,7 +207,7 @@ void OrvaneProcessor::performPanic (juce::MidiBuffer& midi)
 
 double OrvaneProcessor::chooseTempo()
 {
-    auto bpm = (double)globalBpm.load();
+    auto bpm = (double)safesetting::held (globalBpm.load(), 40.0f, 300.0f, 120.0f);
     bool fromHost = false;
 
     if (bpmFollowHost.isOn())

@@ -2,6 +2,7 @@
 #include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
+#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,10 +42,10 @@ void OrvaneChorus::setSettings (const Settings& s) noexcept
     }
     bypassed = !on;
 
-    rate = s.rate;
-    depth = s.depth;
-    mix = s.mix;
-    width = s.width;
+    rate = safesetting::held (s.rate, 0.1f, 10.0f, 1.05f);
+    depth = safesetting::held (s.depth, 0.0f, 1.0f, 0.2f);
+    mix = safesetting::held (s.mix, 0.0f, 1.0f, 0.5f);
+    width = safesetting::held (s.width, 0.0f, 1.0f, 0.5f);
 
     const int next = unitmath::truncatedIndex (s.mode, 0, 2);
     if (next != mode)

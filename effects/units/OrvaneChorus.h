@@ -21,7 +21,8 @@ public:
         phaser = 2
     };
 
-    // Plain parameter values; mode is truncated and held to 0..2.
+    // Plain parameter values; mode is truncated and held to 0..2, rate to 0.1..10 Hz, the others
+    // to 0..1. A value that is not finite reads as the default below.
     struct Settings
     {
         bool on = false;

@@ -2,6 +2,7 @@
 #include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
+#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -77,15 +78,15 @@ void OrvaneDelay::setSettings (const Settings& s) noexcept
 
     mode = unitmath::truncatedIndex (s.mode, -1, 4);
     timeMs = std::isfinite (s.timeMs) ? unitmath::clampFloat (s.timeMs, 1.0f, maxTimeMs) : 1.0f;
-    feedback = unitmath::clampFloat (s.feedback, 0.0f, 1.1f);
-    mix = unitmath::clampFloat (s.mix, 0.0f, 1.0f);
-    mod = unitmath::clampFloat (s.mod, 0.0f, 1.0f);
-    width = unitmath::clampFloat (s.width, 0.0f, 1.0f);
-    duck = unitmath::clampFloat (s.duck, 0.0f, 1.0f);
+    feedback = safesetting::held (s.feedback, 0.0f, 1.1f, 0.4f);
+    mix = safesetting::held (s.mix, 0.0f, 1.0f, 0.2f);
+    mod = safesetting::held (s.mod, 0.0f, 1.0f, 0.15f);
+    width = safesetting::held (s.width, 0.0f, 1.0f, 0.5f);
+    duck = safesetting::held (s.duck, 0.0f, 1.0f, 0.0f);
     pingPong = s.pingPong;
-    hiCut = s.hiCutHz;
-    loCut = s.loCutHz;
-    level = s.level;
+    hiCut = safesetting::held (s.hiCutHz, 1000.0f, 20000.0f, 20000.0f);
+    loCut = safesetting::held (s.loCutHz, 20.0f, 1000.0f, 20.0f);
+    level = safesetting::held (s.level, 0.0f, 1.5f, 1.0f);
 }
 
 void OrvaneDelay::reset() noexcept

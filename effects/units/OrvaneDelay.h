@@ -30,7 +30,8 @@ public:
     static int lineLengthFor (double sampleRate) noexcept;
 
     // Plain parameter values. timeMs is the free time or, with tempo sync, the note length in ms
-    // (computed by the owner); setSettings holds it to 1..2000.
+    // (computed by the owner); setSettings holds it to 1..2000. Every other value is held to its
+    // range below as well; one that is not finite reads as the default (the time as 1 ms).
     struct Settings
     {
         bool on = false;
@@ -40,10 +41,10 @@ public:
         float mix = 0.2f;      // mix, mod, width and duck held to 0..1
         bool pingPong = false;
         float mod = 0.15f;
-        float hiCutHz = 20000.0f;
-        float loCutHz = 20.0f;
+        float hiCutHz = 20000.0f; // held to 1000..20000
+        float loCutHz = 20.0f;    // held to 20..1000
         float width = 0.5f;
-        float level = 1.0f;
+        float level = 1.0f; // held to 0..1.5
         float duck = 0.0f;
     };
 

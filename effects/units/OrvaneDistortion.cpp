@@ -2,6 +2,7 @@
 #include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
+#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -65,10 +66,10 @@ void OrvaneDistortion::prepare (double newSampleRate, int maximumBlockSize)
 void OrvaneDistortion::setSettings (const Settings& s) noexcept
 {
     bypassed = !s.on;
-    drive = s.drive;
-    filter = s.filterHz;
-    level = s.level;
-    mix = s.mix;
+    drive = safesetting::held (s.drive, 0.0f, 1.0f, 0.35f);
+    filter = safesetting::held (s.filterHz, 200.0f, 20000.0f, 6000.0f);
+    level = safesetting::held (s.level, 0.0f, 1.0f, 0.15f);
+    mix = safesetting::held (s.mix, 0.0f, 1.0f, 1.0f);
 }
 
 void OrvaneDistortion::reset() noexcept

@@ -10,7 +10,8 @@
 class OrvaneDistortion
 {
 public:
-    // Plain parameter values, copied unchanged.
+    // Plain parameter values: the filter held to 200..20000 Hz, the others to 0..1; a value that is
+    // not finite reads as the default below.
     struct Settings
     {
         bool on = false;

@@ -2,6 +2,7 @@
 #include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
+#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -84,10 +85,10 @@ void OrvaneOverdrive::prepare (double newSampleRate, int maximumBlockSize)
 void OrvaneOverdrive::setSettings (const Settings& s) noexcept
 {
     bypassed = !s.on;
-    drive = s.drive;
-    tone = s.tone;
-    level = s.level;
-    mix = s.mix;
+    drive = safesetting::held (s.drive, 0.0f, 1.0f, 0.14f);
+    tone = safesetting::held (s.tone, 0.0f, 1.0f, 0.9f);
+    level = safesetting::held (s.level, 0.0f, 1.0f, 0.3f);
+    mix = safesetting::held (s.mix, 0.0f, 1.0f, 1.0f);
     const int next = unitmath::truncatedIndex (s.mode, 0, 1) > 0 ? red : blue;
     if (next != mode)
     {

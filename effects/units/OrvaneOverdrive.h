@@ -17,7 +17,8 @@ public:
         red = 1
     };
 
-    // Plain parameter values; mode reads 1 (RED) when its truncated value is above 0.
+    // Plain parameter values; mode reads 1 (RED) when its truncated value is above 0, the others
+    // are held to 0..1, and a value that is not finite reads as the default below.
     struct Settings
     {
         bool on = false;

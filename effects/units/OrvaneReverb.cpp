@@ -1,5 +1,7 @@
 #include "effects/units/OrvaneReverb.h"
 
+#include "engine/SafeSetting.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -123,77 +125,90 @@ void OrvaneReverb::applyShimmerSend() noexcept
 
 void OrvaneReverb::setPredelay (float ms) noexcept
 {
+    ms = safesetting::finiteOr (ms, 50.0f);
     predelayMs = std::clamp (ms, 0.0f, 500.0f);
     engine.predelayMs = predelayMs;
 }
 
 void OrvaneReverb::setDecay (float seconds) noexcept
 {
+    seconds = safesetting::finiteOr (seconds, 2.0f);
     decay = std::clamp (seconds, 0.2f, 50.0f);
     engine.decay = decay;
 }
 
 void OrvaneReverb::setDamping (float hz) noexcept
 {
+    hz = safesetting::finiteOr (hz, 12000.0f);
     dampingHz = std::clamp (hz, 1000.0f, 20000.0f);
     engine.dampingHz = std::clamp (hz * (mode == modeShimmer ? 1.35f : 1.0f), 2000.0f, 20000.0f);
 }
 
 void OrvaneReverb::setLowCut (float hz) noexcept
 {
+    hz = safesetting::finiteOr (hz, 80.0f);
     lowCutHz = std::clamp (hz, 20.0f, 1000.0f);
     engine.lowCutHz = std::clamp (hz, 20.0f, 500.0f);
 }
 
 void OrvaneReverb::setSize (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 1.0f);
     size = std::clamp (value, 0.2f, 5.0f);
     engine.size = size;
 }
 
 void OrvaneReverb::setMix (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 0.3f);
     mix = std::clamp (value, 0.0f, 1.0f);
     engine.mix = mix;
 }
 
 void OrvaneReverb::setDuck (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 0.0f);
     duck = std::clamp (value, 0.0f, 1.0f);
 }
 
 void OrvaneReverb::setDiffusion (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 0.5f);
     diffusion = std::clamp (value, 0.0f, 0.8f);
     engine.diffusion = std::clamp (2.0f * (value - 0.5f) + (mode == modeShimmer ? 0.4f : 0.0f), -1.0f, 1.0f);
 }
 
 void OrvaneReverb::setCharacter (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 0.5f);
     character = std::clamp (value, 0.0f, 1.0f);
     engine.character = character;
 }
 
 void OrvaneReverb::setSaturation (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 0.15f);
     saturation = std::clamp (value, 0.0f, 1.0f);
     engine.saturation = saturation;
 }
 
 void OrvaneReverb::setWidth (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 1.0f);
     width = std::clamp (value, 0.0f, 2.0f);
     engine.width = width;
 }
 
 void OrvaneReverb::setModDepth (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 1.0f);
     modDepth = std::clamp (value, 0.0f, 10.0f);
     engine.modDepth = std::clamp ((value - 1.0f) * 0.25f, -1.0f, 1.0f);
 }
 
 void OrvaneReverb::setShimmer (float value) noexcept
 {
+    value = safesetting::finiteOr (value, 0.5f);
     shimmer = std::clamp (value, 0.0f, 1.0f);
     applyShimmerSend();
 }

@@ -68,7 +68,8 @@ public:
     // The per-block parameter rows, in this order: on/off, mode, then every setting.
     void applyParameters (const Parameters& values) noexcept;
 
-    // Single rows of applyParameters (each clamps, stores and writes the engine).
+    // Single rows of applyParameters (each clamps, stores and writes the engine). A value that is
+    // not finite reads as the parameter's default; the mode and shimmer pitch as 0.
     void setOn (bool on) noexcept;
     void setMode (int m) noexcept; // any int: 1..4 pick their pattern, the rest the Hall
     void setPredelay (float ms) noexcept;

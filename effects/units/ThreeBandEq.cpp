@@ -2,6 +2,7 @@
 #include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
+#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -30,8 +31,7 @@ void ThreeBandEq::setSettings (const Settings& s) noexcept
 
     const float gains[] = {s.lowGainDb, s.midGainDb, s.highGainDb};
     for (size_t b = 0; b < 3; ++b)
-        if (std::isfinite (gains[b]))
-            bands[b].targetGain = gains[b];
+        bands[b].targetGain = safesetting::held (gains[b], -15.0f, 15.0f, bands[b].targetGain);
 
     bands[0].frequency = lowBandFrequencies[(size_t)unitmath::truncatedIndex (s.lowFreqChoice, 0, 4)];
     bands[1].frequency = midBandFrequencies[(size_t)unitmath::truncatedIndex (s.midFreqChoice, 0, 5)];

@@ -21,7 +21,7 @@ public:
         bool on = false;
         float lowCutHz = 20.0f;     // a non-finite value keeps the previous cut; else 1..40000
         float highCutHz = 20000.0f; // likewise
-        float lowGainDb = 0.0f;     // a non-finite gain keeps the previous target
+        float lowGainDb = 0.0f;     // a non-finite gain keeps the previous target; else -15..15
         float midGainDb = 0.0f;
         float highGainDb = 0.0f;
         float lowFreqChoice = 2.0f; // truncated, held to the table

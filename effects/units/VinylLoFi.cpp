@@ -2,6 +2,7 @@
 #include "engine/TargetClones.h"
 
 #include "effects/units/UnitMath.h"
+#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -77,14 +78,14 @@ void VinylLoFi::setSettings (const Settings& s) noexcept
     }
     bypassed = !on;
 
-    age = unitmath::clampFloat (s.age, 0.0f, 1.0f);
+    age = safesetting::held (s.age, 0.0f, 1.0f, 0.0f);
     updateAge();
-    warmth = s.warmth;
-    noise = s.noise;
-    mix = s.mix;
-    wow = unitmath::clampFloat (s.wow, 0.0f, 1.0f);
-    flutter = unitmath::clampFloat (s.flutter, 0.0f, 1.0f);
-    wowRate = unitmath::clampFloat (s.wowRateHz, 0.2f, 4.0f);
+    warmth = safesetting::held (s.warmth, 0.0f, 1.0f, 0.5f);
+    noise = safesetting::held (s.noise, 0.0f, 1.0f, 0.04f);
+    mix = safesetting::held (s.mix, 0.0f, 1.0f, 1.0f);
+    wow = safesetting::held (s.wow, 0.0f, 1.0f, 0.0f);
+    flutter = safesetting::held (s.flutter, 0.0f, 1.0f, 1.0f);
+    wowRate = safesetting::held (s.wowRateHz, 0.2f, 4.0f, 0.555f);
 }
 
 void VinylLoFi::reset() noexcept

@@ -15,8 +15,8 @@
 class VinylLoFi
 {
 public:
-    // Plain parameter values; setSettings holds age, wow and flutter to 0..1 and the wow rate
-    // to 0.2..4 Hz.
+    // Plain parameter values; setSettings holds the wow rate to 0.2..4 Hz and every other value
+    // to 0..1; a value that is not finite reads as the default below.
     struct Settings
     {
         bool on = false;

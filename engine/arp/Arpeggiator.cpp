@@ -1,5 +1,7 @@
 #include "engine/arp/Arpeggiator.h"
 
+#include "engine/SafeSetting.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,26 +54,26 @@ void Arpeggiator::applySettings (const Settings& s) noexcept
     enabled = s.enabled;
     pattern = s.pattern;
     octaves = std::clamp (s.octaves, 1, 4);
-    gate = s.gate;
-    swing = s.swing;
+    gate = safesetting::held (s.gate, 0.0f, 1.0f, 0.5f);
+    swing = safesetting::held (s.swing, 0.0f, 1.0f, 0.0f);
     latch = s.latch;
     patternMode = s.patternMode;
-    noteLength = s.noteLength;
-    lengthRandom = s.lengthRandom;
-    velocityRange = s.velocityRange;
+    noteLength = safesetting::held (s.noteLength, 0.01f, 1.5f, 1.0f);
+    lengthRandom = safesetting::held (s.lengthRandom, 0.0f, 1.0f, 0.0f);
+    velocityRange = safesetting::held (s.velocityRange, 0.0f, 1.0f, 1.0f);
     velocityBase = std::clamp (s.velocityBase, 1, 127);
     velocityMode = std::clamp (s.velocityMode, 0, 2);
-    velocityAmount = s.velocityAmount;
+    velocityAmount = safesetting::held (s.velocityAmount, 0.0f, 1.0f, 0.0f);
     latchMode = std::clamp (s.latchMode, 0, 2);
 
     if (running)
     {
-        pendingRateBeats = s.rateBeats;
+        pendingRateBeats = safesetting::held (s.rateBeats, 0.01f, 16.0f, 0.5f);
         ratePending = true;
     }
     else
     {
-        rateBeats = s.rateBeats;
+        rateBeats = safesetting::held (s.rateBeats, 0.01f, 16.0f, 0.5f);
         ratePending = false;
     }
 }

@@ -57,6 +57,8 @@ public:
     };
 
     // The arp_ parameter values of one block, as read (integers truncated, not yet clamped).
+    // applySettings holds the fractions, the note length and the step length to their ranges; one
+    // that is not finite reads as the default below.
     struct Settings
     {
         bool enabled = false;
@@ -92,7 +94,9 @@ public:
     void setSeed (std::int64_t seed) noexcept { random.setSeed (seed); }
 
     // Once per block, before the stage. A new rate while the clock runs waits for the next step.
-    void setTempo (double newBpm) noexcept { bpm = newBpm; }
+    // Below 1 bpm the clock stands; a tempo that is not a number or lies above 10000 bpm reads as
+    // 0 and stands it too.
+    void setTempo (double newBpm) noexcept { bpm = newBpm <= 1.0e4 ? newBpm : 0.0; }
     void applySettings (const Settings& settings) noexcept;
 
     // Forgets every note and stops the clock; the playhead reads -1. Sends nothing.

@@ -1,5 +1,7 @@
 #include "engine/mod/MacroSmoother.h"
 
+#include "engine/SafeSetting.h"
+
 #include <cmath>
 
 float MacroSmoother::blockCoefficient (int numSamples, double sampleRate) noexcept
@@ -18,5 +20,5 @@ void MacroSmoother::advance (const std::array<float, numMacros>& targets, int nu
     }
 
     for (size_t j = 0; j < values.size(); ++j)
-        values[j] += coefficient * (targets[j] - values[j]);
+        values[j] += coefficient * (safesetting::finiteOr (targets[j], values[j]) - values[j]);
 }

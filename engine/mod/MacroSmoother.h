@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
+
 #include <array>
 #include <cstddef>
 
@@ -10,10 +12,16 @@ class MacroSmoother
 public:
     static constexpr int numMacros = 4;
 
-    // Jumps every macro to its target (no ramp after a restart of the audio device).
-    void reset (const std::array<float, numMacros>& targets) noexcept { values = targets; }
+    // Jumps every macro to its target (no ramp after a restart of the audio device); one that is
+    // not finite reads as 0.
+    void reset (const std::array<float, numMacros>& targets) noexcept
+    {
+        for (size_t j = 0; j < values.size(); ++j)
+            values[j] = safesetting::finiteOr (targets[j], 0.0f);
+    }
 
-    // Moves every macro one block of numSamples samples toward its target.
+    // Moves every macro one block of numSamples samples toward its target; a target that is not
+    // finite leaves its macro where it is.
     void advance (const std::array<float, numMacros>& targets, int numSamples, double sampleRate) noexcept;
 
     float operator[] (int index) const noexcept { return values[(std::size_t)index]; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -93,13 +95,15 @@ struct ModRoute
     bool enabled = false;
 
     // The route of one matrix row from its plain parameter values (source choice, destination
-    // choice, amount -1..1). Choices are truncated and held to their tables; a row whose source
-    // or destination is "---" is disabled.
+    // choice, amount -1..1). Choices are truncated and held to their tables, the amount to -1..1;
+    // a value that is not finite reads as "---" or 0. A row whose source or destination is "---"
+    // is disabled.
     static ModRoute fromMatrixRow (float source, float destination, float amount) noexcept
     {
-        const auto s = std::clamp ((int)source, 0, (int)kMatrixSrcMap.size() - 1);
-        const auto d = std::clamp ((int)destination, 0, (int)kMatrixDestMap.size() - 1);
-        return {kMatrixSrcMap[(size_t)s], kMatrixDestMap[(size_t)d], amount, s > 0 && d > 0};
+        const auto s = safesetting::heldIndex (source, 0, (int)kMatrixSrcMap.size() - 1, 0);
+        const auto d = safesetting::heldIndex (destination, 0, (int)kMatrixDestMap.size() - 1, 0);
+        return {kMatrixSrcMap[(size_t)s], kMatrixDestMap[(size_t)d], safesetting::held (amount, -1.0f, 1.0f, 0.0f),
+                s > 0 && d > 0};
     }
 
     bool operator== (const ModRoute& other) const noexcept

@@ -1,5 +1,7 @@
 #include "engine/mod/OrvaneLFO.h"
 
+#include "engine/SafeSetting.h"
+
 #include <algorithm>
 
 void OrvaneLFO::prepare (double newSampleRate) noexcept
@@ -11,8 +13,8 @@ void OrvaneLFO::prepare (double newSampleRate) noexcept
 
 void OrvaneLFO::setRateHz (float hz) noexcept
 {
-    rateHz = hz;
-    increment = (float)(hz / sampleRate);
+    rateHz = safesetting::held (hz, 0.0f, (float)(0.5 * sampleRate), 1.0f);
+    increment = (float)(rateHz / sampleRate);
 }
 
 void OrvaneLFO::applySettings (const Settings& settings, double bpm,
@@ -20,7 +22,7 @@ void OrvaneLFO::applySettings (const Settings& settings, double bpm,
 {
     if (settings.bpmSync)
     {
-        const auto note = std::clamp ((int)settings.note, 0, (int)noteBeats.size() - 1);
+        const auto note = safesetting::heldIndex (settings.note, 0, (int)noteBeats.size() - 1, 3);
         setRateHz (tempoSyncedRate (bpm, noteBeats[(size_t)note]));
     }
     else
@@ -28,7 +30,7 @@ void OrvaneLFO::applySettings (const Settings& settings, double bpm,
         setRateHz (settings.rateHz);
     }
 
-    setShape ((int)settings.wave);
+    setShape (safesetting::heldIndex (settings.wave, 0, smoothRandom, sine));
     setFadeTime (settings.delayMs / 1000.0f);
     setRetrigger (settings.sync);
 }

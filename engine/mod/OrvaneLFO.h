@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
 #include "engine/SampleRandom.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -49,9 +50,11 @@ public:
     void applySettings (const Settings& settings, double bpm,
                         const std::array<float, 10>& noteBeats) noexcept;
 
+    // Held to 0 .. half the sample rate; not finite, the rate reads as 1 Hz, the fade as 0 s (its
+    // range is 0..5 s) and the shape and note of applySettings as their defaults.
     void setRateHz (float hz) noexcept;
     void setShape (int newShape) noexcept { shape = newShape; }
-    void setFadeTime (float seconds) noexcept { fadeTime = seconds; }
+    void setFadeTime (float seconds) noexcept { fadeTime = safesetting::held (seconds, 0.0f, 5.0f, 0.0f); }
     void setRetrigger (bool shouldRetrigger) noexcept { retrigger = shouldRetrigger; }
 
     // A note-on of the layer: restarts the fade-in and, with retrigger, the phase.

@@ -1,6 +1,7 @@
 #include "engine/synth/OrvaneVoice.h"
 #include "engine/TargetClones.h"
 
+#include "engine/SafeSetting.h"
 #include "engine/synth/OrvaneSound.h"
 
 #include <algorithm>
@@ -67,7 +68,10 @@ void OrvaneVoice::prepareVoice (double newSampleRate, float randomOffset) noexce
 
 void OrvaneVoice::applySettings (const Settings& s) noexcept
 {
+    using safesetting::held;
+
     OrvaneOscillator* oscillators[3] = {&vco1, &vco2, &vco3};
+    const auto heldCharacter = held (s.character, 0.0f, 1.0f, 0.5f);
 
     for (size_t k = 0; k < 3; ++k)
     {
@@ -79,12 +83,12 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
         osc.setTuneCents (o.tuneCents);
         osc.setOn (o.on);
         osc.setShape (o.shape);
-        osc.setCharacter (s.character);
-        vcoLevels[k] = o.level;
+        osc.setCharacter (heldCharacter);
+        vcoLevels[k] = held (o.level, 0.0f, 1.0f, 0.0f);
     }
 
-    character = s.character;
-    randomPhase = s.character > 0.08f;
+    character = heldCharacter;
+    randomPhase = heldCharacter > 0.08f;
 
     subOn = s.subOn;
     sub.setOn (s.subOn);
@@ -97,9 +101,9 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
     noiseOn = noise.isOn();
 
     ringOn = s.ringOn;
-    ringLevel = s.ringLevel;
-    ring1x2 = s.ring1x2;
-    ring1x3 = s.ring1x3;
+    ringLevel = held (s.ringLevel, 0.0f, 1.0f, 0.0f);
+    ring1x2 = held (s.ring1x2, 0.0f, 1.0f, 1.0f);
+    ring1x3 = held (s.ring1x3, 0.0f, 1.0f, 0.0f);
 
     filter.setCutoff (s.cutoff);
     filter.setResonance (s.resonance);
@@ -108,8 +112,8 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
     filter.setVelocityAmount (s.filterVelocity);
     filter.setRouting (s.routing);
     filter.setType (s.filterType);
-    filter.setCharacter (s.character);
-    egAmountSetting = s.egAmount;
+    filter.setCharacter (heldCharacter);
+    egAmountSetting = held (s.egAmount, 0.0f, 1.0f, 0.0f);
 
     const std::pair<DAHDSREnvelope*, const Settings::Envelope*> envelopes[3] = {
         {&filterEnv, &s.filterEnv}, {&ampEnv, &s.ampEnv}, {&modEnv, &s.modEnv}};
@@ -118,7 +122,7 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
     {
         env->setParameters (e->delayMs, e->attackMs, e->holdMs, e->decayMs, e->sustain, e->releaseMs,
                             e->loop);
-        env->setCurveAmount (s.character);
+        env->setCurveAmount (heldCharacter);
     }
 
     routesUsed = false;
@@ -134,20 +138,24 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
             (route.enabled && (route.sourceSlot == ModSource::vco2 || route.sourceSlot == ModSource::vco3));
     }
 
-    polyModAmounts = s.polyModAmounts;
-    fm2to1 = s.fm2to1;
-    fm3to1 = s.fm3to1;
-    fm3to2 = s.fm3to2;
-    analogDrift = s.analogDrift;
-    bendRange = s.bendRange;
+    for (size_t k = 0; k < polyModAmounts.size(); ++k)
+        polyModAmounts[k] = held (s.polyModAmounts[k], 0.0f, 1.0f, 0.0f);
+
+    fm2to1 = held (s.fm2to1, 0.0f, 1.0f, 0.0f);
+    fm3to1 = held (s.fm3to1, 0.0f, 1.0f, 0.0f);
+    fm3to2 = held (s.fm3to2, 0.0f, 1.0f, 0.0f);
+    analogDrift = held (s.analogDrift, 0.0f, 1.0f, 0.1f);
+    bendRange = held (s.bendRange, 0.0f, 24.0f, 2.0f);
     modWheelDest = s.modWheelDest;
-    masterVolume = s.masterVolume;
+    masterVolume = held (s.masterVolume, 0.0f, 1.0f, 0.49f);
     glideOn = s.glideOn;
     glideMode = s.glideMode;
-    glideTimeMs = s.glideTimeMs;
+    glideTimeMs = held (s.glideTimeMs, 0.0f, 2000.0f, 62.3f);
     oscSync = s.oscSync;
-    pwmDepth = s.pwmDepth;
-    macros = s.macros;
+    pwmDepth = held (s.pwmDepth, 0.0f, 1.0f, 0.0f);
+
+    for (size_t m = 0; m < macros.size(); ++m)
+        macros[m] = held (s.macros[m], 0.0f, 1.0f, 0.0f);
 }
 
 void OrvaneVoice::setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1,
@@ -156,8 +164,8 @@ void OrvaneVoice::setLfoInputs (const float* buffer1, const float* buffer2, int 
     lfoBuffer1 = buffer1;
     lfoBuffer2 = buffer2;
     lfoBufferLength = length;
-    lfo1Depth = depth1;
-    lfo2Depth = depth2;
+    lfo1Depth = safesetting::held (depth1, 0.0f, 1.0f, 0.0f);
+    lfo2Depth = safesetting::held (depth2, 0.0f, 1.0f, 0.0f);
     aftertouchEnabled = aftertouchOn;
 }
 
@@ -185,6 +193,10 @@ void OrvaneVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     velocity = newVelocity;
     fading = false;
     fadeGain = 1.0f;
+
+    // States that run on from note to note; one that went non-finite would silence the voice.
+    if (!std::isfinite (driftWalk) || !std::isfinite (lastVco2) || !std::isfinite (lastVco3))
+        driftWalk = lastVco2 = lastVco3 = 0.0f;
 
     vco1.noteOn (f, randomPhase);
     vco2.noteOn (f, randomPhase);

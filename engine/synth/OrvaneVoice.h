@@ -22,7 +22,8 @@ class OrvaneVoice : public juce::SynthesiserVoice
 {
 public:
     // The layer's settings for one block, read once from the parameters and pushed into every
-    // voice (see LayerEngine::updateVoiceParams).
+    // voice (see LayerEngine::updateVoiceParams). The voice and its units hold every value to its
+    // parameter's range; a value that is not finite reads as the parameter's default.
     struct Settings
     {
         struct Oscillator

@@ -12,6 +12,13 @@ void DAHDSREnvelope::setParameters (float delayMs, float attackMs, float holdMs,
 {
     constexpr float shortest = 0.0005f;
 
+    delayMs = safesetting::held (delayMs, 0.0f, 5000.0f, 0.0f);
+    attackMs = safesetting::held (attackMs, 0.0f, 10000.0f, 0.5f);
+    holdMs = safesetting::held (holdMs, 0.0f, 5000.0f, 0.0f);
+    decayMs = safesetting::held (decayMs, 0.0f, 10000.0f, 0.5f);
+    sustain = safesetting::held (sustain, 0.0f, 1.0f, 1.0f);
+    releaseMs = safesetting::held (releaseMs, 0.0f, 10000.0f, 0.5f);
+
     delayTime = delayMs / 1000.0f;
     attackTime = std::max (attackMs / 1000.0f, shortest);
     holdTime = holdMs / 1000.0f;

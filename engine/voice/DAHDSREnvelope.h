@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
 #include "engine/voice/VoiceMath.h"
 
 #include <algorithm>
@@ -29,12 +30,14 @@ public:
     void prepare (double newSampleRate) noexcept;
 
     // Settings as the parameters hold them: times in milliseconds, loop mode truncated to 0..3.
-    // Attack, decay and release are used as at least 0.5 ms.
+    // Delay and hold are held to 0..5000 ms, the other times to 0..10000 ms and used as at least
+    // 0.5 ms, the sustain to 0..1; a value that is not finite reads as 0 ms, 0.5 ms or sustain 1.
     void setParameters (float delayMs, float attackMs, float holdMs, float decayMs, float sustain,
                         float releaseMs, int loop) noexcept;
 
     // Shape of the decay: 0 follows x^0.42, 1 follows x^0.3 (the layer's effective character).
-    void setCurveAmount (float amount) noexcept { curveAmount = amount; }
+    // Held to 0..1; not finite, it reads as 0.5.
+    void setCurveAmount (float amount) noexcept { curveAmount = safesetting::held (amount, 0.0f, 1.0f, 0.5f); }
 
     // Starts the envelope at its Delay stage from the current level.
     void trigger() noexcept { enterStage (EnvStage::Delay); }

@@ -1,6 +1,8 @@
 #include "engine/voice/DualFilter.h"
 #include "engine/TargetClones.h"
 
+#include "engine/SafeSetting.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -88,18 +90,19 @@ void DualFilter::reset() noexcept
 
 void DualFilter::setCutoff (float hz) noexcept
 {
-    cutoffSetting = hz;
-    heldCutoffSetting = clamp (hz, minFrequency, maxCutoff);
+    cutoffSetting = safesetting::held (hz, minFrequency, maxCutoff, 9456.3f);
+    heldCutoffSetting = clamp (cutoffSetting, minFrequency, maxCutoff);
 }
 
 void DualFilter::setDrive (float amount) noexcept
 {
-    drive = amount;
+    drive = safesetting::held (amount, 0.0f, 1.0f, 0.0f);
     setCharacter (character);
 }
 
 void DualFilter::setCharacter (float newCharacter) noexcept
 {
+    newCharacter = safesetting::held (newCharacter, 0.0f, 1.0f, 0.5f);
     character = newCharacter;
     post.setCharacter (newCharacter);
 
@@ -121,6 +124,8 @@ void DualFilter::setCharacter (float newCharacter) noexcept
 
 void DualFilter::setKeyTrack (float amount) noexcept
 {
+    amount = safesetting::held (amount, 0.0f, 1.0f, 0.5f);
+
     if (amount != keyTrack)
     {
         keyTrack = amount;
@@ -130,6 +135,8 @@ void DualFilter::setKeyTrack (float amount) noexcept
 
 void DualFilter::setVelocityAmount (float amount) noexcept
 {
+    amount = safesetting::held (amount, 0.0f, 1.0f, 0.0f);
+
     if (amount != velocityAmount)
     {
         velocityAmount = amount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
 #include "engine/voice/PostFilterStages.h"
 
 #include <array>
@@ -45,9 +46,10 @@ public:
     // Clears the ladders, the state-variable sections, the low average and the post stages.
     void reset() noexcept;
 
-    // Per-block settings.
+    // Per-block settings, each held to its parameter's range; a value that is not finite reads as
+    // the parameter's default (character 0.5).
     void setCutoff (float hz) noexcept; // filter_cutoff
-    void setResonance (float amount) noexcept { resonanceSetting = amount; }
+    void setResonance (float amount) noexcept { resonanceSetting = safesetting::held (amount, 0.0f, 1.0f, 0.0f); }
     void setDrive (float amount) noexcept;
     void setKeyTrack (float amount) noexcept;
     void setVelocityAmount (float amount) noexcept;
@@ -57,7 +59,7 @@ public:
 
     // Per render call: the note velocity and the envelope amount (filter_eg_amt x velocity).
     void setVelocity (float newVelocity) noexcept;
-    void setEnvAmount (float amount) noexcept { envAmount = amount; }
+    void setEnvAmount (float amount) noexcept { envAmount = safesetting::finiteOr (amount, 0.0f); }
 
     // At note start: the note frequency for key tracking.
     void setNoteFrequency (float hz) noexcept;

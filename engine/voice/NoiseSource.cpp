@@ -4,7 +4,7 @@
 
 void NoiseSource::setPitch (float newPitch) noexcept
 {
-    newPitch = voicemath::clamp (newPitch, 0.0f, 1.0f);
+    newPitch = safesetting::held (newPitch, 0.0f, 1.0f, 1.0f);
 
     if (newPitch != pitch)
     {
@@ -15,7 +15,7 @@ void NoiseSource::setPitch (float newPitch) noexcept
 
 void NoiseSource::setTrack (float newTrack) noexcept
 {
-    newTrack = voicemath::clamp (newTrack, 0.0f, 1.0f);
+    newTrack = safesetting::held (newTrack, 0.0f, 1.0f, 0.0f);
 
     if (newTrack != track)
     {

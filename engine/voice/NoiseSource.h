@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
 #include "engine/SampleRandom.h"
 
 #include <juce_core/juce_core.h>
@@ -25,11 +26,12 @@ public:
     // Makes the noise repeatable.
     void setSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
-    // Per-block settings. The level also switches the noise: on above 0.001.
+    // Per-block settings, held to 0..1; a value that is not finite reads as the parameter's
+    // default. The level also switches the noise: on above 0.001.
     void setLevel (float newLevel) noexcept
     {
-        level = newLevel;
-        on = newLevel > 0.001f;
+        level = safesetting::held (newLevel, 0.0f, 1.0f, 0.0f);
+        on = level > 0.001f;
     }
 
     void setType (int newType) noexcept { type = newType; } // 0 white, otherwise pink

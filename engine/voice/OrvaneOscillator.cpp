@@ -1,6 +1,8 @@
 #include "engine/voice/OrvaneOscillator.h"
 #include "engine/TargetClones.h"
 
+#include "engine/SafeSetting.h"
+
 void OrvaneOscillator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -31,7 +33,7 @@ void OrvaneOscillator::setWave (int wave) noexcept
 
 void OrvaneOscillator::setPulseWidth (float width) noexcept
 {
-    pulseWidth = voicemath::clamp (width, 0.01f, 0.99f);
+    pulseWidth = safesetting::held (width, 0.01f, 0.99f, 0.5f);
 }
 
 void OrvaneOscillator::setOctaveIndex (int index) noexcept
@@ -45,6 +47,8 @@ void OrvaneOscillator::setOctaveIndex (int index) noexcept
 
 void OrvaneOscillator::setTuneCents (float cents) noexcept
 {
+    cents = safesetting::held (cents, -9600.0f, 9600.0f, 0.0f);
+
     if (cents != tuneCents)
     {
         tuneCents = cents;
@@ -54,6 +58,8 @@ void OrvaneOscillator::setTuneCents (float cents) noexcept
 
 void OrvaneOscillator::setShape (float apexPosition) noexcept
 {
+    apexPosition = safesetting::held (apexPosition, 0.0f, 1.0f, 0.5f);
+
     if (apexPosition != shape)
     {
         shape = apexPosition;
@@ -63,6 +69,8 @@ void OrvaneOscillator::setShape (float apexPosition) noexcept
 
 void OrvaneOscillator::setCharacter (float newCharacter) noexcept
 {
+    newCharacter = safesetting::held (newCharacter, 0.0f, 1.0f, 0.5f);
+
     if (newCharacter != character)
     {
         character = newCharacter;
@@ -80,6 +88,11 @@ void OrvaneOscillator::noteOn (float frequency, bool randomPhase) noexcept
         side = drawUnit();
 
     supersawHighPassState = 0.0f;
+
+    // A state that went non-finite would silence every later note of the voice.
+    if (!std::isfinite (toneState) || !std::isfinite (warmthState))
+        toneState = warmthState = 0.0f;
+
     updateDerived();
 }
 

@@ -31,17 +31,18 @@ public:
     // Makes the random start phases repeatable.
     void setSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
-    // Per-block settings.
+    // Per-block settings. A value that is not finite reads as the default named here.
     void setWave (int wave) noexcept;          // 0 saw, 1 triangle, 2 pulse, 3 saw + pulse, 4 supersaw
-    void setPulseWidth (float width) noexcept; // held to 0.01..0.99
+    void setPulseWidth (float width) noexcept; // held to 0.01..0.99, default 0.5
     void setOctaveIndex (int index) noexcept;  // 0..5; others play at the note's own octave
-    void setTuneCents (float cents) noexcept;  // oscillator tune plus master tune
+    void setTuneCents (float cents) noexcept;  // oscillator tune plus master tune, held to +-9600, default 0
     void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
-    void setShape (float apex) noexcept; // triangle apex position 0..1
-    void setCharacter (float newCharacter) noexcept;
+    void setShape (float apex) noexcept; // triangle apex position, held to 0..1, default 0.5
+    void setCharacter (float newCharacter) noexcept; // held to 0..1, default 0.5
 
     // Starts a note: the base frequency, a random main phase when asked (else 0), new random side
-    // phases and a cleared supersaw high-pass. The tone and warmth states run on.
+    // phases and a cleared supersaw high-pass. The tone and warmth states run on, unless one of
+    // them is not finite: then both start from 0.
     void noteOn (float frequency, bool randomPhase) noexcept;
 
     // One sample; 0 without any change of state while off.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SafeSetting.h"
 #include "engine/voice/VoiceMath.h"
 
 // The voice's sub oscillator: a band-limited square one octave below the note frequency. Pitch
@@ -14,7 +15,8 @@ public:
     }
 
     void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
-    void setLevel (float newLevel) noexcept { level = newLevel; }
+    // Held to 0..1; a level that is not finite reads as the parameter's default, 0.3.
+    void setLevel (float newLevel) noexcept { level = safesetting::held (newLevel, 0.0f, 1.0f, 0.3f); }
 
     // Starts a note at its frequency, from phase 0.
     void noteOn (float noteFrequency) noexcept

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -331,4 +332,46 @@ TEST (OrvaneOscillatorTest, BlockFormGivesTheOneSampleFormsBits)
         for (size_t i = 0; i < 45; ++i)
             ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", continued sample " << i;
     }
+}
+
+TEST (OrvaneOscillatorTest, SettingsThatAreNotFiniteReadAsTheirDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        void (OrvaneOscillator::*set) (float) noexcept;
+        float fallback;
+    };
+
+    for (const auto& c : {Case{"pulse width", &OrvaneOscillator::setPulseWidth, 0.5f},
+                          Case{"tune", &OrvaneOscillator::setTuneCents, 0.0f},
+                          Case{"shape", &OrvaneOscillator::setShape, 0.5f},
+                          Case{"character", &OrvaneOscillator::setCharacter, 0.5f}})
+        for (const float bad : {nan, inf, -inf})
+        {
+            auto a = makeOscillator (44100.0, 3, 0.3f);
+            auto b = makeOscillator (44100.0, 3, 0.3f);
+            (a.*c.set) (bad);
+            (b.*c.set) (c.fallback);
+            a.noteOn (330.0f, false);
+            b.noteOn (330.0f, false);
+            EXPECT_EQ (render (a, 300), render (b, 300)) << c.name << " " << bad;
+        }
+}
+
+// The tone and warmth states run on from note to note; a non-finite modulation that reached them
+// must not silence every later note.
+TEST (OrvaneOscillatorTest, ANoteClearsAToneOrWarmthStateThatIsNotFinite)
+{
+    auto poisoned = makeOscillator (44100.0);
+    poisoned.noteOn (220.0f, false);
+    render (poisoned, 50, 0.0f, std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (render (poisoned, 1)[0]));
+
+    auto fresh = makeOscillator (44100.0);
+    poisoned.noteOn (440.0f, false);
+    fresh.noteOn (440.0f, false);
+    EXPECT_EQ (render (poisoned, 300), render (fresh, 300));
 }
