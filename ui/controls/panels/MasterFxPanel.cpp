@@ -386,6 +386,7 @@ bool MasterFxPanel::shimmerModeSelected() const
 
 void MasterFxPanel::selectTab (int tab)
 {
+    jassert (juce::isPositiveAndBelow (tab, numTabs)); // callers keep it in range
     currentTab = tab;
 
     for (int i = 0; i < numTabs; ++i)
