@@ -156,3 +156,8 @@ void UpdateCheckPanel::applyResult (const orvane::update::Info& info)
     updateButton.setEnabled (true);
     repaint();
 }
+
+UpdateHitArea::UpdateHitArea() : juce::Button ("updateHitArea")
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}

@@ -50,3 +50,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateCheckPanel)
 };
+
+// The invisible button over the version area of the front-panel image that opens the update
+// panel: it paints nothing and shows the pointing hand.
+class UpdateHitArea : public juce::Button
+{
+public:
+    UpdateHitArea();
+    void paintButton (juce::Graphics&, bool, bool) override {}
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateHitArea)
+};

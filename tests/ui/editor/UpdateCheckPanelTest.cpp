@@ -159,6 +159,17 @@ TEST_F (UpdateCheckPanelTest, EscapeOrAPressOutsideHidesAndTheResultOfAHiddenChe
     EXPECT_FALSE (panel.isVisible());
 }
 
+TEST (UpdateHitAreaTest, PaintsNothingAndShowsThePointingHand)
+{
+    UpdateHitArea area;
+    area.setBounds (0, 0, 90, 13);
+    const auto image = look_testing::paintComponent (area);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+    EXPECT_EQ (area.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
 TEST (UpdateCheckPanelLifetime, DestroyingThePanelDuringAStallReturnsSoon)
 {
     LoopbackServer server ([] (const juce::String&) { return Reply::behaving (Reply::Kind::silent); });
