@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     fonts-dejavu-core xvfb xauth
+    xdg-utils
     libgtest-dev libbenchmark-dev
 )
 

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "support/PendingMessages.h"
+#include "ui/editor/UpdateCheck.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+
+// A small HTTP server of the test's own on 127.0.0.1 (port 0: the system picks a free one), on a
+// thread: each connection gets one reply chosen by the request's path. Nothing leaves the machine
+// and no name is resolved. Its loop is bounded in connections and time, and so is every reply.
+namespace update_testing
+{
+struct Reply
+{
+    enum class Kind
+    {
+        respond,        // status line, headers and body at once
+        silent,         // accepts and says nothing
+        trickleHeaders, // a status line, then header lines at 200 bytes a second
+        trickleBody     // headers, then body bytes at 200 bytes a second
+    };
+
+    Kind kind = Kind::respond;
+    int status = 200;
+    juce::String extraHeaders; // lines ending in "\r\n"
+    juce::String body;
+
+    static Reply json (const juce::String& text) { return withStatus (200, text); }
+    static Reply withStatus (int status, const juce::String& body = {}) { return {Kind::respond, status, {}, body}; }
+    static Reply behaving (Kind kind) { return {kind, 200, {}, {}}; }
+    static Reply redirectTo (const juce::String& target)
+    {
+        return {Kind::respond, 302, "Location: " + target + "\r\n", {}};
+    }
+};
+
+class LoopbackServer : private juce::Thread
+{
+public:
+    using Handler = std::function<Reply (const juce::String& path)>;
+
+    static constexpr int maxConnections = 16;
+    static constexpr int maxLifetimeMs = 30000;
+    static constexpr int maxReplyMs = 6000;
+
+    explicit LoopbackServer (Handler handlerIn) : juce::Thread ("loopback server"), handler (std::move (handlerIn))
+    {
+        // libcurl would hand even a loopback request to a proxy named in the environment.
+        setenv ("no_proxy", "*", 1);
+        setenv ("NO_PROXY", "*", 1);
+        listening = listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~LoopbackServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+
+    bool isListening() const { return listening; }
+    int port() const { return listener.getBoundPort(); }
+    juce::String url (const juce::String& path) const
+    {
+        return "http://127.0.0.1:" + juce::String (port()) + path;
+    }
+
+    juce::StringArray paths() const
+    {
+        const juce::ScopedLock lock (pathLock);
+        return requested;
+    }
+    int requestCount() const { return paths().size(); }
+
+private:
+    void run() override
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxLifetimeMs;
+        for (int served = 0; listening && served < maxConnections && !threadShouldExit()
+                             && juce::Time::getMillisecondCounter() < end;)
+        {
+            if (listener.waitUntilReady (true, 50) != 1)
+                continue;
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+            if (connection == nullptr)
+                continue;
+            ++served;
+            serve (*connection);
+        }
+    }
+
+    juce::String readRequestPath (juce::StreamingSocket& socket)
+    {
+        juce::MemoryBlock request;
+        const auto end = juce::Time::getMillisecondCounter() + 2000;
+        char buffer[1024];
+        while (!threadShouldExit() && juce::Time::getMillisecondCounter() < end && request.getSize() < 16384)
+        {
+            if (socket.waitUntilReady (true, 50) != 1)
+                continue;
+            const int n = socket.read (buffer, (int)sizeof (buffer), false);
+            if (n <= 0)
+                break;
+            request.append (buffer, (size_t)n);
+            if (request.toString().contains ("\r\n\r\n"))
+                break;
+        }
+        return request.toString().upToFirstOccurrenceOf ("\r\n", false, false).fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    }
+
+    bool send (juce::StreamingSocket& socket, const juce::String& text)
+    {
+        const auto* data = text.toRawUTF8();
+        const int size = (int)text.getNumBytesAsUTF8();
+        return socket.write (data, size) == size;
+    }
+
+    // Sends `piece` five times a second (40 bytes: 200 bytes a second) until the reply's time is up.
+    void trickle (juce::StreamingSocket& socket, const juce::String& piece)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxReplyMs;
+        while (!threadShouldExit() && juce::Time::getMillisecondCounter() < end && send (socket, piece))
+            wait (200);
+    }
+
+    void serve (juce::StreamingSocket& socket)
+    {
+        const auto path = readRequestPath (socket);
+        {
+            const juce::ScopedLock lock (pathLock);
+            requested.add (path);
+        }
+        const auto reply = handler (path);
+
+        // The framework's reader on Linux drops the first header line, so a plain one comes first.
+        const auto statusLine = "HTTP/1.1 " + juce::String (reply.status) + " X\r\nServer: loopback\r\n";
+        switch (reply.kind)
+        {
+            case Reply::Kind::respond:
+                send (socket, statusLine + reply.extraHeaders + "Content-Length: "
+                                  + juce::String ((int)reply.body.getNumBytesAsUTF8())
+                                  + "\r\nConnection: close\r\n\r\n" + reply.body);
+                break;
+            case Reply::Kind::silent:
+            {
+                const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxReplyMs;
+                while (!threadShouldExit() && juce::Time::getMillisecondCounter() < end)
+                    wait (20);
+                break;
+            }
+            case Reply::Kind::trickleHeaders:
+                if (send (socket, statusLine))
+                    trickle (socket, "X-Pad: " + juce::String::repeatedString ("a", 31) + "\r\n");
+                break;
+            case Reply::Kind::trickleBody:
+                if (send (socket, statusLine + "Connection: close\r\n\r\n{\"notes\": \""))
+                    trickle (socket, juce::String::repeatedString ("b", 40));
+                break;
+        }
+        socket.close();
+    }
+
+    Handler handler;
+    juce::StreamingSocket listener;
+    bool listening = false;
+    juce::CriticalSection pathLock;
+    juce::StringArray requested;
+};
+
+// A policy for tests: plain HTTP to 127.0.0.1 only, a short deadline, and a launcher that records
+// what it is given.
+struct RecordedLaunches
+{
+    juce::Array<juce::StringArray> calls;
+};
+
+inline orvane::update::Policy loopbackPolicy (RecordedLaunches* launches = nullptr, int deadlineMs = 1500)
+{
+    orvane::update::Policy policy;
+    policy.allowPlainHttpToLoopback = true;
+    policy.deadlineMs = deadlineMs;
+    policy.launch = [launches] (const juce::StringArray& args)
+    {
+        if (launches != nullptr)
+            launches->calls.add (args);
+        return true;
+    };
+    return policy;
+}
+
+constexpr int testConnectionTimeoutMs = 1000;
+constexpr const char* versionPath = "/orvane/version.json";
+
+// Runs one check and delivers messages until its result arrives (or 5 s pass).
+inline std::optional<orvane::update::Info> runCheck (orvane::update::Checker& checker)
+{
+    std::optional<orvane::update::Info> result;
+    if (!checker.checkAsync ([&result] (orvane::update::Info info) { result = info; }, testConnectionTimeoutMs))
+        return std::nullopt;
+    test_support::dispatchUntil ([&result] { return result.has_value(); }, 5000);
+    return result;
+}
+} // namespace update_testing
