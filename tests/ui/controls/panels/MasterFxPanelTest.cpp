@@ -332,9 +332,9 @@ TEST_F (MasterFxPanelTest, BandMenuResultArrivingAfterThePanelIsGoneDoesNothing)
         host->panel.setVisible (true);
 
         host->panel.eqMidKnob->onLabelClick();
-        dispatchPendingMessages();
+        // The menu window may wait on the X server (and on the previous menu's closing) under load.
+        ASSERT_TRUE (test_support::dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
         auto* menu = juce::Component::getCurrentlyModalComponent();
-        ASSERT_NE (menu, nullptr);
         for (int i = 0; i < 4; ++i)
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
