@@ -5,7 +5,85 @@
 #include "ui/editor/OrvaneEditor.h"
 
 #include "processor/OrvaneProcessor.h"
+#include "ui/controls/look/LookHintKeys.h"
+#include "ui/controls/look/OrvaneColors.h"
 #include "ui/editor/EditorLayout.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+namespace Keys = LookHintKeys;
+
+const juce::Colour kWhite{0xFFFFFFFF};
+const juce::Colour kArpCaption{0xEBD4A843}; // the accent at 0.92 of full alpha
+
+void styleLabel (juce::Label& label, float height, bool bold, juce::Colour colour,
+                 juce::Justification justification)
+{
+    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
+    label.setColour (juce::Label::textColourId, colour);
+    label.setJustificationType (justification);
+}
+
+void styleTitle (juce::Label& label, const juce::String& text, float height, bool bold)
+{
+    label.setText (text, juce::dontSendNotification);
+    styleLabel (label, height, bold, OrvaneColors::TEXT_PRIMARY, juce::Justification::centredLeft);
+}
+
+// A toggle drawn as a lamp over the panel art: inset x and y, offset x and y (absent: NaN),
+// corner radius, caption size and caption offset x and y (absent: NaN).
+struct LampLook
+{
+    double insetX, insetY, offsetX, offsetY, radius, textSize, textOffsetX, textOffsetY;
+};
+
+void applyLampLook (juce::Component& c, const LampLook& look)
+{
+    Keys::renderedDesignButton.set (c, true);
+    Keys::renderedButtonInsetX.set (c, look.insetX);
+    Keys::renderedButtonInsetY.set (c, look.insetY);
+    if (!std::isnan (look.offsetX))
+        Keys::renderedButtonOffsetX.set (c, look.offsetX);
+    if (!std::isnan (look.offsetY))
+        Keys::renderedButtonOffsetY.set (c, look.offsetY);
+    Keys::renderedButtonRadius.set (c, look.radius);
+    Keys::renderedButtonTextSize.set (c, look.textSize);
+    if (!std::isnan (look.textOffsetX))
+        Keys::renderedButtonTextOffsetX.set (c, look.textOffsetX);
+    if (!std::isnan (look.textOffsetY))
+        Keys::renderedButtonTextOffsetY.set (c, look.textOffsetY);
+    c.setPaintingIsUnclipped (true);
+}
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+const LampLook kVcoOnLook{1.35, 1.15, -1.0, -1.0, 3.2, 9.8, -0.7, -0.7};
+const LampLook kSubOnLook{1.25, 1.05, -1.0, -1.0, 3.1, 9.8, -0.7, -0.7};
+const LampLook kRingLook{1.45, 1.25, kNone, kNone, 3.9, 9.8, kNone, kNone};
+const LampLook kSyncLook{1.35, 1.3, -1.0, -1.0, 3.5, 10.0, -0.7, -0.7};
+const LampLook kLfoSyncLook{1.45, 1.25, 1.0, -1.0, 3.9, 10.0, kNone, -1.0};
+
+// The dark knob picture of the effect pages and the step screen.
+void applyDarkKnobLook (OrvaneKnob& knob, double indicatorX, double indicatorY)
+{
+    auto& slider = knob.slider;
+    Keys::noScaleMarks.set (slider, true);
+    Keys::renderedDarkKnobImage.set (slider, true);
+    Keys::renderedDarkKnobScale.set (slider, 1.0);
+    Keys::renderedDarkIndicatorScale.set (slider, 0.76);
+    Keys::renderedIndicatorOffsetX.set (slider, indicatorX);
+    Keys::renderedIndicatorOffsetY.set (slider, indicatorY);
+}
+
+void styleTextButton (juce::TextButton& button, juce::Colour face, juce::Colour textOff, juce::Colour textOn)
+{
+    button.setColour (juce::TextButton::buttonColourId, face);
+    button.setColour (juce::TextButton::textColourOffId, textOff);
+    button.setColour (juce::TextButton::textColourOnId, textOn);
+}
+} // namespace
 
 OrvaneEditor::RenderedOverlay::RenderedOverlay (OrvaneEditor& ownerEditor)
     : owner (ownerEditor)
@@ -41,12 +119,36 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     addToEditor (voicesLabel);
 
     // 4. The master knobs VOL and TUNE.
+    for (auto [knob, indicatorX] : {std::pair{&volKnob, EditorLayout::volIndicatorX},
+                                    std::pair{&tuneKnob, EditorLayout::tuneIndicatorX}})
+    {
+        knob->slider.setColour (juce::Slider::textBoxTextColourId, kWhite);
+        knob->label.setColour (juce::Label::textColourId, kWhite);
+        knob->label.setFont (juce::Font (EditorLayout::topKnobLabelFont, juce::Font::plain));
+        Keys::renderedIndicatorOffsetX.set (knob->slider, indicatorX);
+        Keys::renderedIndicatorOffsetY.set (knob->slider, EditorLayout::topIndicatorY);
+        // -150 to +150 degrees, written a turn further on (a negative start angle asserts).
+        const auto twoPi = juce::MathConstants<float>::twoPi,
+                   arc = 5.0f * juce::MathConstants<float>::pi / 6.0f;
+        knob->slider.setRotaryParameters (twoPi - arc, twoPi + arc, true);
+    }
     addToEditor (volKnob);
     createAttachment (volKnob, "master_vol");
     addToEditor (tuneKnob);
     createAttachment (tuneKnob, "master_tune");
 
     // 5. The top-bar buttons.
+    for (auto* button : {&undoButton, &redoButton, &saveButton, &loadButton, &prevPresetButton,
+                         &nextPresetButton, &initButton})
+        styleTextButton (*button, juce::Colour (0xFF302C28), kWhite, kWhite);
+    panicButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF4A2020));
+    panicButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFF6666));
+    saveButton.setComponentID ("SAVE_PRESET");
+    prevPresetButton.setComponentID ("PREV_PRESET");
+    nextPresetButton.setComponentID ("NEXT_PRESET");
+    presetNameLabel.setText ("Init", juce::dontSendNotification);
+    styleLabel (presetNameLabel, 11.0f, false, kWhite, juce::Justification::centred);
+    presetNameLabel.setMinimumHorizontalScale (0.72f);
     for (auto* button : {&undoButton, &redoButton, &panicButton, &saveButton, &loadButton, &prevPresetButton,
                          &nextPresetButton, &initButton})
         addToEditor (*button);
@@ -59,6 +161,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     {
         auto& vco = vcoSections[(size_t)n - 1];
         const juce::String stem = "vco" + juce::String (n);
+        styleTitle (vco.title, "VCO " + juce::String (n), 11.0f, true);
         addToEditor (vco.title);
         for (auto [knob, suffix] : {std::pair{&vco.pw, "_pw"}, std::pair{&vco.tune, "_tune"},
                                     std::pair{&vco.level, "_level"}, std::pair{&vco.shape, "_shape"}})
@@ -67,18 +170,23 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             createAttachment (*knob, stem + suffix);
         }
         addToEditor (vco.oct);
+        vco.oct.slider.onValueChange = [&vco] { vco.oct.repaint(); };
         bindSlider (vco.oct.slider, stem + "_oct", {});
         vco.oct.slider.setComponentID (stem + "_oct");
+        applyLampLook (vco.on, kVcoOnLook);
         addToEditor (vco.on);
         createAttachment (vco.on, stem + "_on");
     }
 
+    styleTitle (subTitleLabel, "SUB", 11.0f, true);
     addToEditor (subTitleLabel);
+    applyLampLook (subOnButton, kSubOnLook);
     addToEditor (subOnButton);
     createAttachment (subOnButton, "sub_on");
     addToEditor (subLevelKnob);
     createAttachment (subLevelKnob, "sub_level");
 
+    styleTitle (noiseTitleLabel, "NOISE", 11.0f, true);
     addToEditor (noiseTitleLabel);
     addToEditor (noiseLevelKnob);
     createAttachment (noiseLevelKnob, "noise_level");
@@ -91,6 +199,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         addToEditor (*knob);
         createAttachment (*knob, id);
     }
+    applyLampLook (ringOnButton, kRingLook);
     addToEditor (ringOnButton);
     createAttachment (ringOnButton, "ringmod_on");
     addToEditor (ringLevelKnob);
@@ -110,6 +219,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         createAttachment (*knob, id);
     setupFilterTypeMenu();
 
+    applyLampLook (oscSyncButton, kSyncLook);
     addToEditor (oscSyncButton);
     createAttachment (oscSyncButton, "osc_sync");
     for (auto [knob, id] :
@@ -122,10 +232,12 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
     // 8. Envelopes FILTER EG, AMP EG, MOD EG; LFO 1 and LFO 2.
     const char* envelopeStems[] = {"feg", "aeg", "meg"};
+    const char* envelopeTitles[] = {"FILTER EG", "AMP EG", "MOD EG"};
     for (size_t k = 0; k < envSections.size(); ++k)
     {
         auto& env = envSections[k];
         const juce::String stem (envelopeStems[k]);
+        styleTitle (env.title, envelopeTitles[k], 8.5f, false);
         addToEditor (env.title);
         for (auto [fader, suffix] :
              {std::pair{&env.attack, "_attack"}, std::pair{&env.decay, "_decay"},
@@ -140,6 +252,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     {
         auto& lfo = lfoSections[(size_t)n - 1];
         const juce::String stem = "lfo" + juce::String (n);
+        styleTitle (lfo.title, "LFO " + juce::String (n), 8.5f, false);
         addToEditor (lfo.title);
         for (auto [knob, suffix] : {std::pair{&lfo.rate, "_rate"}, std::pair{&lfo.depth, "_depth"},
                                     std::pair{&lfo.delay, "_delay"}})
@@ -147,6 +260,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             addToEditor (*knob);
             createAttachment (*knob, stem + suffix);
         }
+        applyLampLook (lfo.sync, kLfoSyncLook);
         addToEditor (lfo.sync);
         createAttachment (lfo.sync, stem + "_bpmsync");
     }
@@ -156,10 +270,13 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     for (size_t k = 0; k < fxTabs.size(); ++k)
     {
         fxTabs[k].setButtonText (tabCaptions[k]);
+        Keys::dark.set (fxTabs[k], true);
+        styleTextButton (fxTabs[k], juce::Colour (0xFF302C28), kWhite, kWhite);
         addToEditor (fxTabs[k]);
     }
 
     // 10. The step screen: CYCLE, RND, CLR, the arpeggiator knobs and pickers, the section captions.
+    styleLabel (cycleLabel, 8.5f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centredLeft);
     addToEditor (cycleLabel);
     addToEditor (cycleSlider);
     addToEditor (randomizeStepsButton);
@@ -173,12 +290,22 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         addToEditor (*knob);
         createAttachment (*knob, id);
     }
-    addToEditor (arpVelocityModeLabel);
-    addToEditor (arpLatchModeLabel);
+    for (auto* knob : {&arpNoteLengthKnob, &arpLengthRandomKnob, &arpVelocityRangeKnob, &arpVelocityBaseKnob,
+                       &arpVelocityAmountKnob})
+        applyDarkKnobLook (*knob, 1.0, -1.0);
+    for (auto* label : {&arpVelocityModeLabel, &arpLatchModeLabel})
+    {
+        styleLabel (*label, 8.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
+        addToEditor (*label);
+    }
+    Keys::dark.set (arpLatchToggle, true);
     addToEditor (arpLatchToggle);
     createAttachment (arpLatchToggle, "arp_latch");
     for (auto* label : {&patternSectionLabel, &timingSectionLabel, &velocitySectionLabel, &latchSectionLabel})
+    {
+        styleLabel (*label, 7.6f, true, kArpCaption, juce::Justification::centredLeft);
         addToEditor (*label);
+    }
 
     // 11. The effect pages, in unit order.
     const auto bindPage = [this] (juce::ToggleButton& on, const char* onId,
@@ -255,17 +382,106 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                {&reverbDepthKnob, "reverb_mod_depth"},
                {&reverbShimmerKnob, "reverb_shimmer"}});
 
-    // 12. The knob looks of the front panel.
+    // 12. The knob looks of the front panel: the dark picture on the page knobs, the indicator
+    // offsets of the knobs drawn over the panel art.
+    for (auto* knob : {&eqLoCutKnob,
+                       &eqLoKnob,
+                       &eqMidKnob,
+                       &eqHiKnob,
+                       &eqHiCutKnob,
+                       &odDriveKnob,
+                       &odToneKnob,
+                       &odLevelKnob,
+                       &odMixKnob,
+                       &distDriveKnob,
+                       &distFilterKnob,
+                       &distLevelKnob,
+                       &distMixKnob,
+                       &chorusRateKnob,
+                       &chorusDepthKnob,
+                       &chorusMixKnob,
+                       &chorusWidthKnob,
+                       &vinylCrushKnob,
+                       &vinylWowKnob,
+                       &vinylWowRateKnob,
+                       &vinylFlutterKnob,
+                       &vinylWarmthKnob,
+                       &vinylNoiseKnob,
+                       &vinylMixKnob,
+                       &delayTimeKnob,
+                       &delayFeedbackKnob,
+                       &delayMixKnob,
+                       &delayLevelKnob,
+                       &delayDuckKnob,
+                       &delayModKnob,
+                       &delayWidthKnob,
+                       &delayHiCutKnob,
+                       &delayLoCutKnob,
+                       &reverbPredelayKnob,
+                       &reverbDecayKnob,
+                       &reverbHiCutKnob,
+                       &reverbLoCutKnob,
+                       &reverbSizeKnob,
+                       &reverbMixKnob,
+                       &reverbDuckKnob,
+                       &reverbDiffusionKnob,
+                       &reverbCharacterKnob,
+                       &reverbSaturationKnob,
+                       &reverbWidthKnob,
+                       &reverbDepthKnob,
+                       &reverbShimmerKnob})
+    {
+        applyDarkKnobLook (*knob, 2.0, -2.0);
+        Keys::renderedLabelOffsetX.set (knob->slider, 4.0);
+    }
+    for (size_t n = 0; n < vcoSections.size(); ++n)
+    {
+        auto& vco = vcoSections[n];
+        juce::Slider* sliders[] = {&vco.pw.slider, &vco.tune.slider, &vco.shape.slider, &vco.level.slider,
+                                   &vco.oct.slider};
+        for (size_t i = 0; i < 5; ++i)
+            Keys::renderedIndicatorOffsetX.set (*sliders[i], EditorLayout::vcoIndicatorX[n][i]);
+    }
+    Keys::renderedIndicatorOffsetX.set (subLevelKnob.slider, EditorLayout::subLevelIndicatorX);
+    Keys::renderedIndicatorOffsetX.set (noiseLevelKnob.slider, EditorLayout::noiseLevelIndicatorX);
+    {
+        OrvaneKnob* fmRow[] = {&fm2to1Knob, &fm3to1Knob, &fm3to2Knob, &ringLevelKnob, &pwmKnob};
+        OrvaneKnob* egRow[] = {&egToFreqKnob, &egToPwKnob, &osc2ToFreqKnob};
+        OrvaneKnob* filterRow[] = {&cutoffKnob, &resoKnob, &egAmountKnob, &driveKnob, &filterVelKnob};
+        for (size_t i = 0; i < 5; ++i)
+            Keys::renderedIndicatorOffsetX.set (fmRow[i]->slider, EditorLayout::fmRowIndicatorX[i]);
+        for (size_t i = 0; i < 3; ++i)
+            Keys::renderedIndicatorOffsetX.set (egRow[i]->slider, EditorLayout::egRowIndicatorX[i]);
+        for (size_t i = 0; i < 5; ++i)
+            Keys::renderedIndicatorOffsetX.set (filterRow[i]->slider, EditorLayout::filterRowIndicatorX[i]);
+    }
+    for (size_t n = 0; n < lfoSections.size(); ++n)
+    {
+        OrvaneKnob* knobs[] = {&lfoSections[n].rate, &lfoSections[n].depth, &lfoSections[n].delay};
+        for (size_t i = 0; i < 3; ++i)
+            Keys::renderedIndicatorOffsetX.set (knobs[i]->slider, EditorLayout::lfoIndicatorX[n][i]);
+    }
 
     // 13. STEP ARP, ON and EDIT; the first effect page; the arpeggiator screen's visibility.
+    styleLabel (stepArpLabel, 7.6f, true, kArpCaption, juce::Justification::centred);
     addToEditor (stepArpLabel);
+    Keys::dark.set (arpOnToggle, true);
     addToEditor (arpOnToggle);
     createAttachment (arpOnToggle, "arp_on");
+    Keys::dark.set (arpEditToggle, true);
     addToEditor (arpEditToggle);
 
     // 14. The voice row.
+    styleLabel (voiceModeLabel, 9.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centredLeft);
     addToEditor (voiceModeLabel);
+    styleLabel (unisonVoicesLabel, 8.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
     addToEditor (unisonVoicesLabel);
+    unisonVoicesBox.setSliderStyle (juce::Slider::LinearBar);
+    unisonVoicesBox.setSliderSnapsToMousePosition (false);
+    unisonVoicesBox.setMouseDragSensitivity (192);
+    unisonVoicesBox.setTextBoxIsEditable (true);
+    unisonVoicesBox.setColour (juce::Slider::trackColourId, juce::Colour (0xFF3A3632));
+    unisonVoicesBox.setColour (juce::Slider::textBoxTextColourId, OrvaneColors::TEXT_PRIMARY);
     addToEditor (unisonVoicesBox);
     bindSlider (unisonVoicesBox, "unison_voices",
                 [this] (juce::Slider& s)
@@ -273,6 +489,18 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                     s.textFromValueFunction = [this] (double v) { return unisonVoicesText (v); };
                     s.updateText();
                 });
+    for (auto* knob : {&detuneKnob, &spreadKnob, &glideTimeKnob})
+    {
+        auto& slider = knob->slider;
+        Keys::renderedDarkKnobImage.set (slider, true);
+        Keys::renderedDarkKnobScale.set (slider, 1.1);
+        Keys::renderedDarkKnobOffsetX.set (slider, -2.0);
+        Keys::renderedDarkIndicatorScale.set (slider, 0.76);
+        Keys::renderedIndicatorOffsetX.set (slider, -0.6);
+        Keys::renderedIndicatorOffsetY.set (slider, -0.5);
+    }
+    for (auto* toggle : {&glideToggle, &velocityToggle, &aftertouchToggle})
+        Keys::dark.set (*toggle, true);
     addToEditor (detuneKnob);
     createAttachment (detuneKnob, "unison_detune");
     addToEditor (spreadKnob);
@@ -287,17 +515,48 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     createAttachment (aftertouchToggle, "at_on");
 
     // 15. The tempo box, TAP and the tempo-source caption.
+    bpmBox.setSliderStyle (juce::Slider::LinearBar);
+    bpmBox.setSliderSnapsToMousePosition (false);
+    bpmBox.setMouseDragSensitivity (780);
+    bpmBox.setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF302C28));
+    bpmBox.setColour (juce::Slider::trackColourId, juce::Colour (0xFF302C28));
+    bpmBox.setColour (juce::Slider::textBoxTextColourId, OrvaneColors::TEXT_PRIMARY);
+    bpmBox.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xFF3A3530));
     addToEditor (bpmBox);
     bindSlider (bpmBox, "global_bpm", {});
     bpmBox.setNumDecimalPlacesToDisplay (1);
+    tapButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF302C28));
+    tapButton.setColour (juce::TextButton::textColourOffId, OrvaneColors::TEXT_SECONDARY);
     addToEditor (tapButton);
+    bpmLabel.setText ("BPM", juce::dontSendNotification);
+    styleLabel (bpmLabel, 9.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
     addToEditor (bpmLabel);
 
     // 16. The wheels and the BEND, KEY and MOD controls of the top bar.
     addToEditor (pitchWheel);
     addToEditor (modWheel);
-    addToEditor (pitchWheelLabel);
-    addToEditor (modWheelLabel);
+    for (auto* label : {&pitchWheelLabel, &modWheelLabel})
+    {
+        styleLabel (*label, 10.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
+        addToEditor (*label);
+    }
+    for (auto* label : {&bendRangeLabel, &transposeLabel, &modDestLabel})
+    {
+        styleLabel (*label, label == &modDestLabel ? 10.0f : 8.0f, false, kWhite,
+                    label == &modDestLabel ? juce::Justification::centredRight
+                                           : juce::Justification::centred);
+        label->setBorderSize (juce::BorderSize<int> (0));
+    }
+    for (auto [box, dragPixels] : {std::pair{&bendRangeBox, 288}, std::pair{&transposeBox, 300}})
+    {
+        box->setSliderStyle (juce::Slider::LinearBar);
+        Keys::orvaneHeaderValueBox.set (*box, true);
+        box->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        box->setSliderSnapsToMousePosition (false);
+        box->setMouseDragSensitivity (dragPixels);
+        box->setColour (juce::Slider::trackColourId, juce::Colour (0xFF484440));
+        box->setColour (juce::Slider::textBoxTextColourId, kWhite);
+    }
     addToEditor (bendRangeLabel);
     addToEditor (bendRangeBox);
     bindSlider (bendRangeBox, "pitch_bend_range",
@@ -316,7 +575,16 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                 });
     addToEditor (modDestLabel);
 
-    // 17. The on-screen keyboard.
+    // 17. The on-screen keyboard: notes 24 to 95, the 42 white keys of the panel art.
+    keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xFFF6F2EA));
+    keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xFF050505));
+    keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xFF8E8478));
+    keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x30000000));
+    keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0x80000000));
+    keyboard.setAvailableRange (24, 95);
+    keyboard.setOctaveForMiddleC (4);
+    keyboard.setKeyWidth (21.0f);
+    keyboard.setBlackNoteLengthProportion (0.534f);
     addToEditor (keyboard);
 
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and

@@ -157,7 +157,8 @@ TEST (OrvaneEditorFrame, DarkRestyleFollowsTheDarkAreaAndNeverClears)
     EXPECT_TRUE (LookHintKeys::dark.of (a.arpLatchToggle()));
     EXPECT_FALSE (knobIsDark (a.characterKnob())) << "on the light panel";
     EXPECT_FALSE (knobIsDark (a.arpNoteLengthKnob())) << "not placed yet";
-    EXPECT_FALSE (a.pitchWheelLabel().isColourSpecified (juce::Label::textColourId)) << "below the dark area";
+    EXPECT_NE (a.pitchWheelLabel().findColour (juce::Label::textColourId), juce::Colours::white)
+        << "below the dark area";
 
     setEditorEditOn (rig, true);
     EXPECT_TRUE (knobIsDark (a.arpNoteLengthKnob())) << "the step screen lies in the taller dark area";
