@@ -149,6 +149,11 @@ public:
     // Filter type names in parameter order.
     static const juce::StringArray& filterTypeNames();
 
+    // The panel picture is scaled to the window once per size and display scale and drawn
+    // unscaled by every paint (the same picture, far cheaper than scaling 3.4 megapixels at every
+    // paint). Off, every paint scales the full picture; for comparisons in tests and benchmarks.
+    void setPanelPictureCached (bool shouldCache);
+
 private:
     // A button that paints nothing: the click area over the version plate.
     class HitArea : public juce::Button
@@ -203,6 +208,8 @@ private:
 
     // Painting (OrvaneEditorPaint.cpp).
     void paintEditCover (juce::Graphics& g);
+    void paintPanelPicture (juce::Graphics& g, float designScale);
+    void rebuildPanelCache (const juce::Image& picture, float designScale, float physicalScale);
 
     // The look-and-feel comes first, so that it is destroyed last, after every control that draws
     // through it; the constructor installs it before any child is added and the destructor removes
@@ -446,6 +453,11 @@ private:
     float outputLevel = 0.0f;
     bool lastBpmFromHost = false;
     int clipHoldTicks = 0;
+
+    // The panel picture at the window's size in physical pixels, and the scales it was drawn at.
+    bool panelPictureCached = true;
+    juce::Image panelCache;
+    float panelCacheDesignScale = 0.0f, panelCachePhysicalScale = 0.0f;
 
     // Tests look inside through this one door (tests/ui/editor/EditorTestAccess.h).
     friend struct EditorTestAccess;

@@ -11,24 +11,73 @@
 
 namespace L = EditorLayout;
 
+namespace
+{
+const juce::Colour kBackground{0xFF1C1B1B};
+} // namespace
+
 void OrvaneEditor::paint (juce::Graphics& g)
 {
     const float s =
         std::min ((float)getWidth() / (float)L::designWidth, (float)getHeight() / (float)L::designHeight);
+
+    g.fillAll (kBackground); // beyond the design rectangle too
+    paintPanelPicture (g, s);
+
     g.addTransform (juce::AffineTransform::scale (s));
-
-    g.fillAll (juce::Colour (0xFF1C1B1B)); // beyond the design rectangle too
-
-    const juce::Rectangle<int> design (0, 0, L::designWidth, L::designHeight);
-    const auto& image = PanelImage::get();
-    if (image.isValid() && g.clipRegionIntersects (design))
-    {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (image, 0, 0, L::designWidth, L::designHeight, 0, 0, image.getWidth(), image.getHeight());
-    }
-
     if (arpEditToggle.getToggleState())
         paintEditCover (g);
+}
+
+void OrvaneEditor::setPanelPictureCached (bool shouldCache)
+{
+    panelPictureCached = shouldCache;
+    panelCache = {};
+}
+
+// The picture into the design rectangle at high resampling quality; nothing while it does not
+// decode (it is decoded again at the next paint) or when the rectangle lies outside the clip.
+void OrvaneEditor::paintPanelPicture (juce::Graphics& g, float designScale)
+{
+    const auto& picture = PanelImage::get();
+    const juce::Rectangle<float> design (0.0f, 0.0f, (float)L::designWidth * designScale,
+                                         (float)L::designHeight * designScale);
+    if (!picture.isValid() || !g.clipRegionIntersects (design.getSmallestIntegerContainer()))
+        return;
+
+    if (!panelPictureCached)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::scale (designScale));
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (picture, 0, 0, L::designWidth, L::designHeight, 0, 0, picture.getWidth(),
+                     picture.getHeight());
+        return;
+    }
+
+    const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!panelCache.isValid() || panelCacheDesignScale != designScale || panelCachePhysicalScale != physical)
+        rebuildPanelCache (picture, designScale, physical);
+
+    // One cache pixel to one physical pixel: a copy, no resampling.
+    g.drawImageTransformed (panelCache, juce::AffineTransform::scale (1.0f / physical));
+}
+
+// The same drawing as the uncached paint, done once into an image of the design rectangle's size
+// in physical pixels, over the background so that its partly covered edge pixels match.
+void OrvaneEditor::rebuildPanelCache (const juce::Image& picture, float designScale, float physicalScale)
+{
+    const float scale = designScale * physicalScale;
+    panelCache = juce::Image (juce::Image::RGB, (int)std::ceil ((float)L::designWidth * scale),
+                              (int)std::ceil ((float)L::designHeight * scale), false);
+    juce::Graphics g (panelCache);
+    g.fillAll (kBackground);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (picture, 0, 0, L::designWidth, L::designHeight, 0, 0, picture.getWidth(),
+                 picture.getHeight());
+    panelCacheDesignScale = designScale;
+    panelCachePhysicalScale = physicalScale;
 }
 
 void OrvaneEditor::paintOverChildren (juce::Graphics&) {}

@@ -114,6 +114,34 @@ TEST (OrvaneEditorPaint, EditorsShareOneDecodeAndABrokenPictureIsTriedAgain)
     EXPECT_NE (paintEditorOnly (*rig.editor).getPixelAt (500, 400), editorBackground);
 }
 
+TEST (OrvaneEditorPaint, TheCachedPictureEqualsTheScaledOne)
+{
+    EditorRig rig;
+    struct Case
+    {
+        int width, height;
+    };
+    for (const auto c : {Case{1064, 798}, Case{1383, 1037}, Case{851, 638}, Case{1200, 798}})
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        rig.editor->setSize (c.width, c.height);
+        rig.editor->setPanelPictureCached (false);
+        const auto scaled = paintEditorOnly (*rig.editor);
+        rig.editor->setPanelPictureCached (true);
+        const auto cached = paintEditorOnly (*rig.editor);
+        const auto again = paintEditorOnly (*rig.editor); // from the cache built by the first paint
+
+        int worst = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                worst = std::max (
+                    {worst,
+                     look_testing::channelDistance (scaled.getPixelAt (x, y), cached.getPixelAt (x, y)),
+                     look_testing::channelDistance (cached.getPixelAt (x, y), again.getPixelAt (x, y))});
+        EXPECT_LE (worst, 1);
+    }
+}
+
 TEST (OrvaneEditorPaint, MatchesTheGoldenScreenshots)
 {
     EditorRig rig;
