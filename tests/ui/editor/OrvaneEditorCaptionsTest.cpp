@@ -135,8 +135,7 @@ TEST (OrvaneEditorCaptions, DestroyingTheEditorClosesAnOpenCaptionMenu)
         editor->setVisible (true);
         auto& cutoff = EditorTestAccess{*editor}.cutoffKnob();
         ASSERT_TRUE (cutoff.onLabelClick);
-        cutoff.onLabelClick();
-        test_support::dispatchPendingMessages();
+        cutoff.onLabelClick(); // the menu window opens at once; messages could close it (focus)
         ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1)
             << "the menu is open";
     }
