@@ -93,14 +93,6 @@ OrvaneEditor::RenderedOverlay::RenderedOverlay (OrvaneEditor& ownerEditor)
 
 OrvaneEditor::RenderedOverlay::~RenderedOverlay() = default;
 
-OrvaneEditor::HitArea::HitArea()
-    : juce::Button ({})
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-}
-
-OrvaneEditor::HitArea::~HitArea() = default;
-
 OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , processorRef (processorToEdit)
@@ -611,7 +603,16 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
     // 22. The save panel and the Init-confirm panel.
 
-    // 23. The update check panel and the update hit area.
+    // 23. The update check panel and the update hit area: a click lays the panel over the whole
+    // editor, shows it and brings it to the front (it takes the keyboard focus itself).
+    updateCheckPanel = std::make_unique<UpdateCheckPanel>();
+    addChildComponent (*updateCheckPanel);
+    updateHitArea.onClick = [this]
+    {
+        updateCheckPanel->setBounds (getLocalBounds());
+        updateCheckPanel->setVisible (true);
+        updateCheckPanel->toFront (false);
+    };
     designCanvas.addAndMakeVisible (updateHitArea);
 
     // 24. The master effects panel and MASTER.
@@ -643,6 +644,9 @@ OrvaneEditor::~OrvaneEditor()
     // The members then go in reverse order: attachments before the controls, the look-and-feel
     // last; the timer stops with its base.
     setLookAndFeel (nullptr);
+
+    // First of the owned panels: its destructor cancels a running check and joins its worker.
+    updateCheckPanel.reset();
 }
 
 void OrvaneEditor::timerCallback() {}

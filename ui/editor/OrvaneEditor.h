@@ -13,6 +13,7 @@
 #include "ui/controls/selectors/RadioSelector.h"
 #include "ui/controls/selectors/StepPickerBox.h"
 #include "ui/controls/selectors/WaveSelector.h"
+#include "ui/editor/UpdateCheckPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -160,15 +161,6 @@ public:
     void setPanelPictureCached (bool shouldCache);
 
 private:
-    // A button that paints nothing: the click area over the version plate.
-    class HitArea : public juce::Button
-    {
-    public:
-        HitArea();
-        ~HitArea() override;
-        void paintButton (juce::Graphics&, bool, bool) override {}
-    };
-
     // The per-layer part of the preset baseline: the cycle length and 32 steps {on, vel, len,
     // tie, ch}.
     struct StepBaseline
@@ -254,7 +246,9 @@ private:
     std::array<bool, 4> layerEnabledShown{true, false, false, false};
     bool shimmerShown = false;
 
-    HitArea updateHitArea;
+    // The update check: the panel, created hidden, and the click area over the version plate.
+    std::unique_ptr<UpdateCheckPanel> updateCheckPanel;
+    UpdateHitArea updateHitArea;
 
     // Layer switches, captions, the current preset, the browser's revert snapshot.
     std::array<std::atomic<float>*, 4> layerEnableValues{};

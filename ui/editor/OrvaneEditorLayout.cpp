@@ -107,6 +107,8 @@ void OrvaneEditor::resized()
             c->setVisible (true);
 
     // 7. The window-covering components: the preset browser, then each overlay panel that exists.
+    if (updateCheckPanel != nullptr)
+        updateCheckPanel->setBounds (getLocalBounds());
 
     // 8-10. Section areas, the update hit area, the dark display.
     for (size_t i = 0; i < sectionHeaderBounds.size(); ++i)

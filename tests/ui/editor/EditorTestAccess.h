@@ -51,6 +51,8 @@ struct EditorTestAccess
     juce::Label& pitchWheelLabel() { return e.pitchWheelLabel; }
     juce::Label& modWheelLabel() { return e.modWheelLabel; }
     OrvaneEditor::DraggableFxTab& fxTab (int k) { return e.fxTabs[(size_t)k]; }
+    juce::Button& updateHitArea() { return e.updateHitArea; }
+    UpdateCheckPanel* updateCheckPanel() { return e.updateCheckPanel.get(); }
 };
 
 // A processor and an editor on it, as the window builds them.
