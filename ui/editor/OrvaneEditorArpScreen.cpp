@@ -18,7 +18,8 @@ StepSequencer& OrvaneEditor::activeStepSequencer()
 }
 
 std::unique_ptr<StepPickerBox> OrvaneEditor::makeArpPicker (const char* paramId, int minimum, int maximum,
-                                                            const juce::String& prefix, juce::StringArray items)
+                                                            const juce::String& prefix,
+                                                            juce::StringArray items)
 {
     auto box = std::make_unique<StepPickerBox> (processorRef.apvts, paramId, minimum, maximum, prefix,
                                                 std::move (items), true, true, nullptr);
@@ -126,5 +127,6 @@ void OrvaneEditor::onStepGridChanged()
 
 void OrvaneEditor::reportStepStateChanged()
 {
-    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
+    processorRef.updateHostDisplay (
+        juce::AudioProcessor::ChangeDetails{}.withNonParameterStateChanged (true));
 }

@@ -31,20 +31,21 @@ std::vector<juce::Component*> OrvaneEditor::fxPageComponents (int unit)
         case 2:
             return {&distOnButton, &distDriveKnob, &distFilterKnob, &distLevelKnob, &distMixKnob};
         case 3:
-            return {&chorusOnButton, &chorusRateKnob, &chorusDepthKnob, &chorusWidthKnob, &chorusMixKnob,
-                    chorusModeBox.get()};
+            return {&chorusOnButton,  &chorusRateKnob, &chorusDepthKnob,
+                    &chorusWidthKnob, &chorusMixKnob,  chorusModeBox.get()};
         case 4:
-            return {&vinylOnButton, &vinylCrushKnob, &vinylWarmthKnob, &vinylWowKnob, &vinylWowRateKnob,
-                    &vinylFlutterKnob, &vinylNoiseKnob, &vinylMixKnob};
+            return {&vinylOnButton,    &vinylCrushKnob,   &vinylWarmthKnob, &vinylWowKnob,
+                    &vinylWowRateKnob, &vinylFlutterKnob, &vinylNoiseKnob,  &vinylMixKnob};
         case 5:
-            return {&delayOnButton, delayModeBox.get(), &delayTimeKnob, &delayFeedbackKnob, &delayMixKnob,
-                    &delayLevelKnob, &delayDuckKnob, &delayModKnob, &delayWidthKnob, &delayHiCutKnob,
-                    &delayLoCutKnob, &delaySyncButton, delayNoteBox.get(), &delayPingPongButton};
+            return {&delayOnButton,     delayModeBox.get(),  &delayTimeKnob,  &delayFeedbackKnob,
+                    &delayMixKnob,      &delayLevelKnob,     &delayDuckKnob,  &delayModKnob,
+                    &delayWidthKnob,    &delayHiCutKnob,     &delayLoCutKnob, &delaySyncButton,
+                    delayNoteBox.get(), &delayPingPongButton};
         case 6:
-            return {&reverbOnButton, reverbModeBox.get(), &reverbShimmerKnob, shimmerPitchBox.get(),
-                    &reverbCharacterKnob, &reverbPredelayKnob, &reverbDecayKnob, &reverbSizeKnob,
-                    &reverbDiffusionKnob, &reverbSaturationKnob, &reverbWidthKnob, &reverbDepthKnob,
-                    &reverbLoCutKnob, &reverbHiCutKnob, &reverbMixKnob, &reverbDuckKnob};
+            return {&reverbOnButton,      reverbModeBox.get(),   &reverbShimmerKnob, shimmerPitchBox.get(),
+                    &reverbCharacterKnob, &reverbPredelayKnob,   &reverbDecayKnob,   &reverbSizeKnob,
+                    &reverbDiffusionKnob, &reverbSaturationKnob, &reverbWidthKnob,   &reverbDepthKnob,
+                    &reverbLoCutKnob,     &reverbHiCutKnob,      &reverbMixKnob,     &reverbDuckKnob};
         default:
             return {};
     }
@@ -162,10 +163,11 @@ void OrvaneEditor::refreshShimmerRow()
     resized();
 }
 
-void OrvaneEditor::addFxPagePicker (std::unique_ptr<StepPickerBox>& box, const char* paramId, juce::StringArray items)
+void OrvaneEditor::addFxPagePicker (std::unique_ptr<StepPickerBox>& box, const char* paramId,
+                                    juce::StringArray items)
 {
     const int maximum = items.size() - 1;
-    box = std::make_unique<StepPickerBox> (processorRef.apvts, paramId, 0, maximum, juce::String(), std::move (items),
-                                           true, true, nullptr);
+    box = std::make_unique<StepPickerBox> (processorRef.apvts, paramId, 0, maximum, juce::String(),
+                                           std::move (items), true, true, nullptr);
     addToEditor (*box);
 }

@@ -26,12 +26,12 @@ TEST (EditorSectionsPaint, ReverbInShimmerAndTheStepScreenMatchTheirScreenshots)
     auto& mode = rig.parameter ("reverb_mode");
     mode.setValueNotifyingHost (mode.convertTo0to1 (5.0f));
     a.refreshShimmerRow();
-    golden_testing::expectMatchesGolden (paintEditorSections (*rig.editor),
-                                         testing_support::goldenFile ("ui/editor/golden/editor-reverb-shimmer.png"),
-                                         "EditorSectionsPaint.*");
+    golden_testing::expectMatchesGolden (
+        paintEditorSections (*rig.editor),
+        testing_support::goldenFile ("ui/editor/golden/editor-reverb-shimmer.png"), "EditorSectionsPaint.*");
 
     a.editToggle().setToggleState (true, juce::sendNotificationSync);
-    golden_testing::expectMatchesGolden (paintEditorSections (*rig.editor),
-                                         testing_support::goldenFile ("ui/editor/golden/editor-step-screen.png"),
-                                         "EditorSectionsPaint.*");
+    golden_testing::expectMatchesGolden (
+        paintEditorSections (*rig.editor),
+        testing_support::goldenFile ("ui/editor/golden/editor-step-screen.png"), "EditorSectionsPaint.*");
 }
