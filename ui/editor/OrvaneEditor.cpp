@@ -264,15 +264,40 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         fxTabs[k].setButtonText (tabCaptions[k]);
         Keys::dark.set (fxTabs[k], true);
         styleTextButton (fxTabs[k], juce::Colour (0xFF302C28), kWhite, kWhite);
+        const int unit = (int)k;
+        fxTabs[k].onClick = [this, unit] { selectFxTab (unit); };
+        fxTabs[k].onDrag = [this, unit] (int dx) { dragFxTab (unit, dx); };
+        fxTabs[k].onDragEnd = [this] { endFxTabDrag(); };
         addToEditor (fxTabs[k]);
     }
 
-    // 10. The step screen: CYCLE, RND, CLR, the arpeggiator knobs and pickers, the section captions.
+    // 10. The step screen: the grid on the edited layer's pattern, CYCLE, RND, CLR, the
+    // arpeggiator knobs and pickers, the section captions.
+    stepGrid = std::make_unique<StepGrid> (activeStepSequencer());
+    stepGrid->onChange = [this] { onStepGridChanged(); };
+    addToEditor (*stepGrid);
     styleLabel (cycleLabel, 8.5f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centredLeft);
     addToEditor (cycleLabel);
+    cycleSlider.setRange (1.0, 32.0, 1.0);
+    cycleSlider.setValue ((double)activeStepSequencer().cycleLength.load(), juce::dontSendNotification);
+    Keys::orvaneCycleSlider.set (cycleSlider, true);
+    cycleSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    cycleSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 28, 14);
+    cycleSlider.setColour (juce::Slider::textBoxTextColourId, OrvaneColors::TEXT_PRIMARY);
+    cycleSlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xFF3A3632));
+    cycleSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xFF5B5147));
+    cycleSlider.onValueChange = [this] { applyCycleLength(); };
     addToEditor (cycleSlider);
+    randomizeStepsButton.onClick = [this] { randomizeSteps(); };
     addToEditor (randomizeStepsButton);
+    clearStepsButton.onClick = [this] { clearSteps(); };
     addToEditor (clearStepsButton);
+    arpNoteLengthKnob.slider.setRange (0.01, 1.5, 0.01);
+    arpNoteLengthKnob.slider.setNumDecimalPlacesToDisplay (2);
+    for (auto* knob : {&arpLengthRandomKnob, &arpVelocityRangeKnob, &arpVelocityAmountKnob})
+        knob->slider.setRange (0.0, 1.0, 0.01);
+    arpVelocityBaseKnob.slider.setRange (1.0, 127.0, 1.0);
+    arpVelocityBaseKnob.slider.setNumDecimalPlacesToDisplay (0);
     for (auto [knob, id] :
          {std::pair{&arpNoteLengthKnob, "arp_note_length"},
           std::pair{&arpLengthRandomKnob, "arp_length_rand"},
@@ -286,10 +311,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                        &arpVelocityAmountKnob})
         applyDarkKnobLook (*knob, 1.0, -1.0);
     for (auto* label : {&arpVelocityModeLabel, &arpLatchModeLabel})
-    {
         styleLabel (*label, 8.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
-        addToEditor (*label);
-    }
+    addToEditor (arpVelocityModeLabel);
+    arpVelocityModePicker = makeArpPicker ("arp_vel_mode", 0, 2, {}, {"Random", "Crescendo", "Decrescendo"});
+    addToEditor (arpLatchModeLabel);
+    arpLatchModePicker = makeArpPicker ("arp_latch_mode", 0, 2, {}, {"Reset", "Transpose", "Add"});
     Keys::dark.set (arpLatchToggle, true);
     addToEditor (arpLatchToggle);
     createAttachment (arpLatchToggle, "arp_latch");
@@ -299,12 +325,12 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         addToEditor (*label);
     }
 
-    // 11. The effect pages, in unit order.
-    const auto bindPage = [this] (juce::ToggleButton& on, const char* onId,
-                                  std::initializer_list<std::pair<juce::Component*, const char*>> controls)
+    // 11. The effect pages, in unit order; each picker right after the binding of its neighbour.
+    for (auto* toggle : {&eqOnButton, &odOnButton, &distOnButton, &chorusOnButton, &vinylOnButton, &delayOnButton,
+                         &reverbOnButton, &delaySyncButton, &delayPingPongButton})
+        Keys::dark.set (*toggle, true);
+    const auto bindControls = [this] (std::initializer_list<std::pair<juce::Component*, const char*>> controls)
     {
-        addToEditor (on);
-        createAttachment (on, onId);
         for (auto [control, id] : controls)
         {
             addToEditor (*control);
@@ -313,6 +339,13 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (control))
                 createAttachment (*toggle, id);
         }
+    };
+    const auto bindPage = [this, &bindControls] (juce::ToggleButton& on, const char* onId,
+                                                 std::initializer_list<std::pair<juce::Component*, const char*>> controls)
+    {
+        addToEditor (on);
+        createAttachment (on, onId);
+        bindControls (controls);
     };
 
     bindPage (eqOnButton, "eq_on",
@@ -324,8 +357,9 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     setupEqBandFreqMenu (eqLoKnob, "eq_lo_freq", "LO");
     setupEqBandFreqMenu (eqMidKnob, "eq_mid_freq", "MID");
     setupEqBandFreqMenu (eqHiKnob, "eq_hi_freq", "HI");
-    bindPage (odOnButton, "od_on",
-              {{&odDriveKnob, "od_drive"},
+    bindPage (odOnButton, "od_on", {});
+    addFxPagePicker (odModeBox, "od_mode", {"BLUE", "RED"});
+    bindControls ({{&odDriveKnob, "od_drive"},
                {&odToneKnob, "od_tone"},
                {&odLevelKnob, "od_level"},
                {&odMixKnob, "od_mix"}});
@@ -339,6 +373,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                {&chorusDepthKnob, "chorus_depth"},
                {&chorusMixKnob, "chorus_mix"},
                {&chorusWidthKnob, "chorus_width"}});
+    addFxPagePicker (chorusModeBox, "chorus_mode", {"Chorus", "Vibrato", "Phaser"});
     bindPage (vinylOnButton, "vinyl_on",
               {{&vinylCrushKnob, "vinyl_age"},
                {&vinylWowKnob, "vinyl_wow"},
@@ -347,8 +382,9 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                {&vinylWarmthKnob, "vinyl_warmth"},
                {&vinylNoiseKnob, "vinyl_noise"},
                {&vinylMixKnob, "vinyl_mix"}});
-    bindPage (delayOnButton, "delay_on",
-              {{&delayTimeKnob, "delay_time"},
+    bindPage (delayOnButton, "delay_on", {});
+    addFxPagePicker (delayModeBox, "delay_mode", {"Analog", "Digital", "Tape", "Diffuse"});
+    bindControls ({{&delayTimeKnob, "delay_time"},
                {&delayFeedbackKnob, "delay_fb"},
                {&delayMixKnob, "delay_mix"},
                {&delayLevelKnob, "delay_level"},
@@ -359,8 +395,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                {&delayLoCutKnob, "delay_locut"},
                {&delayPingPongButton, "delay_pingpong"},
                {&delaySyncButton, "delay_bpmsync"}});
-    bindPage (reverbOnButton, "reverb_on",
-              {{&reverbPredelayKnob, "reverb_predelay"},
+    addFxPagePicker (delayNoteBox, "delay_note",
+                     {"1/1", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32"});
+    bindPage (reverbOnButton, "reverb_on", {});
+    addFxPagePicker (reverbModeBox, "reverb_mode", {"Hall", "Room", "Plate", "Chamber", "Spring", "Shimmer"});
+    bindControls ({{&reverbPredelayKnob, "reverb_predelay"},
                {&reverbDecayKnob, "reverb_decay"},
                {&reverbHiCutKnob, "reverb_damping"},
                {&reverbLoCutKnob, "reverb_locut"},
@@ -373,6 +412,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                {&reverbWidthKnob, "reverb_mod_rate"},
                {&reverbDepthKnob, "reverb_mod_depth"},
                {&reverbShimmerKnob, "reverb_shimmer"}});
+    addFxPagePicker (shimmerPitchBox, "reverb_shimmer_pitch", {"+2 Oct", "+1 Oct", "-1 Oct"});
 
     // 12. The knob looks of the front panel: the dark picture on the page knobs, the indicator
     // offsets of the knobs drawn over the panel art.
@@ -460,8 +500,23 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     Keys::dark.set (arpOnToggle, true);
     addToEditor (arpOnToggle);
     createAttachment (arpOnToggle, "arp_on");
+    arpOnToggle.onStateChange = [this] { syncStepGridArpState(); };
     Keys::dark.set (arpEditToggle, true);
     addToEditor (arpEditToggle);
+    arpEditToggle.onStateChange = [this] { onArpEditChanged(); };
+    arpPatternPicker = makeArpPicker ("arp_pattern", 0, 6, {}, {"Up", "Down", "U>D", "D>U", "Rand", "Order", "O>I"});
+    arpRatePicker = makeArpPicker ("arp_rate", 0, 13, {},
+                                   {"1/1", "1/2", "1/4", "1/4T", "1/4D", "1/8", "1/8T", "1/8D", "1/16", "1/16T",
+                                    "1/16D", "1/32", "1/32T", "1/32D"});
+    arpOctavePicker = makeArpPicker ("arp_octaves", 1, 4, "OCT", {});
+    selectFxTab (0);
+    editScreenShown = arpEditToggle.getToggleState();
+    if (stepGrid != nullptr && stepGrid->arpEnabled != arpOnToggle.getToggleState())
+    {
+        stepGrid->arpEnabled = arpOnToggle.getToggleState();
+        stepGrid->repaint();
+    }
+    applyArpScreenVisibility();
 
     // 14. The voice row.
     styleLabel (voiceModeLabel, 9.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centredLeft);

@@ -6,6 +6,7 @@
 #include "ui/controls/knobs/OrvaneFader.h"
 #include "ui/controls/knobs/OrvaneKnob.h"
 #include "ui/controls/look/OrvaneLookAndFeel.h"
+#include "ui/controls/panels/StepGrid.h"
 #include "ui/controls/plain/HamburgerButton.h"
 #include "ui/controls/plain/LayerTabButton.h"
 #include "ui/controls/plain/OrvaneKeyboard.h"
@@ -199,9 +200,36 @@ private:
     void placeTopKnob (OrvaneKnob& knob, const juce::Rectangle<int>& bounds, float labelShift);
     void placeEffectPage();
     void applyDarkRestyle();
+
+    // Effect tabs and pages (OrvaneEditorFxPages.cpp).
+    int editedLayerIndex() const; // the edited layer limited to 0..3
+    std::vector<juce::Component*> fxPageComponents (int unit); // empty outside 0..6
     void layoutFxTabs();
     bool shimmerControlsActive() const;
     void selectFxTab (int unit);
+    void showSelectedFxDetailComponents();
+    void hideFxDetailComponents();
+    void dragFxTab (int unit, int dx);
+    void endFxTabDrag();
+    // The refresh tick's duties: the tabs follow an order changed elsewhere (not during a drag);
+    // the shimmer row follows the reverb mode.
+    void refreshFxTabOrder();
+    void refreshShimmerRow();
+    void addFxPagePicker (std::unique_ptr<StepPickerBox>& box, const char* paramId, juce::StringArray items);
+
+    // Arpeggiator row and step screen (OrvaneEditorArpScreen.cpp). The step handlers write the
+    // edited layer's step pattern directly and report a non-parameter change; no undo step.
+    StepSequencer& activeStepSequencer();
+    void applyArpScreenVisibility();
+    void onArpEditChanged();
+    void syncStepGridArpState();
+    void applyCycleLength();
+    void randomizeSteps();
+    void clearSteps();
+    void onStepGridChanged();
+    void reportStepStateChanged();
+    std::unique_ptr<StepPickerBox> makeArpPicker (const char* paramId, int minimum, int maximum,
+                                                  const juce::String& prefix, juce::StringArray items);
 
     // Painting (OrvaneEditorPaint.cpp).
     void paintEditCover (juce::Graphics& g);
@@ -386,6 +414,7 @@ private:
     std::unique_ptr<StepPickerBox> arpPatternPicker;
     std::unique_ptr<StepPickerBox> arpRatePicker;
     std::unique_ptr<StepPickerBox> arpOctavePicker;
+    std::unique_ptr<StepGrid> stepGrid;
     juce::Label cycleLabel{{}, "CYCLE"};
     juce::Slider cycleSlider;
     juce::TextButton randomizeStepsButton{"RND"};

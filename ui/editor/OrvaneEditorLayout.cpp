@@ -225,9 +225,10 @@ void OrvaneEditor::resized()
 
     // 18. The master effects panel's geometry.
 
-    // 19. The step screen, only with EDIT on.
-    if (editOn)
+    // 19. The step screen, only with EDIT on and a grid.
+    if (editOn && stepGrid != nullptr)
     {
+        place (*stepGrid, L::stepGrid);
         place (patternSectionLabel, L::patternSectionLabel);
         place (cycleLabel, L::cycleLabel);
         place (cycleSlider, L::cycleSlider);
@@ -385,18 +386,4 @@ void OrvaneEditor::applyDarkRestyle()
         if (darkAreaBounds.contains (centre))
             applyDarkStyle (*child);
     }
-}
-
-// The tab order and page selection come with the effect section; until then the tabs keep their
-// bounds and the first page stays selected.
-void OrvaneEditor::layoutFxTabs() {}
-
-bool OrvaneEditor::shimmerControlsActive() const
-{
-    return false;
-}
-
-void OrvaneEditor::selectFxTab (int)
-{
-    selectedFxTab = 0;
 }

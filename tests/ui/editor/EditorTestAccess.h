@@ -53,6 +53,36 @@ struct EditorTestAccess
     OrvaneEditor::DraggableFxTab& fxTab (int k) { return e.fxTabs[(size_t)k]; }
     juce::Button& updateHitArea() { return e.updateHitArea; }
     UpdateCheckPanel* updateCheckPanel() { return e.updateCheckPanel.get(); }
+
+    // Effect tabs and pages.
+    int selectedFxTab() const { return e.selectedFxTab; }
+    void selectFxTab (int unit) { e.selectFxTab (unit); }
+    const std::array<int, 7>& fxTabOrderShown() const { return e.fxTabOrderShown; }
+    void refreshFxTabOrder() { e.refreshFxTabOrder(); }
+    void refreshShimmerRow() { e.refreshShimmerRow(); }
+    std::vector<juce::Component*> fxPage (int unit) { return e.fxPageComponents (unit); }
+    juce::Component& masterButton() { return e.masterButton; }
+
+    // Arpeggiator row and step screen.
+    StepGrid* stepGrid() { return e.stepGrid.get(); }
+    juce::Slider& cycleSlider() { return e.cycleSlider; }
+    juce::Button& randomizeStepsButton() { return e.randomizeStepsButton; }
+    juce::Button& clearStepsButton() { return e.clearStepsButton; }
+    juce::ToggleButton& arpOnToggle() { return e.arpOnToggle; }
+    std::vector<juce::Component*> arpScreen()
+    {
+        return {e.stepGrid.get(), &e.cycleLabel, &e.cycleSlider, &e.randomizeStepsButton, &e.clearStepsButton,
+                &e.arpNoteLengthKnob, &e.arpLengthRandomKnob, &e.arpVelocityRangeKnob, &e.arpVelocityBaseKnob,
+                &e.arpVelocityAmountKnob, &e.arpVelocityModeLabel, e.arpVelocityModePicker.get(),
+                &e.arpLatchModeLabel, e.arpLatchModePicker.get(), &e.patternSectionLabel, &e.timingSectionLabel,
+                &e.velocitySectionLabel, &e.latchSectionLabel};
+    }
+    std::vector<juce::Component*> arpRow()
+    {
+        return {&e.stepArpLabel, &e.arpOnToggle, &e.arpEditToggle, e.arpPatternPicker.get(),
+                e.arpRatePicker.get(), e.arpOctavePicker.get(), &e.arpLatchToggle};
+    }
+    StepPickerBox* arpOctavePicker() { return e.arpOctavePicker.get(); }
 };
 
 // A processor and an editor on it, as the window builds them.
