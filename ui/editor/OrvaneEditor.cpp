@@ -96,7 +96,8 @@ const juce::StringArray& lfoWaveNames()
 // The captions of the ten note lengths, in the engine's order of lengths.
 const juce::StringArray& lfoNoteNames()
 {
-    static const juce::StringArray names{"1/1", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32"};
+    static const juce::StringArray names{"1/1", "1/2",  "1/2T", "1/4",   "1/4T",
+                                         "1/8", "1/8T", "1/16", "1/16T", "1/32"};
     return names;
 }
 
@@ -187,6 +188,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             addToEditor (*knob);
             createAttachment (*knob, stem + suffix);
         }
+        Keys::noScaleMarks.set (vco.oct.slider, true);
         addToEditor (vco.oct);
         vco.oct.slider.onValueChange = [&vco] { vco.oct.repaint(); };
         bindSlider (vco.oct.slider, stem + "_oct", {});
@@ -210,8 +212,9 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     createAttachment (noiseLevelKnob, "noise_level");
     makePanelValueBox (noisePitchBox, noisePitchLabel, "PIT", "noise_pitch");
     makePanelValueBox (noiseTrackBox, noiseTrackLabel, "TRK", "noise_track");
-    noiseTypePicker = std::make_unique<StepPickerBox> (processorRef.apvts, "noise_type", 0, 1, juce::String(),
-                                                       juce::StringArray{"White", "Pink"}, false, true, nullptr);
+    noiseTypePicker =
+        std::make_unique<StepPickerBox> (processorRef.apvts, "noise_type", 0, 1, juce::String(),
+                                         juce::StringArray{"White", "Pink"}, false, true, nullptr);
     applyPickerLook (*noiseTypePicker, 9.4, -2.0);
     addToEditor (*noiseTypePicker);
 
@@ -621,9 +624,9 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                     s.updateText();
                 });
     addToEditor (modDestLabel);
-    modDestPicker = std::make_unique<StepPickerBox> (processorRef.apvts, "mod_wheel_dest", 0, 3, juce::String(),
-                                                     juce::StringArray{"Vibrato", "Filter", "LFO Dep", "Tremolo"},
-                                                     true, false, nullptr);
+    modDestPicker = std::make_unique<StepPickerBox> (
+        processorRef.apvts, "mod_wheel_dest", 0, 3, juce::String(),
+        juce::StringArray{"Vibrato", "Filter", "LFO Dep", "Tremolo"}, true, false, nullptr);
     modDestPicker->headerStyle = true;
     modDestPicker->repaint();
     addToEditor (*modDestPicker);
@@ -713,5 +716,3 @@ OrvaneEditor::~OrvaneEditor()
 }
 
 void OrvaneEditor::timerCallback() {}
-
-

@@ -35,8 +35,8 @@ void OrvaneEditor::tapTempo()
             tapIntervalsMs.push_back (gap);
             if (tapIntervalsMs.size() > maxTapIntervals)
                 tapIntervalsMs.erase (tapIntervalsMs.begin());
-            const auto mean = std::accumulate (tapIntervalsMs.begin(), tapIntervalsMs.end(), 0.0)
-                              / (double)tapIntervalsMs.size();
+            const auto mean = std::accumulate (tapIntervalsMs.begin(), tapIntervalsMs.end(), 0.0) /
+                              (double)tapIntervalsMs.size();
             const auto bpm = juce::jlimit (40.0, 300.0, 60000.0 / mean);
             if (auto* parameter = processorRef.apvts.getParameter ("global_bpm"))
                 setInOneGesture (parameter, parameter->convertTo0to1 ((float)bpm));

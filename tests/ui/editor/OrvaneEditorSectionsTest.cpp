@@ -60,7 +60,8 @@ TEST (OrvaneEditorSections, WaveSelectorFirstButtonAlternatesTheSawsOneUndoStepP
     const auto pressFirst = [&]
     {
         juce::Component& selector = wave;
-        selector.mouseDown (controls_testing::mouseEvent (first, first.getLocalBounds().getCentre().toFloat()));
+        selector.mouseDown (
+            controls_testing::mouseEvent (first, first.getLocalBounds().getCentre().toFloat()));
         controls_testing::clickButton (first);
     };
 
@@ -97,7 +98,7 @@ TEST (OrvaneEditorSections, TapTempoFollowsTheMeanOfTheLastFourIntervals)
         {{250}, 240.0f, 1},
         {{100}, 300.0f, 1},
         {{1999}, 40.0f, 1},
-        {{2000}, 100.0f, 0},       // a new series: the tempo stays
+        {{2000}, 100.0f, 0},           // a new series: the tempo stays
         {{500, 2000, 1000}, 60.0f, 2}, // the long gap drops the earlier interval
     };
     for (const auto& c : cases)
@@ -112,7 +113,8 @@ TEST (OrvaneEditorSections, TapTempoFollowsTheMeanOfTheLastFourIntervals)
             now += gap;
             rig.access.tapButton().onClick();
         }
-        EXPECT_NEAR (sectionsParamValue (rig, "global_bpm"), c.bpm, 1.0e-3f) << c.gaps.size() << " " << c.gaps.back();
+        EXPECT_NEAR (sectionsParamValue (rig, "global_bpm"), c.bpm, 1.0e-3f)
+            << c.gaps.size() << " " << c.gaps.back();
         EXPECT_EQ (sectionsUndoSteps (rig.processor), c.undoSteps) << c.gaps.size() << " " << c.gaps.back();
     }
 }
@@ -137,8 +139,8 @@ TEST (OrvaneEditorSections, WheelsSendPitchBendAndModulationOnChannelOne)
     access.sendPitchWheel (0.0f);
     access.sendPitchWheel (1.0f);
     access.sendModWheel (0.5f);
-    EXPECT_EQ (received(), (std::vector<Event>{{0, 0xE0, 1, 0}, {0, 0xE0, 0, 64}, {0, 0xE0, 127, 127},
-                                               {0, 0xB0, 1, 63}}));
+    EXPECT_EQ (received(), (std::vector<Event>{
+                               {0, 0xE0, 1, 0}, {0, 0xE0, 0, 64}, {0, 0xE0, 127, 127}, {0, 0xB0, 1, 63}}));
 
     // Released anywhere, the pitch wheel springs back and sends the centre; the mod wheel stays.
     auto& pitch = access.pitchWheelControl();
@@ -174,8 +176,8 @@ TEST (OrvaneEditorSections, ClickOnTheTempoCaptionTogglesTheSourceADragDoesNot)
     editor.mouseUp (controls_testing::mouseEvent (label, centre));
     EXPECT_EQ (follow(), before);
 
-    editor.mouseUp (controls_testing::mouseEvent (label, centre + juce::Point<float> (30.0f, 0.0f), juce::ModifierKeys::leftButtonModifier,
-                                1, centre, true));
+    editor.mouseUp (controls_testing::mouseEvent (label, centre + juce::Point<float> (30.0f, 0.0f),
+                                                  juce::ModifierKeys::leftButtonModifier, 1, centre, true));
     EXPECT_EQ (follow(), before);
     editor.mouseUp (controls_testing::mouseEvent (rig.access.tapButton(), centre));
     EXPECT_EQ (follow(), before);
