@@ -77,6 +77,30 @@ void applyDarkKnobLook (OrvaneKnob& knob, double indicatorX, double indicatorY)
     Keys::renderedIndicatorOffsetY.set (slider, indicatorY);
 }
 
+// A light picker drawn over the panel art: its caption size and offsets (absent: NaN).
+void applyPickerLook (juce::Component& c, double textSize, double textOffsetX)
+{
+    Keys::renderedDesignButton.set (c, true);
+    Keys::renderedButtonTextSize.set (c, textSize);
+    if (!std::isnan (textOffsetX))
+        Keys::renderedButtonTextOffsetX.set (c, textOffsetX);
+    Keys::renderedButtonTextOffsetY.set (c, -1.0);
+}
+
+const juce::StringArray& lfoWaveNames()
+{
+    static const juce::StringArray names{"Sin", "Tri", "SawUp", "SawDn", "Sq", "S&H", "Rand"};
+    return names;
+}
+
+// The captions of the ten note lengths, in the engine's order of lengths.
+const juce::StringArray& lfoNoteNames()
+{
+    static const juce::StringArray names{"1/1", "1/2",  "1/2T", "1/4",   "1/4T",
+                                         "1/8", "1/8T", "1/16", "1/16T", "1/32"};
+    return names;
+}
+
 void styleTextButton (juce::TextButton& button, juce::Colour face, juce::Colour textOff, juce::Colour textOn)
 {
     button.setColour (juce::TextButton::buttonColourId, face);
@@ -155,12 +179,16 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         const juce::String stem = "vco" + juce::String (n);
         styleTitle (vco.title, "VCO " + juce::String (n), 11.0f, true);
         addToEditor (vco.title);
+        vco.wave = std::make_unique<WaveSelector> (processorRef.apvts, stem + "_wave", nullptr);
+        vco.wave->onChange = [this] { repaint(); };
+        addToEditor (*vco.wave);
         for (auto [knob, suffix] : {std::pair{&vco.pw, "_pw"}, std::pair{&vco.tune, "_tune"},
                                     std::pair{&vco.level, "_level"}, std::pair{&vco.shape, "_shape"}})
         {
             addToEditor (*knob);
             createAttachment (*knob, stem + suffix);
         }
+        Keys::noScaleMarks.set (vco.oct.slider, true);
         addToEditor (vco.oct);
         vco.oct.slider.onValueChange = [&vco] { vco.oct.repaint(); };
         bindSlider (vco.oct.slider, stem + "_oct", {});
@@ -184,6 +212,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     createAttachment (noiseLevelKnob, "noise_level");
     makePanelValueBox (noisePitchBox, noisePitchLabel, "PIT", "noise_pitch");
     makePanelValueBox (noiseTrackBox, noiseTrackLabel, "TRK", "noise_track");
+    noiseTypePicker =
+        std::make_unique<StepPickerBox> (processorRef.apvts, "noise_type", 0, 1, juce::String(),
+                                         juce::StringArray{"White", "Pink"}, false, true, nullptr);
+    applyPickerLook (*noiseTypePicker, 9.4, -2.0);
+    addToEditor (*noiseTypePicker);
 
     for (auto [knob, id] : {std::pair{&fm2to1Knob, "fm_2to1"}, std::pair{&fm3to1Knob, "fm_3to1"},
                             std::pair{&fm3to2Knob, "fm_3to2"}})
@@ -199,6 +232,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
     addToEditor (characterKnob);
     createAttachment (characterKnob, "character");
+    characterKnob.slider.onValueChange = [this] { repaint(); };
 
     const std::pair<OrvaneKnob*, const char*> filterKnobs[] = {{&cutoffKnob, "filter_cutoff"},
                                                                {&resoKnob, "filter_reso"},
@@ -238,6 +272,8 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             addToEditor (*fader);
             createAttachment (*fader, stem + suffix);
         }
+        for (auto* fader : {&env.attack, &env.decay, &env.sustain, &env.release})
+            fader->slider.onValueChange = [this] { repaint(); };
     }
 
     for (int n = 1; n <= 2; ++n)
@@ -252,9 +288,17 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             addToEditor (*knob);
             createAttachment (*knob, stem + suffix);
         }
+        lfo.wave = std::make_unique<StepPickerBox> (processorRef.apvts, stem + "_wave", 0, 6, juce::String(),
+                                                    lfoWaveNames(), false, true, nullptr);
+        applyPickerLook (*lfo.wave, 9.8, kNone);
+        addToEditor (*lfo.wave);
         applyLampLook (lfo.sync, kLfoSyncLook);
         addToEditor (lfo.sync);
         createAttachment (lfo.sync, stem + "_bpmsync");
+        lfo.note = std::make_unique<StepPickerBox> (processorRef.apvts, stem + "_note", 0, 9, juce::String(),
+                                                    lfoNoteNames(), false, true, nullptr);
+        applyPickerLook (*lfo.note, 9.8, kNone);
+        addToEditor (*lfo.note);
     }
 
     // 9. The effect tabs.
@@ -521,6 +565,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 14. The voice row.
     styleLabel (voiceModeLabel, 9.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centredLeft);
     addToEditor (voiceModeLabel);
+    voiceModeSelector = std::make_unique<RadioSelector> (
+        processorRef.apvts, "voice_mode", juce::StringArray{"POLY", "MONO", "UNISON", "P-UNI"}, nullptr);
+    voiceModeSelector->dark = true;
+    voiceModeSelector->updateColours();
+    addToEditor (*voiceModeSelector);
     styleLabel (unisonVoicesLabel, 8.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
     addToEditor (unisonVoicesLabel);
     unisonVoicesBox.setSliderStyle (juce::Slider::LinearBar);
@@ -556,6 +605,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     createAttachment (glideToggle, "glide_on");
     addToEditor (glideTimeKnob);
     createAttachment (glideTimeKnob, "glide_time");
+    glideModeSelector = std::make_unique<RadioSelector> (processorRef.apvts, "glide_mode",
+                                                         juce::StringArray{"ALL", "LEG"}, nullptr);
+    glideModeSelector->dark = true;
+    glideModeSelector->updateColours();
+    addToEditor (*glideModeSelector);
     addToEditor (velocityToggle);
     createAttachment (velocityToggle, "vel_on");
     addToEditor (aftertouchToggle);
@@ -574,9 +628,12 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     bpmBox.setNumDecimalPlacesToDisplay (1);
     tapButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF302C28));
     tapButton.setColour (juce::TextButton::textColourOffId, OrvaneColors::TEXT_SECONDARY);
+    tapButton.onClick = [this] { tapTempo(); };
     addToEditor (tapButton);
     bpmLabel.setText ("BPM", juce::dontSendNotification);
     styleLabel (bpmLabel, 9.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
+    bpmLabel.setInterceptsMouseClicks (true, false);
+    bpmLabel.addMouseListener (this, false);
     addToEditor (bpmLabel);
 
     // 16. The wheels and the BEND, KEY and MOD controls of the top bar.
@@ -587,6 +644,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         styleLabel (*label, 10.0f, false, OrvaneColors::TEXT_SECONDARY, juce::Justification::centred);
         addToEditor (*label);
     }
+    pitchWheel.onChange = [this] (float position) { sendPitchWheel (position); };
     for (auto* label : {&bendRangeLabel, &transposeLabel, &modDestLabel})
     {
         styleLabel (*label, label == &modDestLabel ? 10.0f : 8.0f, false, kWhite,
@@ -621,6 +679,13 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                     s.updateText();
                 });
     addToEditor (modDestLabel);
+    modDestPicker = std::make_unique<StepPickerBox> (
+        processorRef.apvts, "mod_wheel_dest", 0, 3, juce::String(),
+        juce::StringArray{"Vibrato", "Filter", "LFO Dep", "Tremolo"}, true, false, nullptr);
+    modDestPicker->headerStyle = true;
+    modDestPicker->repaint();
+    addToEditor (*modDestPicker);
+    modWheel.onChange = [this] (float position) { sendModWheel (position); };
 
     // 17. The on-screen keyboard: notes 24 to 95, the 42 white keys of the panel art.
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xFFF6F2EA));
@@ -632,6 +697,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     keyboard.setOctaveForMiddleC (4);
     keyboard.setKeyWidth (21.0f);
     keyboard.setBlackNoteLengthProportion (0.534f);
+    keyboard.onInteraction = [this] { repaint(); };
     addToEditor (keyboard);
 
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and
@@ -705,5 +771,3 @@ OrvaneEditor::~OrvaneEditor()
 }
 
 void OrvaneEditor::timerCallback() {}
-
-void OrvaneEditor::mouseUp (const juce::MouseEvent&) {}

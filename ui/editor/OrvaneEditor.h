@@ -33,7 +33,8 @@ class OrvaneProcessor;
 //
 // The member functions are spread over files by role: construction and teardown
 // (OrvaneEditor.cpp), layout (OrvaneEditorLayout.cpp), painting (OrvaneEditorPaint.cpp),
-// bindings (OrvaneEditorBindings.cpp) and choice captions (OrvaneEditorCaptions.cpp).
+// bindings (OrvaneEditorBindings.cpp), choice captions (OrvaneEditorCaptions.cpp) and the
+// performance handlers (OrvaneEditorSections.cpp).
 // Everything runs on the message thread.
 class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
@@ -446,6 +447,13 @@ private:
     std::unique_ptr<RadioSelector> glideModeSelector;
     juce::ToggleButton velocityToggle{"VEL"};
     juce::ToggleButton aftertouchToggle{"AT"};
+
+    // The performance handlers (OrvaneEditorSections.cpp): TAP, the two wheels. The tap clock
+    // reads the monotonic millisecond counter; tests give their own.
+    void tapTempo();
+    void sendPitchWheel (float position);
+    void sendModWheel (float position);
+    std::function<double()> tapClock{[] { return juce::Time::getMillisecondCounterHiRes(); }};
 
     // Master knobs of the top bar.
     OrvaneKnob volKnob{"VOL"};

@@ -83,6 +83,22 @@ struct EditorTestAccess
                 e.arpRatePicker.get(), e.arpOctavePicker.get(), &e.arpLatchToggle};
     }
     StepPickerBox* arpOctavePicker() { return e.arpOctavePicker.get(); }
+
+    // The oscillator and LFO pickers, the voice row and the performance handlers.
+    WaveSelector& waveSelector (int vco) { return *e.vcoSections[(size_t)vco].wave; }
+    StepPickerBox& noiseTypePicker() { return *e.noiseTypePicker; }
+    StepPickerBox& lfoWavePicker (int lfo) { return *e.lfoSections[(size_t)lfo].wave; }
+    StepPickerBox& lfoNotePicker (int lfo) { return *e.lfoSections[(size_t)lfo].note; }
+    RadioSelector& voiceModeSelector() { return *e.voiceModeSelector; }
+    RadioSelector& glideModeSelector() { return *e.glideModeSelector; }
+    StepPickerBox& modDestPicker() { return *e.modDestPicker; }
+    ProphetWheel& pitchWheelControl() { return e.pitchWheel; }
+    ProphetWheel& modWheelControl() { return e.modWheel; }
+    juce::Label& bpmLabel() { return e.bpmLabel; }
+    juce::TextButton& tapButton() { return e.tapButton; }
+    std::function<double()>& tapClock() { return e.tapClock; }
+    void sendPitchWheel (float position) { e.sendPitchWheel (position); }
+    void sendModWheel (float position) { e.sendModWheel (position); }
 };
 
 // A processor and an editor on it, as the window builds them.
