@@ -18,6 +18,12 @@ juce::Image drawPanelMetal();
 // y 73..104 and its shadow to the lower left, nothing outside x 52..131, y 73..146.
 juce::Image drawEnvFaderCap();
 
+// The front panel, 2128 x 1596 RGB at twice the design size, drawn from the editor's layout table
+// (ui/editor/EditorLayout.h): the top bar, the three light sections with the bodies of the knobs that
+// draw only their indicator, the lamp wells, the fader slots, the version plate, the dark display,
+// the wheel slots and the keyboard. No text: the controls and the overlay write their captions.
+juce::Image drawPanelDesign();
+
 // One row per picture: the file written into resources/ and the function that draws it. A new
 // picture is one more row here and its file in the embedding list of app/CMakeLists.txt.
 struct Drawing
@@ -30,6 +36,7 @@ inline constexpr Drawing kDrawings[] = {
     {"dark_knob.png", drawDarkKnob},
     {"panel_metal.png", drawPanelMetal},
     {"env_fader_cap.png", drawEnvFaderCap},
+    {"orvane_design.png", drawPanelDesign},
 };
 
 // A sheet for looking at the pictures: each at 1x and at the sizes the interface shows it, on the

@@ -1,21 +1,47 @@
 #pragma once
 
+#include "processor/presets/OrvanePresetInfo.h"
+#include "ui/controls/knobs/NumberBoxSlider.h"
+#include "ui/controls/knobs/OctaveKnob.h"
+#include "ui/controls/knobs/OrvaneFader.h"
+#include "ui/controls/knobs/OrvaneKnob.h"
 #include "ui/controls/look/OrvaneLookAndFeel.h"
+#include "ui/controls/plain/HamburgerButton.h"
+#include "ui/controls/plain/LayerTabButton.h"
+#include "ui/controls/plain/OrvaneKeyboard.h"
+#include "ui/controls/plain/ProphetWheel.h"
+#include "ui/controls/selectors/RadioSelector.h"
+#include "ui/controls/selectors/StepPickerBox.h"
+#include "ui/controls/selectors/WaveSelector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class OrvaneProcessor;
 
-// The synthesizer's window: for now every parameter in the framework's generic list of controls.
-class OrvaneEditor : public juce::AudioProcessorEditor
+// The synthesizer's front panel. Every control is a member, built with its caption, bound to the
+// parameter of the edited layer (the five global controls to the global parameters) and laid out
+// on a design canvas of 1064 x 798 units that is scaled to the window (ui/editor/EditorLayout.h).
+// The overlay and the window-covering panels are the editor's own children in window pixels.
+//
+// The member functions are spread over files by role: construction and teardown
+// (OrvaneEditor.cpp), layout (OrvaneEditorLayout.cpp), painting (OrvaneEditorPaint.cpp),
+// bindings (OrvaneEditorBindings.cpp) and choice captions (OrvaneEditorCaptions.cpp).
+// Everything runs on the message thread.
+class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit OrvaneEditor (OrvaneProcessor& processorToEdit);
     ~OrvaneEditor() override;
 
+    void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     // An effect tab that can be dragged sideways into a new place in the effect order. A press
@@ -45,15 +71,401 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraggableFxTab)
     };
 
+    // One oscillator group. Destroyed in reverse order: the wave selector goes last.
+    struct VCOSection
+    {
+        std::unique_ptr<WaveSelector> wave;
+        OrvaneKnob pw{"PW"};
+        OrvaneKnob tune{"TUNE"};
+        OrvaneKnob level{"LEVEL"};
+        OrvaneKnob shape{"SHAPE"};
+        OctaveKnob oct;
+        juce::ToggleButton on{"ON"};
+        juce::Label title;
+    };
+
+    // One envelope: four faders and the group's title.
+    struct EnvSection
+    {
+        OrvaneFader attack{"A"};
+        OrvaneFader decay{"D"};
+        OrvaneFader sustain{"S"};
+        OrvaneFader release{"R"};
+        juce::Label title;
+    };
+
+    // One LFO: three knobs, its wave and note pickers and its tempo-sync toggle.
+    struct LFOSection
+    {
+        OrvaneKnob rate{"RATE"};
+        OrvaneKnob depth{"DEPTH"};
+        OrvaneKnob delay{"DELAY"};
+        std::unique_ptr<StepPickerBox> wave;
+        juce::ToggleButton sync{"SYNC"};
+        std::unique_ptr<StepPickerBox> note;
+        juce::Label title;
+    };
+
+    // A bound slider and its parameter ID in the layer-1 form; postBind runs after each new
+    // attachment of the slider (the attachment installs the parameter's own text functions).
+    struct SliderBinding
+    {
+        juce::Slider* slider = nullptr;
+        juce::String paramId;
+        std::function<void (juce::Slider&)> postBind;
+    };
+
+    // The transparent component over the design canvas that draws the changing parts of the
+    // panel art. It takes no mouse event, neither on itself nor on its children.
+    class RenderedOverlay : public juce::Component
+    {
+    public:
+        explicit RenderedOverlay (OrvaneEditor& ownerEditor);
+        ~RenderedOverlay() override;
+
+        OrvaneEditor& owner;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenderedOverlay)
+    };
+
+    // The ID of a layer-1 parameter for the edited layer; the five global IDs the panel binds
+    // come back unchanged.
+    juce::String layerParamId (const juce::String& id) const;
+    // "" for layer 1, otherwise "l2_" to "l4_".
+    juce::String layerPrefix() const;
+
+    // The percent text of the panel's small value boxes: value x 100, halves away from zero, no
+    // unit; typed text is read as a number (0 when unreadable) and divided by 100.
+    static juce::String panelValueBoxText (double value);
+    static double panelValueBoxValue (const juce::String& text);
+
+    // The value texts of the VOICES, BEND and KEY boxes.
+    juce::String unisonVoicesText (double value) const;
+    static juce::String bendRangeText (double value);
+    static juce::String transposeText (double value);
+
+    // The choice menus behind the captions, as they would be shown: the filter types with the
+    // current one ticked, and the choices of a band-frequency parameter (empty when the edited
+    // layer has no such choice parameter).
+    juce::PopupMenu makeFilterTypeMenu() const;
+    juce::PopupMenu makeEqBandMenu (const juce::String& paramId) const;
+
+    // Filter type names in parameter order.
+    static const juce::StringArray& filterTypeNames();
+
+    // The panel picture is scaled to the window once per size and display scale and drawn
+    // unscaled by every paint (the same picture, far cheaper than scaling 3.4 megapixels at every
+    // paint). Off, every paint scales the full picture; for comparisons in tests and benchmarks.
+    void setPanelPictureCached (bool shouldCache);
+
 private:
-    // The first member, before every control: installed on the editor before any child is added,
-    // so every component below the editor draws through it, and removed first in the destructor,
-    // before the controls and then the look-and-feel itself die.
+    // A button that paints nothing: the click area over the version plate.
+    class HitArea : public juce::Button
+    {
+    public:
+        HitArea();
+        ~HitArea() override;
+        void paintButton (juce::Graphics&, bool, bool) override {}
+    };
+
+    // The per-layer part of the preset baseline: the cycle length and 32 steps {on, vel, len,
+    // tie, ch}.
+    struct StepBaseline
+    {
+        int cycleLength = 0;
+        std::array<std::array<int, 5>, 32> steps{};
+    };
+
+    void timerCallback() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+    // Bindings (OrvaneEditorBindings.cpp).
+    void createAttachment (OrvaneKnob& knob, const juce::String& id);
+    void createAttachment (OrvaneFader& fader, const juce::String& id);
+    void createAttachment (juce::ToggleButton& button, const juce::String& id);
+    void bindSlider (juce::Slider& slider, const juce::String& id,
+                     std::function<void (juce::Slider&)> postBind);
+    void makePanelValueBox (juce::Slider& slider, juce::Label& label, const char* caption,
+                            const juce::String& id);
+    void attachSlider (juce::Slider& slider, const juce::String& id);
+    void addToEditor (juce::Component& c);
+
+    // Choice captions (OrvaneEditorCaptions.cpp).
+    void setupFilterTypeMenu();
+    void setupEqBandFreqMenu (OrvaneKnob& knob, const juce::String& paramId, const juce::String& bandCaption);
+    int currentFilterTypeIndex() const;
+    void refreshFilterCaption();
+    // What the filter menu does with its answer: an index written as one undo step, then the
+    // caption refreshed; nothing once the CUTOFF knob is gone or for a dismissed menu.
+    std::function<void (int)> filterMenuHandler();
+    static std::function<void (int)> guardedMenuHandler (OrvaneKnob& knob,
+                                                         std::function<void (int)> onChoice);
+    void showCaptionMenu (const juce::PopupMenu& menu, OrvaneKnob& knob, std::function<void (int)> handler);
+
+    // Layout (OrvaneEditorLayout.cpp).
+    void placeTopKnob (OrvaneKnob& knob, const juce::Rectangle<int>& bounds, float labelShift);
+    void placeEffectPage();
+    void applyDarkRestyle();
+    void layoutFxTabs();
+    bool shimmerControlsActive() const;
+    void selectFxTab (int unit);
+
+    // Painting (OrvaneEditorPaint.cpp).
+    void paintEditCover (juce::Graphics& g);
+    void paintPanelPicture (juce::Graphics& g, float designScale);
+    void rebuildPanelCache (const juce::Image& picture, float designScale, float physicalScale);
+
+    // The look-and-feel comes first, so that it is destroyed last, after every control that draws
+    // through it; the constructor installs it before any child is added and the destructor removes
+    // it before any member dies.
     OrvaneLookAndFeel lookAndFeel;
+    OrvaneProcessor& processorRef;
 
-    OrvaneProcessor& orvaneProcessor;
+    // Top bar, tap tempo, preset list.
+    juce::Label voicesLabel;
+    juce::Label bpmLabel;
+    NumberBoxSlider bpmBox;
+    juce::TextButton tapButton{"TAP"};
+    juce::TextButton panicButton{"PANIC"};
+    double lastTapTimeMs = 0.0;
+    std::vector<double> tapIntervalsMs;
+    juce::TextButton undoButton{"UNDO"};
+    juce::TextButton redoButton{"REDO"};
+    juce::TextButton saveButton{"SAVE"};
+    juce::TextButton loadButton{"LOAD"};
+    juce::TextButton prevPresetButton{juce::String::fromUTF8 ("\xe2\x97\x80")}; // ◀
+    juce::TextButton nextPresetButton{juce::String::fromUTF8 ("\xe2\x96\xb6")}; // ▶
+    juce::TextButton initButton{"INIT"};
+    juce::Label presetNameLabel;
+    juce::Array<OrvanePresetInfo> presets;
 
-    juce::GenericAudioProcessorEditor parameterList;
+    // Overlay-panel buttons, the edited layer, the layer tabs.
+    juce::TextButton mtxButton{"MTX"};
+    int activeLayer = 0;
+    std::array<LayerTabButton, 4> layerTabs{
+        {LayerTabButton ("A"), LayerTabButton ("B"), LayerTabButton ("C"), LayerTabButton ("D")}};
+    HamburgerButton layersButton{"LAYERS"};
+    juce::TextButton masterButton{"MASTER"};
+
+    // Refresh-tick state.
+    std::array<std::atomic<float>*, 7> masterFxOnValues{};
+    bool masterFxLit = false;
+    std::array<bool, 4> layerEnabledShown{true, false, false, false};
+    bool shimmerShown = false;
+
+    HitArea updateHitArea;
+
+    // Layer switches, captions, the current preset, the browser's revert snapshot.
+    std::array<std::atomic<float>*, 4> layerEnableValues{};
+    std::vector<std::function<void()>> captionRefreshers;
+    int currentPresetIndex = -1;
+    juce::File currentPresetFile;
+    juce::MemoryBlock revertState;
+    juce::File revertFile;
+    int revertIndex = -1;
+    juce::String revertName;
+
+    // The preset baseline.
+    juce::String baselineName{"Init"};
+    std::vector<float> baselineValues;
+    std::array<StepBaseline, 4> baselineSteps{};
+    std::array<std::array<int, 7>, 5> baselineFxOrders{};
+    bool baselineValid = false;
+    bool presetModified = false;
+
+    // Oscillators, mixer, modulation and filter.
+    std::array<VCOSection, 3> vcoSections;
+    OrvaneKnob subLevelKnob{"LEVEL"};
+    juce::ToggleButton subOnButton{"ON"};
+    juce::Label subTitleLabel{{}, "SUB"};
+    OrvaneKnob noiseLevelKnob{"LEVEL"};
+    juce::Slider noisePitchBox;
+    juce::Slider noiseTrackBox;
+    juce::Label noisePitchLabel{{}, "PIT"};
+    juce::Label noiseTrackLabel{{}, "TRK"};
+    std::unique_ptr<StepPickerBox> noiseTypePicker;
+    juce::Label noiseTitleLabel{{}, "NOISE"};
+    OrvaneKnob fm2to1Knob{"2>1"};
+    OrvaneKnob fm3to1Knob{"3>1"};
+    OrvaneKnob fm3to2Knob{"3>2"};
+    OrvaneKnob ringLevelKnob{"LEVEL"};
+    juce::ToggleButton ringOnButton{"RING"};
+    OrvaneKnob egToFreqKnob{"EG>FRQ"};
+    OrvaneKnob egToPwKnob{"EG>PW"};
+    OrvaneKnob osc2ToFreqKnob{"O2>FRQ"};
+    OrvaneKnob characterKnob{"CHARACTER"};
+    OrvaneKnob cutoffKnob{"CUTOFF"};
+    OrvaneKnob resoKnob{"RESO"};
+    OrvaneKnob egAmountKnob{"AMOUNT"};
+    OrvaneKnob driveKnob{"DRIVE"};
+    OrvaneKnob filterVelKnob{"VEL"};
+    juce::ToggleButton oscSyncButton{"SYNC"};
+    OrvaneKnob pwmKnob{"PWM"};
+
+    // Envelopes and LFOs.
+    std::array<EnvSection, 3> envSections;
+    std::array<LFOSection, 2> lfoSections;
+
+    // Effect tabs.
+    int selectedFxTab = 0;
+    std::array<DraggableFxTab, 7> fxTabs;
+    int fxTabX = 0, fxTabY = 0, fxTabPitch = 0, fxTabHeight = 20;
+    bool fxDragActive = false;
+    std::array<int, 7> fxDragOrder{0, 1, 2, 3, 4, 5, 6};
+    std::array<int, 7> fxTabOrderShown{0, 1, 2, 3, 4, 5, 6};
+    bool editScreenShown = false;
+
+    // Effect pages, in unit order.
+    juce::ToggleButton eqOnButton{"ON"};
+    OrvaneKnob eqLoCutKnob{"LO CUT"};
+    OrvaneKnob eqLoKnob{"LO"};
+    OrvaneKnob eqMidKnob{"MID"};
+    OrvaneKnob eqHiKnob{"HI"};
+    OrvaneKnob eqHiCutKnob{"HI CUT"};
+
+    juce::ToggleButton odOnButton{"ON"};
+    std::unique_ptr<StepPickerBox> odModeBox;
+    OrvaneKnob odDriveKnob{"DRIVE"};
+    OrvaneKnob odToneKnob{"TONE"};
+    OrvaneKnob odLevelKnob{"LEVEL"};
+    OrvaneKnob odMixKnob{"MIX"};
+
+    juce::ToggleButton distOnButton{"ON"};
+    OrvaneKnob distDriveKnob{"DRIVE"};
+    OrvaneKnob distFilterKnob{"FILTER"};
+    OrvaneKnob distLevelKnob{"LEVEL"};
+    OrvaneKnob distMixKnob{"MIX"};
+
+    juce::ToggleButton chorusOnButton{"ON"};
+    OrvaneKnob chorusRateKnob{"RATE"};
+    OrvaneKnob chorusDepthKnob{"DEPTH"};
+    OrvaneKnob chorusMixKnob{"MIX"};
+    OrvaneKnob chorusWidthKnob{"WIDTH"};
+    std::unique_ptr<StepPickerBox> chorusModeBox;
+
+    juce::ToggleButton vinylOnButton{"ON"};
+    OrvaneKnob vinylCrushKnob{"CRUSH"};
+    OrvaneKnob vinylWowKnob{"WOW"};
+    OrvaneKnob vinylWowRateKnob{"RATE"};
+    OrvaneKnob vinylFlutterKnob{"FLUTTER"};
+    OrvaneKnob vinylWarmthKnob{"WARMTH"};
+    OrvaneKnob vinylNoiseKnob{"NOISE"};
+    OrvaneKnob vinylMixKnob{"MIX"};
+
+    juce::ToggleButton delayOnButton{"ON"};
+    std::unique_ptr<StepPickerBox> delayModeBox;
+    OrvaneKnob delayTimeKnob{"TIME"};
+    OrvaneKnob delayFeedbackKnob{"FB"};
+    OrvaneKnob delayMixKnob{"MIX"};
+    OrvaneKnob delayLevelKnob{"LEVEL"};
+    OrvaneKnob delayDuckKnob{"DUCK"};
+    OrvaneKnob delayModKnob{"MOD"};
+    OrvaneKnob delayWidthKnob{"WIDTH"};
+    OrvaneKnob delayHiCutKnob{"HI CUT"};
+    OrvaneKnob delayLoCutKnob{"LO CUT"};
+    juce::ToggleButton delayPingPongButton{"P.PONG"};
+    juce::ToggleButton delaySyncButton{"SYNC"};
+    std::unique_ptr<StepPickerBox> delayNoteBox;
+
+    juce::ToggleButton reverbOnButton{"ON"};
+    std::unique_ptr<StepPickerBox> reverbModeBox;
+    OrvaneKnob reverbPredelayKnob{"PREDLY"};
+    OrvaneKnob reverbDecayKnob{"DECAY"};
+    OrvaneKnob reverbHiCutKnob{"HI CUT"};
+    OrvaneKnob reverbLoCutKnob{"LO CUT"};
+    OrvaneKnob reverbSizeKnob{"SIZE"};
+    OrvaneKnob reverbMixKnob{"MIX"};
+    OrvaneKnob reverbDuckKnob{"DUCK"};
+    OrvaneKnob reverbDiffusionKnob{"DIFF"};
+    OrvaneKnob reverbCharacterKnob{"CHARACTER"};
+    OrvaneKnob reverbSaturationKnob{"SAT"};
+    OrvaneKnob reverbWidthKnob{"WIDTH"};
+    OrvaneKnob reverbDepthKnob{"DEPTH"};
+    OrvaneKnob reverbShimmerKnob{"SHIM"};
+    std::unique_ptr<StepPickerBox> shimmerPitchBox;
+
+    // Arpeggiator row and step screen.
+    juce::Label stepArpLabel{{}, "STEP ARP"};
+    juce::ToggleButton arpOnToggle{"ON"};
+    juce::ToggleButton arpEditToggle{"EDIT"};
+    std::unique_ptr<StepPickerBox> arpPatternPicker;
+    std::unique_ptr<StepPickerBox> arpRatePicker;
+    std::unique_ptr<StepPickerBox> arpOctavePicker;
+    juce::Label cycleLabel{{}, "CYCLE"};
+    juce::Slider cycleSlider;
+    juce::TextButton randomizeStepsButton{"RND"};
+    juce::TextButton clearStepsButton{"CLR"};
+    OrvaneKnob arpNoteLengthKnob{"NOTE LEN"};
+    OrvaneKnob arpLengthRandomKnob{"LEN RND"};
+    OrvaneKnob arpVelocityRangeKnob{"VEL RNG"};
+    OrvaneKnob arpVelocityBaseKnob{"V BASE"};
+    OrvaneKnob arpVelocityAmountKnob{"V AMT"};
+    std::unique_ptr<StepPickerBox> arpVelocityModePicker;
+    std::unique_ptr<StepPickerBox> arpLatchModePicker;
+    juce::Label arpVelocityModeLabel{{}, "V MODE"};
+    juce::Label arpLatchModeLabel{{}, "LATCH MODE"};
+    juce::ToggleButton arpLatchToggle{"LATCH"};
+    juce::Label patternSectionLabel{{}, "PATTERN"};
+    juce::Label timingSectionLabel{{}, "TIMING"};
+    juce::Label velocitySectionLabel{{}, "VELOCITY"};
+    juce::Label latchSectionLabel{{}, "LATCH"};
+
+    // Voice row.
+    std::unique_ptr<RadioSelector> voiceModeSelector;
+    juce::Label voiceModeLabel{{}, "VOICE"};
+    juce::Label unisonVoicesLabel{{}, "VOICES"};
+    NumberBoxSlider unisonVoicesBox;
+    OrvaneKnob detuneKnob{"DETUNE"};
+    OrvaneKnob spreadKnob{"SPREAD"};
+    juce::ToggleButton glideToggle{"GLIDE"};
+    OrvaneKnob glideTimeKnob{"TIME"};
+    std::unique_ptr<RadioSelector> glideModeSelector;
+    juce::ToggleButton velocityToggle{"VEL"};
+    juce::ToggleButton aftertouchToggle{"AT"};
+
+    // Master knobs of the top bar.
+    OrvaneKnob volKnob{"VOL"};
+    OrvaneKnob tuneKnob{"TUNE"};
+
+    // Wheels, the top bar's boxes, the on-screen keyboard.
+    ProphetWheel pitchWheel{true};
+    ProphetWheel modWheel{false};
+    juce::Label pitchWheelLabel{{}, "BEND"};
+    juce::Label modWheelLabel{{}, "MOD"};
+    NumberBoxSlider bendRangeBox;
+    juce::Label bendRangeLabel{{}, "BEND"};
+    NumberBoxSlider transposeBox;
+    juce::Label transposeLabel{{}, "KEY"};
+    std::unique_ptr<StepPickerBox> modDestPicker;
+    juce::Label modDestLabel{{}, "MOD"};
+    OrvaneKeyboard keyboard;
+
+    // Bindings and live attachments: after the controls, so they go first.
+    std::vector<SliderBinding> sliderBindings;
+    std::vector<std::pair<juce::Button*, juce::String>> buttonBindings;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+
+    // Layout results read by the paint and the overlay.
+    std::array<juce::Rectangle<float>, 3> sectionHeaderBounds;
+    juce::Rectangle<float> darkAreaBounds;
+
+    juce::Component designCanvas;
+    RenderedOverlay renderedOverlay{*this};
+
+    // Refresh-tick state the overlay reads.
+    float outputLevel = 0.0f;
+    bool lastBpmFromHost = false;
+    int clipHoldTicks = 0;
+
+    // The panel picture at the window's size in physical pixels, and the scales it was drawn at.
+    bool panelPictureCached = true;
+    juce::Image panelCache;
+    float panelCacheDesignScale = 0.0f, panelCachePhysicalScale = 0.0f;
+
+    // Tests look inside through this one door (tests/ui/editor/EditorTestAccess.h).
+    friend struct EditorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneEditor)
 };

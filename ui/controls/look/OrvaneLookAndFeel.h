@@ -41,7 +41,6 @@ public:
     static const juce::Image& embeddedDarkKnobImage();
 
     // Colours the editor reads for its own labels; the drawing routines use some of them.
-    juce::Colour currentAccent{0xFFD4A843};    // the editor's tint, written by its paint
     juce::Colour windowBackground{0xFF1C1B1B}; // default window background
     juce::Colour panelFill{OrvaneColors::PANEL_BG};
     juce::Colour darkOutline{0xFF3A3530}; // outline of dark buttons, toggles and combo boxes

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "processor/OrvaneProcessor.h"
+#include "ui/editor/OrvaneEditor.h"
+
+#include <memory>
+#include <stdexcept>
+
+// The editor's inside, for its tests only.
+struct EditorTestAccess
+{
+    OrvaneEditor& e;
+
+    juce::Component& canvas() { return e.designCanvas; }
+    juce::Component& overlay() { return e.renderedOverlay; }
+    juce::Rectangle<float> darkArea() const { return e.darkAreaBounds; }
+    const std::array<juce::Rectangle<float>, 3>& sectionHeaders() const { return e.sectionHeaderBounds; }
+    juce::ToggleButton& editToggle() { return e.arpEditToggle; }
+    void setActiveLayer (int layer) { e.activeLayer = layer; }
+
+    const std::vector<OrvaneEditor::SliderBinding>& sliderBindings() const { return e.sliderBindings; }
+    const std::vector<std::pair<juce::Button*, juce::String>>& buttonBindings() const
+    {
+        return e.buttonBindings;
+    }
+    size_t sliderAttachmentCount() const { return e.sliderAttachments.size(); }
+    size_t buttonAttachmentCount() const { return e.buttonAttachments.size(); }
+    std::vector<std::function<void()>>& captionRefreshers() { return e.captionRefreshers; }
+    std::function<void (int)> filterMenuHandler() { return e.filterMenuHandler(); }
+
+    OrvaneKnob& eqKnob (int i)
+    {
+        OrvaneKnob* knobs[] = {&e.eqLoCutKnob, &e.eqLoKnob, &e.eqMidKnob, &e.eqHiKnob, &e.eqHiCutKnob};
+        return *knobs[i];
+    }
+    OrvaneKnob& cutoffKnob() { return e.cutoffKnob; }
+    OrvaneKnob& characterKnob() { return e.characterKnob; }
+    OrvaneKnob& detuneKnob() { return e.detuneKnob; }
+    OrvaneKnob& odDriveKnob() { return e.odDriveKnob; }
+    OrvaneKnob& arpNoteLengthKnob() { return e.arpNoteLengthKnob; }
+    OrvaneKnob& volKnob() { return e.volKnob; }
+    juce::Label& cycleLabel() { return e.cycleLabel; }
+    juce::Label& stepArpLabel() { return e.stepArpLabel; }
+    juce::ToggleButton& arpLatchToggle() { return e.arpLatchToggle; }
+    juce::Slider& noisePitchBox() { return e.noisePitchBox; }
+    juce::Slider& bendRangeBox() { return e.bendRangeBox; }
+    juce::Slider& transposeBox() { return e.transposeBox; }
+    OrvaneKeyboard& keyboard() { return e.keyboard; }
+    juce::Component& pitchWheel() { return e.pitchWheel; }
+    juce::Component& modWheel() { return e.modWheel; }
+    juce::Label& pitchWheelLabel() { return e.pitchWheelLabel; }
+    juce::Label& modWheelLabel() { return e.modWheelLabel; }
+    OrvaneEditor::DraggableFxTab& fxTab (int k) { return e.fxTabs[(size_t)k]; }
+};
+
+// A processor and an editor on it, as the window builds them.
+struct EditorRig
+{
+    OrvaneProcessor processor;
+    std::unique_ptr<OrvaneEditor> editor{static_cast<OrvaneEditor*> (processor.createEditor())};
+    EditorTestAccess access{*editor};
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        if (p == nullptr)
+            throw std::runtime_error (("no parameter " + id).toStdString());
+        return *p;
+    }
+};
