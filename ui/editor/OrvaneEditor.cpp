@@ -154,7 +154,14 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         addToEditor (*button);
     addToEditor (presetNameLabel);
 
+    loadButton.onClick = [this] { openPresetBrowser(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (+1); };
+    saveButton.onClick = [this] { showSavePanel(); };
+    initButton.onClick = [this] { showInitConfirm(); };
+
     // 6. The preset browser's callbacks, the preset list and the current preset.
+    setUpPresetBrowser();
 
     // 7. Oscillators, SUB and NOISE, FM and ring, CHARACTER, the filter, the panel modulation.
     for (int n = 1; n <= 3; ++n)
@@ -610,6 +617,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (layersButton);
 
     // 22. The save panel and the Init-confirm panel.
+    createPresetPanels();
 
     // 23. The update check panel and the update hit area.
     designCanvas.addAndMakeVisible (updateHitArea);
@@ -622,6 +630,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 26. Final steps.
     // 26.1 The edited layer recorded in the state.
     // 26.2 The preset browser, hidden, above every panel.
+    addChildComponent (presetBrowser);
     // 26.3 to 26.5: resizable within its limits at 4:3, through the editor's default constrainer.
     setResizable (true, true);
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth,
@@ -631,6 +640,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 26.6 The full layout with every control configured.
     resized();
     // 26.7 The preset baseline.
+    capturePresetBaseline (baselineName);
 }
 
 OrvaneEditor::~OrvaneEditor()
