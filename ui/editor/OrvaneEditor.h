@@ -34,9 +34,10 @@ class OrvaneProcessor;
 //
 // The member functions are spread over files by role: construction and teardown
 // (OrvaneEditor.cpp), layout (OrvaneEditorLayout.cpp), painting (OrvaneEditorPaint.cpp),
-// bindings (OrvaneEditorBindings.cpp), choice captions (OrvaneEditorCaptions.cpp) and the preset
-// actions behind the top bar's preset buttons, the browser and the panels (OrvaneEditorPresets.cpp).
+// bindings (OrvaneEditorBindings.cpp) and choice captions (OrvaneEditorCaptions.cpp).
 // Everything runs on the message thread.
+// The preset actions behind the top bar's preset buttons, the preset browser and the save and
+// Init-confirm panels are in OrvaneEditorPresets.cpp.
 class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
