@@ -170,7 +170,14 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         addToEditor (*button);
     addToEditor (presetNameLabel);
 
+    loadButton.onClick = [this] { openPresetBrowser(); };
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (+1); };
+    saveButton.onClick = [this] { showSavePanel(); };
+    initButton.onClick = [this] { showInitConfirm(); };
+
     // 6. The preset browser's callbacks, the preset list and the current preset.
+    setUpPresetBrowser();
 
     // 7. Oscillators, SUB and NOISE, FM and ring, CHARACTER, the filter, the panel modulation.
     for (int n = 1; n <= 3; ++n)
@@ -723,6 +730,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (layersButton);
 
     // 22. The save panel and the Init-confirm panel.
+    createPresetPanels();
 
     // 23. The update check panel and the update hit area: a click lays the panel over the whole
     // editor, shows it and brings it to the front (it takes the keyboard focus itself).
@@ -744,6 +752,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 26. Final steps.
     // 26.1 The edited layer recorded in the state.
     // 26.2 The preset browser, hidden, above every panel.
+    addChildComponent (presetBrowser);
     // 26.3 to 26.5: resizable within its limits at 4:3, through the editor's default constrainer.
     setResizable (true, true);
     setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth,
@@ -753,6 +762,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 26.6 The full layout with every control configured.
     resized();
     // 26.7 The preset baseline.
+    capturePresetBaseline (baselineName);
 }
 
 OrvaneEditor::~OrvaneEditor()

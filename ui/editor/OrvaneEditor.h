@@ -15,6 +15,9 @@
 #include "ui/controls/selectors/StepPickerBox.h"
 #include "ui/controls/selectors/WaveSelector.h"
 #include "ui/editor/UpdateCheckPanel.h"
+#include "ui/presets/InitConfirmPanel.h"
+#include "ui/presets/PresetBrowserComponent.h"
+#include "ui/presets/SavePresetPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,6 +39,8 @@ class OrvaneProcessor;
 // bindings (OrvaneEditorBindings.cpp), choice captions (OrvaneEditorCaptions.cpp) and the
 // performance handlers (OrvaneEditorSections.cpp).
 // Everything runs on the message thread.
+// The preset actions behind the top bar's preset buttons, the preset browser and the save and
+// Init-confirm panels are in OrvaneEditorPresets.cpp.
 class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -162,6 +167,13 @@ public:
     // paint). Off, every paint scales the full picture; for comparisons in tests and benchmarks.
     void setPanelPictureCached (bool shouldCache);
 
+    // Where the preset actions report a failed file operation ("load", "import", "delete" or
+    // "save") and the file concerned. By default an asynchronous warning box titled by
+    // presetErrorTitle with presetErrorMessage as its text; tests put a recorder here.
+    static std::function<void (const juce::String& operation, const juce::File& file)> presetErrorHook;
+    static juce::String presetErrorTitle (const juce::String& operation);
+    static juce::String presetErrorMessage (const juce::File& file); // "built-in Init" for no path
+
 private:
     // The per-layer part of the preset baseline: the cycle length and 32 steps {on, vel, len,
     // tie, ch}.
@@ -232,6 +244,56 @@ private:
     std::unique_ptr<StepPickerBox> makeArpPicker (const char* paramId, int minimum, int maximum,
                                                   const juce::String& prefix, juce::StringArray items);
 
+    // Preset actions (OrvaneEditorPresets.cpp). Each one that fails reports through
+    // presetErrorHook and changes nothing else, unless its comment says otherwise.
+
+    // Constructor step 6: the first preset list, the current preset chosen by the processor's
+    // preset name, the browser's callbacks and its first lists.
+    void setUpPresetBrowser();
+    // Constructor step 22: the save and Init-confirm panels, hidden, with their callbacks.
+    void createPresetPanels();
+
+    // presets = the processor's list of preset files; touches nothing else.
+    void refreshPresetList();
+    // The preset baseline's name ("Untitled" when empty), shown in the preset name label.
+    void capturePresetBaseline (const juce::String& name);
+    // The first row whose file has this full path, ignoring case (an empty File finds the
+    // built-in Init row); -1 when none.
+    int indexOfPresetFile (const juce::File& file) const;
+    // The current row looked up again from currentPresetFile after the list was rebuilt; a row
+    // of -1 stays -1.
+    void relocateCurrentPreset();
+    void showLoadedInBrowser (const juce::File& file);
+    void syncBrowserPresets();
+
+    // Loads a row (its own copy): the Init patch for an Init row without a file, else the file
+    // after its root-tag check. Then the list, the current preset and the baseline; the browser is
+    // hidden or shown the loaded row.
+    void loadPresetInfo (const OrvanePresetInfo& info, bool closeBrowser);
+    void loadPresetAtIndex (int index);
+    // From the current file's row, the next loadable row in the direction (-1 or +1), wrapping; a
+    // file not in the list starts before the first row (+1) or after the last (-1).
+    void stepPreset (int direction);
+    void openPresetBrowser();
+    void cancelBrowser();
+    // The file chooser; its answer arrives at importChooserClosed.
+    void importPresetFromFile();
+    // Nothing once the editor is gone; otherwise importChosenFile.
+    static void importChooserClosed (juce::Component::SafePointer<OrvaneEditor> editor,
+                                     const juce::FileChooser& chooser);
+    void importChosenFile (const juce::FileChooser& chooser);
+    // The import of a chosen file (nothing for an empty one): a file below the presets folder
+    // loads where it is, any other is copied into the User bank under a free name and loaded.
+    void importFile (const juce::File& source);
+    void deletePreset (const OrvanePresetInfo& info);
+    void writeFavorites (const OrvanePresetInfo& info, bool favourite);
+    void showSavePanel();
+    bool presetFileExists (const juce::String& name, const juce::String& bank);
+    void savePresetFile (const juce::String& name, const juce::String& bank, const juce::String& tags,
+                         const juce::String& description);
+    void showInitConfirm();
+    void confirmInit();
+
     // Painting (OrvaneEditorPaint.cpp).
     void paintEditCover (juce::Graphics& g);
     void paintPanelPicture (juce::Graphics& g, float designScale);
@@ -260,6 +322,7 @@ private:
     juce::TextButton initButton{"INIT"};
     juce::Label presetNameLabel;
     juce::Array<OrvanePresetInfo> presets;
+    PresetBrowserComponent presetBrowser;
 
     // Overlay-panel buttons, the edited layer, the layer tabs.
     juce::TextButton mtxButton{"MTX"};
@@ -267,6 +330,7 @@ private:
     std::array<LayerTabButton, 4> layerTabs{
         {LayerTabButton ("A"), LayerTabButton ("B"), LayerTabButton ("C"), LayerTabButton ("D")}};
     HamburgerButton layersButton{"LAYERS"};
+    std::unique_ptr<SavePresetPanel> savePanel;
     juce::TextButton masterButton{"MASTER"};
 
     // Refresh-tick state.
@@ -275,6 +339,7 @@ private:
     std::array<bool, 4> layerEnabledShown{true, false, false, false};
     bool shimmerShown = false;
 
+    std::unique_ptr<InitConfirmPanel> initConfirmPanel;
     // The update check: the panel, created hidden, and the click area over the version plate.
     std::unique_ptr<UpdateCheckPanel> updateCheckPanel;
     UpdateHitArea updateHitArea;

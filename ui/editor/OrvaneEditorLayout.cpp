@@ -107,8 +107,13 @@ void OrvaneEditor::resized()
             c->setVisible (true);
 
     // 7. The window-covering components: the preset browser, then each overlay panel that exists.
-    if (updateCheckPanel != nullptr)
-        updateCheckPanel->setBounds (getLocalBounds());
+    presetBrowser.setBounds (getLocalBounds());
+    for (auto* panel : {(juce::Component*)savePanel.get(), (juce::Component*)initConfirmPanel.get(),
+                        (juce::Component*)updateCheckPanel.get()})
+        if (panel != nullptr)
+            panel->setBounds (getLocalBounds());
+    if (presetBrowser.isVisible())
+        presetBrowser.toFront (false);
 
     // 8-10. Section areas, the update hit area, the dark display.
     for (size_t i = 0; i < sectionHeaderBounds.size(); ++i)

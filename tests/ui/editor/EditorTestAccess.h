@@ -99,6 +99,43 @@ struct EditorTestAccess
     std::function<double()>& tapClock() { return e.tapClock; }
     void sendPitchWheel (float position) { e.sendPitchWheel (position); }
     void sendModWheel (float position) { e.sendModWheel (position); }
+
+
+    // The preset actions and what they change.
+    juce::Array<OrvanePresetInfo>& presets() { return e.presets; }
+    int& currentPresetIndex() { return e.currentPresetIndex; }
+    juce::File& currentPresetFile() { return e.currentPresetFile; }
+    const juce::String& baselineName() const { return e.baselineName; }
+    juce::Label& presetNameLabel() { return e.presetNameLabel; }
+    PresetBrowserComponent& presetBrowser() { return e.presetBrowser; }
+    SavePresetPanel* savePanel() { return e.savePanel.get(); }
+    InitConfirmPanel* initConfirmPanel() { return e.initConfirmPanel.get(); }
+    juce::TextButton& loadButton() { return e.loadButton; }
+    juce::TextButton& prevPresetButton() { return e.prevPresetButton; }
+    juce::TextButton& nextPresetButton() { return e.nextPresetButton; }
+    juce::TextButton& savePresetButton() { return e.saveButton; }
+    juce::TextButton& initButton() { return e.initButton; }
+    void refreshPresetList() { e.refreshPresetList(); }
+    int indexOfPresetFile (const juce::File& file) const { return e.indexOfPresetFile (file); }
+    void loadPresetInfo (const OrvanePresetInfo& info, bool closeBrowser)
+    {
+        e.loadPresetInfo (info, closeBrowser);
+    }
+    void importFile (const juce::File& source) { e.importFile (source); }
+    static void importChooserClosed (juce::Component::SafePointer<OrvaneEditor> editor,
+                                     const juce::FileChooser& c)
+    {
+        OrvaneEditor::importChooserClosed (editor, c);
+    }
+    bool presetFileExists (const juce::String& name, const juce::String& bank)
+    {
+        return e.presetFileExists (name, bank);
+    }
+    void savePresetFile (const juce::String& name, const juce::String& bank, const juce::String& tags,
+                         const juce::String& description)
+    {
+        e.savePresetFile (name, bank, tags, description);
+    }
 };
 
 // A processor and an editor on it, as the window builds them.

@@ -1,0 +1,464 @@
+// OrvaneEditor: the preset actions behind LOAD, the two step buttons, SAVE and INIT, the preset
+// browser's callbacks and the save and Init-confirm panels. They are the only code that turns a
+// browser or panel event into calls on the processor, and every failed file operation among them
+// is reported through presetErrorHook.
+
+#include "ui/editor/OrvaneEditor.h"
+
+#include "processor/OrvaneProcessor.h"
+#include "processor/presets/PresetDeletion.h"
+#include "processor/presets/PresetFile.h"
+#include "processor/presets/PresetFolders.h"
+#include "processor/presets/PresetImport.h"
+#include "processor/presets/PresetInfoReader.h"
+#include "processor/state/FavoritesFile.h"
+#include "processor/state/PresetFileForm.h"
+#include "ui/presets/DesktopTrash.h"
+
+namespace
+{
+// The warning box of a failed preset operation; returns at once.
+void showPresetError (const juce::String& operation, const juce::File& file)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                            OrvaneEditor::presetErrorTitle (operation),
+                                            OrvaneEditor::presetErrorMessage (file));
+}
+
+void reportPresetError (const juce::String& operation, const juce::File& file)
+{
+    if (OrvaneEditor::presetErrorHook)
+        OrvaneEditor::presetErrorHook (operation, file);
+}
+
+// A path that is not empty, where something exists that is not a folder.
+bool existsAsFile (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.exists() && !file.isDirectory();
+}
+
+// Whether a row can be loaded: an Init row without a file loads the built Init patch, any other
+// row needs a file whose root tag is the state tree's.
+bool isLoadable (const OrvanePresetInfo& row)
+{
+    if (row.isInit && !existsAsFile (row.file))
+        return true;
+    return PresetFile::readStateXml (row.file) != nullptr;
+}
+} // namespace
+
+std::function<void (const juce::String&, const juce::File&)> OrvaneEditor::presetErrorHook = showPresetError;
+
+juce::String OrvaneEditor::presetErrorTitle (const juce::String& operation)
+{
+    return "Preset " + operation + " failed";
+}
+
+juce::String OrvaneEditor::presetErrorMessage (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return path.isEmpty() ? juce::String ("built-in Init") : path;
+}
+
+void OrvaneEditor::setUpPresetBrowser()
+{
+    refreshPresetList();
+    baselineName = processorRef.getCurrentPresetName();
+    currentPresetFile = juce::File();
+    currentPresetIndex = -1;
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        if (presets.getReference (i).name.equalsIgnoreCase (baselineName))
+        {
+            currentPresetFile = presets.getReference (i).file;
+            currentPresetIndex = i;
+            break;
+        }
+    }
+
+    presetBrowser.onLoad = [this] (const OrvanePresetInfo& info) { loadPresetInfo (info, true); };
+    presetBrowser.onAudition = [this] (const OrvanePresetInfo& info) { loadPresetInfo (info, false); };
+    presetBrowser.onFavoriteChanged = [this] (const OrvanePresetInfo& info, bool favourite)
+    { writeFavorites (info, favourite); };
+    presetBrowser.onCancel = [this] { cancelBrowser(); };
+    presetBrowser.onImport = [this] { importPresetFromFile(); };
+    presetBrowser.onDelete = [this] (const OrvanePresetInfo& info) { deletePreset (info); };
+
+    showLoadedInBrowser (currentPresetFile);
+    syncBrowserPresets();
+}
+
+void OrvaneEditor::createPresetPanels()
+{
+    savePanel = std::make_unique<SavePresetPanel>();
+    savePanel->exists = [this] (const juce::String& name, const juce::String& bank)
+    { return presetFileExists (name, bank); };
+    savePanel->onSave = [this] (const juce::String& name, const juce::String& bank, const juce::String& tags,
+                                const juce::String& description)
+    { savePresetFile (name, bank, tags, description); };
+    addChildComponent (*savePanel);
+
+    initConfirmPanel = std::make_unique<InitConfirmPanel>();
+    initConfirmPanel->onConfirm = [this] { confirmInit(); };
+    addChildComponent (*initConfirmPanel);
+}
+
+void OrvaneEditor::refreshPresetList()
+{
+    presets = processorRef.getPresetList();
+}
+
+void OrvaneEditor::capturePresetBaseline (const juce::String& name)
+{
+    baselineName = name.isEmpty() ? juce::String ("Untitled") : name;
+    presetNameLabel.setText (baselineName, juce::dontSendNotification);
+}
+
+int OrvaneEditor::indexOfPresetFile (const juce::File& file) const
+{
+    const auto path = file.getFullPathName();
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).file.getFullPathName().equalsIgnoreCase (path))
+            return i;
+    return -1;
+}
+
+void OrvaneEditor::relocateCurrentPreset()
+{
+    if (currentPresetIndex >= 0)
+        currentPresetIndex = indexOfPresetFile (currentPresetFile);
+}
+
+void OrvaneEditor::showLoadedInBrowser (const juce::File& file)
+{
+    presetBrowser.loadedPresetPath = file.getFullPathName();
+    if (!presetBrowser.presets.isEmpty())
+        presetBrowser.rebuildFilter();
+}
+
+void OrvaneEditor::syncBrowserPresets()
+{
+    presetBrowser.presets = presets;
+    presetBrowser.bankFolders = collectBankFolders (processorRef);
+    presetBrowser.refreshBankButtons();
+    presetBrowser.rebuildFilter();
+}
+
+void OrvaneEditor::loadPresetInfo (const OrvanePresetInfo& info, bool closeBrowser)
+{
+    const auto row = info; // the caller's record may live in a list that the refresh replaces
+
+    if (row.isInit && !existsAsFile (row.file))
+    {
+        processorRef.loadInitPreset();
+    }
+    else if (PresetFile::readStateXml (row.file) == nullptr || !processorRef.loadPreset (row.file))
+    {
+        reportPresetError ("load", row.file);
+        return;
+    }
+
+    refreshPresetList();
+    currentPresetFile = row.file;
+    currentPresetIndex = indexOfPresetFile (row.file);
+    capturePresetBaseline (row.name);
+
+    if (closeBrowser)
+        presetBrowser.setVisible (false);
+    else
+        showLoadedInBrowser (row.file);
+    repaint();
+}
+
+void OrvaneEditor::loadPresetAtIndex (int index)
+{
+    if (juce::isPositiveAndBelow (index, presets.size()))
+        loadPresetInfo (OrvanePresetInfo (presets.getReference (index)), true);
+}
+
+void OrvaneEditor::stepPreset (int direction)
+{
+    refreshPresetList();
+    const int n = presets.size();
+    if (n == 0)
+        return;
+
+    const bool previous = direction < 0;
+    currentPresetIndex = indexOfPresetFile (currentPresetFile);
+    if (currentPresetIndex < 0)
+        currentPresetIndex = previous ? 0 : -1;
+
+    for (int tries = 0; tries < n; ++tries)
+    {
+        currentPresetIndex = previous ? (currentPresetIndex + n - 1) % n : (currentPresetIndex + 1) % n;
+        if (isLoadable (presets.getReference (currentPresetIndex)))
+        {
+            loadPresetAtIndex (currentPresetIndex);
+            return;
+        }
+    }
+
+    reportPresetError ("load", presets.getReference (currentPresetIndex).file);
+}
+
+void OrvaneEditor::openPresetBrowser()
+{
+    processorRef.getStateInformation (revertState);
+    revertFile = currentPresetFile;
+    revertIndex = currentPresetIndex;
+    revertName = processorRef.getCurrentPresetName();
+
+    refreshPresetList();
+    showLoadedInBrowser (currentPresetFile);
+    syncBrowserPresets();
+
+    presetBrowser.armDelete (false);
+    presetBrowser.currentBank = "All";
+    presetBrowser.searchBox.setText ({}, false);
+
+    const bool suppressed = presetBrowser.suppressAudition;
+    presetBrowser.suppressAudition = true;
+    presetBrowser.rebuildFilter();
+    presetBrowser.suppressAudition = suppressed;
+
+    presetBrowser.updateBankButtons();
+    presetBrowser.setVisible (true);
+    presetBrowser.toFront (false);
+    if (presetBrowser.isShowing())
+        presetBrowser.listBox.grabKeyboardFocus();
+    repaint();
+}
+
+void OrvaneEditor::cancelBrowser()
+{
+    if (!revertState.isEmpty())
+        processorRef.applyStateBlob (revertState.getData(), (int)revertState.getSize(), true);
+
+    currentPresetFile = revertFile;
+    currentPresetIndex = revertIndex;
+    capturePresetBaseline (revertName);
+    refreshPresetList();
+    // A delete or import while browsing may have moved the rows: the row follows the file.
+    relocateCurrentPreset();
+    repaint();
+}
+
+void OrvaneEditor::importPresetFromFile()
+{
+    auto chooser = std::make_shared<juce::FileChooser> (
+        "Import Preset", OrvaneProcessor::getPresetsDirectory(), "*.orvane", true);
+    juce::Component::SafePointer<OrvaneEditor> editor (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [editor, chooser] (const juce::FileChooser& closed)
+                          { importChooserClosed (editor, closed); });
+}
+
+void OrvaneEditor::importChooserClosed (juce::Component::SafePointer<OrvaneEditor> editor,
+                                        const juce::FileChooser& chooser)
+{
+    if (auto* e = editor.getComponent())
+        e->importChosenFile (chooser);
+}
+
+void OrvaneEditor::importChosenFile (const juce::FileChooser& chooser)
+{
+    importFile (chooser.getResult());
+}
+
+void OrvaneEditor::importFile (const juce::File& source)
+{
+    if (source.getFullPathName().isEmpty())
+        return; // the dialog was cancelled
+
+    juce::MemoryBlock checkedBytes;
+    if (PresetFile::readStateXml (source, &checkedBytes) == nullptr)
+    {
+        reportPresetError ("import", source);
+        return;
+    }
+
+    // Below the presets folder (compared as the file system does, letter case included) the file
+    // is loaded where it is; anything else is copied in, exactly the bytes that passed the check.
+    auto target = source;
+    if (!source.isAChildOf (OrvaneProcessor::getPresetsDirectory()))
+    {
+        const auto userBank = OrvaneProcessor::getPresetBankDirectory (PresetFolders::defaultBank);
+        const auto copy =
+            PresetImport::copyInto (userBank, source.getFileNameWithoutExtension(), checkedBytes);
+        if (!copy.created)
+        {
+            reportPresetError ("import", copy.target.getFullPathName().isNotEmpty() ? copy.target : userBank);
+            return;
+        }
+        target = copy.target;
+    }
+
+    refreshPresetList();
+    const int row = indexOfPresetFile (target);
+    if (row >= 0)
+    {
+        loadPresetAtIndex (row);
+    }
+    else
+    {
+        if (!processorRef.loadPreset (target))
+        {
+            reportPresetError ("load", target);
+            return;
+        }
+        currentPresetFile = target;
+        currentPresetIndex = indexOfPresetFile (target);
+        capturePresetBaseline (target.getFileNameWithoutExtension());
+    }
+
+    showLoadedInBrowser (currentPresetFile);
+    syncBrowserPresets();
+}
+
+void OrvaneEditor::deletePreset (const OrvanePresetInfo& info)
+{
+    const auto file = info.file;
+
+    // Decided on the disk as it is now: the row may be older than the file at its path.
+    if (file.getFullPathName().isNotEmpty())
+    {
+        switch (PresetDeletion::check (file, OrvaneProcessor::getPresetsDirectory(),
+                                       PresetFolders::getLegacyPresetsDirectory()))
+        {
+            case PresetDeletion::Verdict::refused:
+                reportPresetError ("delete", file);
+                return;
+            case PresetDeletion::Verdict::allowed:
+                if (!DesktopTrash::moveToTrash (file))
+                {
+                    reportPresetError ("delete", file);
+                    return;
+                }
+                break;
+            case PresetDeletion::Verdict::gone:
+                break;
+        }
+    }
+
+    if (currentPresetFile.getFullPathName().equalsIgnoreCase (file.getFullPathName()))
+    {
+        currentPresetFile = juce::File();
+        currentPresetIndex = -1;
+    }
+
+    refreshPresetList();
+    relocateCurrentPreset();
+    syncBrowserPresets();
+}
+
+void OrvaneEditor::writeFavorites (const OrvanePresetInfo& info, bool favourite)
+{
+    // A failed write is not reported; the list follows at the next refresh.
+    FavoritesFile (OrvaneProcessor::getPresetsDirectory()).setFavorite (info.file, favourite);
+}
+
+void OrvaneEditor::showSavePanel()
+{
+    if (savePanel == nullptr)
+        return;
+
+    juce::String bank (PresetFolders::defaultBank), tags, description;
+    if (juce::isPositiveAndBelow (currentPresetIndex, presets.size()))
+    {
+        const auto& row = presets.getReference (currentPresetIndex);
+        if (!row.isFactory)
+            bank = row.bank;
+        if (!row.isInit)
+        {
+            tags = row.tags;
+            description = row.description;
+        }
+    }
+
+    auto& panel = *savePanel;
+    panel.banks.clear();
+    for (const auto& folder : collectBankFolders (processorRef))
+        if (folder != "Init" && folder != "Factory")
+            panel.banks.add (folder);
+    if (panel.banks.isEmpty())
+        panel.banks.add (PresetFolders::defaultBank);
+
+    panel.selectedBank = panel.banks.contains (bank, true) ? bank : juce::String (PresetFolders::defaultBank);
+    panel.bankButton.setButtonText (panel.selectedBank);
+
+    for (auto [editor, text] :
+         {std::pair{&panel.nameEditor, baselineName}, std::pair{&panel.tagsEditor, tags},
+          std::pair{&panel.descriptionEditor, description}})
+    {
+        editor->setText (text, false);
+        editor->setCaretPosition (0);
+    }
+
+    panel.confirmOverwrite = false;
+    panel.saveButton.setButtonText ("SAVE");
+
+    panel.setVisible (true);
+    panel.toFront (false);
+    if (panel.isShowing())
+        panel.nameEditor.grabKeyboardFocus();
+    panel.nameEditor.selectAll();
+}
+
+bool OrvaneEditor::presetFileExists (const juce::String& name, const juce::String& bank)
+{
+    return existsAsFile (PresetFolders::getPresetFileFor (name, bank));
+}
+
+void OrvaneEditor::savePresetFile (const juce::String& name, const juce::String& bank,
+                                   const juce::String& tags, const juce::String& description)
+{
+    const auto presetsFolder = OrvaneProcessor::getPresetsDirectory();
+    const auto file = PresetFolders::getPresetFileFor (name, bank);
+
+    if (file.getFullPathName().isEmpty())
+    {
+        // A bank that is no folder name ("..", "a/b"): reported with the path it would have meant.
+        reportPresetError ("save",
+                           juce::File (presetsFolder.getFullPathName() + "/" + bank + "/" +
+                                       juce::File::createLegalFileName (name) + PresetFileForm::extension));
+        return;
+    }
+
+    const auto xml = PresetFileForm::create (processorRef.stateStore.createSavedTree(), file, name, bank,
+                                             tags, description);
+    const bool refused =
+        xml == nullptr || (existsAsFile (file) && makePresetInfo (file, presetsFolder).isFactory);
+    if (refused || !PresetFileForm::write (*xml, file))
+    {
+        reportPresetError ("save", file);
+        return;
+    }
+
+    auto& state = processorRef.apvts.state;
+    for (auto* attribute : {"presetName", "presetBank", "presetCategory"})
+        state.setProperty (attribute, xml->getStringAttribute (attribute), nullptr);
+    processorRef.updateHostDisplay (
+        juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+
+    refreshPresetList();
+    currentPresetFile = file;
+    currentPresetIndex = indexOfPresetFile (file);
+    capturePresetBaseline (name);
+}
+
+void OrvaneEditor::showInitConfirm()
+{
+    if (initConfirmPanel == nullptr)
+        return;
+
+    initConfirmPanel->setVisible (true);
+    initConfirmPanel->toFront (true);
+}
+
+void OrvaneEditor::confirmInit()
+{
+    processorRef.loadInitPreset();
+    currentPresetFile = OrvaneProcessor::getPresetsDirectory().getChildFile ("def.orvane");
+    currentPresetIndex = indexOfPresetFile (currentPresetFile);
+    capturePresetBaseline ("Init");
+}
