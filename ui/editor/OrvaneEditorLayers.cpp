@@ -17,16 +17,14 @@ const TabColours kLayerOnTab{juce::Colour (0xFF45392A), juce::Colour (0xFFEADFC6
 const TabColours kLayerOffTab{juce::Colour (0xFF262320), juce::Colour (0xFF5A544B)};
 
 // The layer-1 IDs of the choice pickers, in the order a switch re-aims them.
-constexpr const char* kPickerIds[] = {"lfo1_wave",     "lfo1_note",      "lfo2_wave",     "lfo2_note",
-                                      "noise_type",    "od_mode",        "chorus_mode",   "delay_mode",
-                                      "delay_note",    "reverb_mode",    "reverb_shimmer_pitch",
-                                      "arp_vel_mode",  "arp_latch_mode", "arp_pattern",   "arp_rate",
-                                      "arp_octaves",   "mod_wheel_dest"};
+constexpr const char* kPickerIds[] = {
+    "lfo1_wave",      "lfo1_note",   "lfo2_wave",  "lfo2_note",   "noise_type",           "od_mode",
+    "chorus_mode",    "delay_mode",  "delay_note", "reverb_mode", "reverb_shimmer_pitch", "arp_vel_mode",
+    "arp_latch_mode", "arp_pattern", "arp_rate",   "arp_octaves", "mod_wheel_dest"};
 
 // Re-aims a selector that holds its own attachment; the new attachment shows the parameter's
 // value at once.
-template <typename Selector>
-void reaimSelector (Selector* selector, const juce::String& id)
+template <typename Selector> void reaimSelector (Selector* selector, const juce::String& id)
 {
     if (selector == nullptr || selector->paramId == id)
         return;
@@ -49,7 +47,8 @@ void OrvaneEditor::wireLayerTabs()
         const int layer = (int)i;
         tab.onClick = [this, layer] { setActiveLayer (layer, true); };
         designCanvas.addAndMakeVisible (tab);
-        layerEnableValues[i] = processorRef.apvts.getRawParameterValue (layerPrefixFor (layer) + "layer_enable");
+        layerEnableValues[i] =
+            processorRef.apvts.getRawParameterValue (layerPrefixFor (layer) + "layer_enable");
     }
 }
 
@@ -63,12 +62,13 @@ void OrvaneEditor::restoreActiveLayer()
 
 StepPickerBox* OrvaneEditor::layerPicker (size_t index)
 {
-    StepPickerBox* pickers[] = {lfoSections[0].wave.get(), lfoSections[0].note.get(), lfoSections[1].wave.get(),
-                                lfoSections[1].note.get(), noiseTypePicker.get(),     odModeBox.get(),
-                                chorusModeBox.get(),       delayModeBox.get(),        delayNoteBox.get(),
-                                reverbModeBox.get(),       shimmerPitchBox.get(),     arpVelocityModePicker.get(),
-                                arpLatchModePicker.get(),  arpPatternPicker.get(),    arpRatePicker.get(),
-                                arpOctavePicker.get(),     modDestPicker.get()};
+    StepPickerBox* pickers[] = {
+        lfoSections[0].wave.get(), lfoSections[0].note.get(), lfoSections[1].wave.get(),
+        lfoSections[1].note.get(), noiseTypePicker.get(),     odModeBox.get(),
+        chorusModeBox.get(),       delayModeBox.get(),        delayNoteBox.get(),
+        reverbModeBox.get(),       shimmerPitchBox.get(),     arpVelocityModePicker.get(),
+        arpLatchModePicker.get(),  arpPatternPicker.get(),    arpRatePicker.get(),
+        arpOctavePicker.get(),     modDestPicker.get()};
     static_assert (std::size (pickers) == std::size (kPickerIds));
     return index < std::size (pickers) ? pickers[index] : nullptr;
 }
@@ -98,12 +98,14 @@ void OrvaneEditor::setActiveLayer (int layer, bool enableIfOff)
     {
         const auto newId = layerParamId (id);
         if (processorRef.apvts.getParameter (newId) != nullptr)
-            buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-                processorRef.apvts, newId, *button));
+            buttonAttachments.push_back (
+                std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.apvts,
+                                                                                        newId, *button));
     }
 
     for (int n = 1; n <= 3; ++n)
-        reaimSelector (vcoSections[(size_t)n - 1].wave.get(), layerParamId ("vco" + juce::String (n) + "_wave"));
+        reaimSelector (vcoSections[(size_t)n - 1].wave.get(),
+                       layerParamId ("vco" + juce::String (n) + "_wave"));
 
     for (size_t k = 0; k < std::size (kPickerIds); ++k)
         if (auto* picker = layerPicker (k))
@@ -141,7 +143,7 @@ void OrvaneEditor::updateLayerTabStyles()
 {
     for (size_t i = 0; i < layerTabs.size(); ++i)
     {
-        const auto& colours = (int)i == activeLayer ? kEditedTab
+        const auto& colours = (int)i == activeLayer  ? kEditedTab
                               : layerEnabledShown[i] ? kLayerOnTab
                                                      : kLayerOffTab;
         auto& tab = layerTabs[i];

@@ -56,8 +56,8 @@ void expectEverythingEdits (LayerSwitchRig& rig, int layer, const char* name)
     for (const auto& binding : a.sliderBindings())
     {
         const auto id = layered (binding.paramId);
-        if (rig.processor.apvts.getParameter (binding.paramId) == nullptr
-            || rig.processor.apvts.getParameter (id) == nullptr || id == binding.paramId)
+        if (rig.processor.apvts.getParameter (binding.paramId) == nullptr ||
+            rig.processor.apvts.getParameter (id) == nullptr || id == binding.paramId)
             continue;
         auto& mine = rig.param (id);
         auto& layerOne = rig.param (binding.paramId);
@@ -97,7 +97,8 @@ juce::Colour layerTabFace (LayerSwitchRig& rig, int i)
 void layerSwitchMoveSlider (juce::Slider& slider)
 {
     const auto v = slider.getValue();
-    const auto target = v - slider.getMinimum() > slider.getMaximum() - v ? slider.getMinimum() : slider.getMaximum();
+    const auto target =
+        v - slider.getMinimum() > slider.getMaximum() - v ? slider.getMinimum() : slider.getMaximum();
     slider.setValue (target, juce::sendNotificationSync);
 }
 
@@ -123,7 +124,8 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
              r.undoSteps();
              controls_testing::clickButton (r.access->layerTab (0));
          },
-         0, [] (LayerSwitchRig& r)
+         0,
+         [] (LayerSwitchRig& r)
          {
              EXPECT_EQ (r.value ("layer_enable"), 0.0f);
              EXPECT_FALSE (r.processor.undo());
@@ -141,14 +143,19 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
          }},
         {"7 edits layer 4", juce::var(), [] (LayerSwitchRig& r) { r.access->switchLayer (7, false); }, 3,
          [] (LayerSwitchRig& r) { EXPECT_EQ (r.value ("l4_layer_enable"), 0.0f); }},
-        {"-2 edits layer 1", juce::var(),
+        {"-2 edits layer 1",
+         juce::var(),
          [] (LayerSwitchRig& r)
          {
              r.access->switchLayer (1, false);
              r.access->switchLayer (-2, false);
          },
-         0, {}},
-        {"stored 2 edits layer 3 and leaves it off", juce::var (2), {}, 2,
+         0,
+         {}},
+        {"stored 2 edits layer 3 and leaves it off",
+         juce::var (2),
+         {},
+         2,
          [] (LayerSwitchRig& r)
          {
              EXPECT_EQ (r.value ("l3_layer_enable"), 0.0f);
@@ -171,7 +178,8 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
              r.processor.layers[2]->stepSequencer.cycleLength.store (7);
              r.access->switchLayer (2, false);
          },
-         2, [] (LayerSwitchRig& r)
+         2,
+         [] (LayerSwitchRig& r)
          {
              EXPECT_EQ (r.access->cycleSlider().getValue(), 7.0);
              EXPECT_EQ (r.cycleLength (0), 16);
@@ -240,13 +248,11 @@ TEST (EditorLayerSwitch, EveryControlKindEditsOnlyTheNewLayer)
          [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.attackFader (0).slider); }},
         {"toggle", "vco2_on",
          [] (EditorTestAccess& a) { controls_testing::clickButton (a.vcoOnToggle (1)); }},
-        {"value box", "noise_pitch",
-         [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.noisePitchBox()); }},
+        {"value box", "noise_pitch", [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.noisePitchBox()); }},
         {"octave knob", "vco1_oct", [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.vcoOctave (0)); }},
         {"wave selector", "vco1_wave",
          [] (EditorTestAccess& a) { controls_testing::clickButton (a.waveSelector (0).buttons[2]); }},
-        {"picker", "lfo1_wave",
-         [] (EditorTestAccess& a) { a.lfoWavePicker (0).commitUserValue (-1, 5); }},
+        {"picker", "lfo1_wave", [] (EditorTestAccess& a) { a.lfoWavePicker (0).commitUserValue (-1, 5); }},
         {"radio selector", "voice_mode",
          [] (EditorTestAccess& a) { controls_testing::clickButton (a.voiceModeSelector().buttons[2]); }},
     };
