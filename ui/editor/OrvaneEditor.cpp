@@ -723,8 +723,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (mtxButton);
 
     // 20. The layer tabs, their handlers and the layer-enable lookup.
-    for (auto& tab : layerTabs)
-        designCanvas.addAndMakeVisible (tab);
+    wireLayerTabs();
 
     // 21. LAYERS and the layer mixer panel.
     designCanvas.addAndMakeVisible (layersButton);
@@ -748,9 +747,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (masterButton);
 
     // 25. The master effect switches and the layer tab styles.
+    updateLayerTabStyles();
 
     // 26. Final steps.
     // 26.1 The edited layer recorded in the state.
+    restoreActiveLayer();
     // 26.2 The preset browser, hidden, above every panel.
     addChildComponent (presetBrowser);
     // 26.3 to 26.5: resizable within its limits at 4:3, through the editor's default constrainer.

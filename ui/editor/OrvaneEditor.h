@@ -36,8 +36,8 @@ class OrvaneProcessor;
 //
 // The member functions are spread over files by role: construction and teardown
 // (OrvaneEditor.cpp), layout (OrvaneEditorLayout.cpp), painting (OrvaneEditorPaint.cpp),
-// bindings (OrvaneEditorBindings.cpp), choice captions (OrvaneEditorCaptions.cpp) and the
-// performance handlers (OrvaneEditorSections.cpp).
+// bindings (OrvaneEditorBindings.cpp), choice captions (OrvaneEditorCaptions.cpp), the
+// performance handlers (OrvaneEditorSections.cpp) and layer switching (OrvaneEditorLayers.cpp).
 // Everything runs on the message thread.
 // The preset actions behind the top bar's preset buttons, the preset browser and the save and
 // Init-confirm panels are in OrvaneEditorPresets.cpp.
@@ -208,6 +208,17 @@ private:
     static std::function<void (int)> guardedMenuHandler (OrvaneKnob& knob,
                                                          std::function<void (int)> onChoice);
     void showCaptionMenu (const juce::PopupMenu& menu, OrvaneKnob& knob, std::function<void (int)> handler);
+
+    // Layer switching (OrvaneEditorLayers.cpp). setActiveLayer limits the layer to 0..3, does
+    // nothing for the edited layer, re-aims every binding, selector, picker and the step screen at
+    // the new layer, switches it on in one undo step when asked and it is off, and records it in
+    // the state tree as "uiActiveLayer" (no undo step). The tab colours show the edited layer and
+    // which layers are switched on.
+    void setActiveLayer (int layer, bool enableIfOff);
+    void updateLayerTabStyles();
+    void wireLayerTabs();
+    void restoreActiveLayer();
+    StepPickerBox* layerPicker (size_t index); // the pickers a switch re-aims, in its order
 
     // Layout (OrvaneEditorLayout.cpp).
     void placeTopKnob (OrvaneKnob& knob, const juce::Rectangle<int>& bounds, float labelShift);

@@ -136,6 +136,16 @@ struct EditorTestAccess
     {
         e.savePresetFile (name, bank, tags, description);
     }
+
+    // Layer switching.
+    void switchLayer (int layer, bool enableIfOff) { e.setActiveLayer (layer, enableIfOff); }
+    int activeLayer() const { return e.activeLayer; }
+    LayerTabButton& layerTab (int i) { return e.layerTabs[(size_t)i]; }
+    std::atomic<float>* layerEnableValue (int i) const { return e.layerEnableValues[(size_t)i]; }
+    StepPickerBox* layerPicker (size_t index) { return e.layerPicker (index); }
+    OrvaneFader& attackFader (int env) { return e.envSections[(size_t)env].attack; }
+    juce::ToggleButton& vcoOnToggle (int vco) { return e.vcoSections[(size_t)vco].on; }
+    juce::Slider& vcoOctave (int vco) { return e.vcoSections[(size_t)vco].oct.slider; }
 };
 
 // A processor and an editor on it, as the window builds them.
