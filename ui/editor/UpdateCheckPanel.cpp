@@ -1,12 +1,10 @@
 #include "ui/editor/UpdateCheckPanel.h"
 
 #include "ui/controls/look/LookHintKeys.h"
+#include "ui/controls/look/OverlayBox.h"
 
 namespace
 {
-const juce::Colour updateDimFill{0xF2000000};
-const juce::Colour updateBoxFill{0xF0201E1B};
-const juce::Colour updateBoxOutline{0xFF55524C};
 const juce::Colour updateQuietText{0xFF8A857C};
 const juce::Colour updateFoundText{0xFFD4A843};
 const juce::Colour updateButtonFill{0xFF3A3630};
@@ -70,12 +68,7 @@ void UpdateCheckPanel::paint (juce::Graphics& g)
     const auto box = boxBounds();
     const int x0 = box.getX(), y0 = box.getY();
 
-    g.fillAll (updateDimFill);
-
-    g.setColour (updateBoxFill);
-    g.fillRoundedRectangle (box.toFloat(), 8.0f);
-    g.setColour (updateBoxOutline);
-    g.drawRoundedRectangle ((float)x0 + 0.5f, (float)y0 + 0.5f, boxWidth - 1.0f, boxHeight - 1.0f, 8.0f, 1.0f);
+    OverlayBox::paint (g, box.toFloat());
 
     g.setColour (updateQuietText);
     g.setFont (juce::Font (8.5f, juce::Font::plain));

@@ -1,12 +1,10 @@
 #include "ui/presets/InitConfirmPanel.h"
 
 #include "ui/controls/look/LookHintKeys.h"
+#include "ui/controls/look/OverlayBox.h"
 
 namespace
 {
-const juce::Colour dimFill{0xF2000000};
-const juce::Colour boxFill{0xF0201E1B};
-const juce::Colour boxOutline{0xFF55524C};
 const juce::Colour questionText{0xFFD8D2C8};
 
 void styleDarkButton (juce::TextButton& button, juce::Colour fill, juce::Colour text)
@@ -65,14 +63,7 @@ void InitConfirmPanel::paint (juce::Graphics& g)
 {
     const auto box = boxBounds();
 
-    g.fillAll (dimFill);
-
-    g.setColour (boxFill);
-    g.fillRoundedRectangle (box.toFloat(), 8.0f);
-
-    g.setColour (boxOutline);
-    g.drawRoundedRectangle (
-        box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f), 8.0f, 1.0f);
+    OverlayBox::paint (g, box.toFloat());
 
     g.setColour (questionText);
     g.setFont (juce::Font (11.5f, juce::Font::plain));

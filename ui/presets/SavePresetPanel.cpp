@@ -1,12 +1,10 @@
 #include "ui/presets/SavePresetPanel.h"
 
 #include "ui/controls/look/LookHintKeys.h"
+#include "ui/controls/look/OverlayBox.h"
 
 namespace
 {
-const juce::Colour dimFill{0xF2000000};
-const juce::Colour boxFill{0xF0201E1B};
-const juce::Colour boxOutline{0xFF55524C};
 const juce::Colour titleText{0xFFD8D2C8};
 const juce::Colour labelText{0xFF8A857C};
 const juce::Colour fieldFill{0xFF25221F};
@@ -148,14 +146,7 @@ void SavePresetPanel::paint (juce::Graphics& g)
 {
     const auto box = boxBounds();
 
-    g.fillAll (dimFill);
-
-    g.setColour (boxFill);
-    g.fillRoundedRectangle (box.toFloat(), 8.0f);
-
-    g.setColour (boxOutline);
-    g.drawRoundedRectangle (
-        box.toFloat().translated (0.5f, 0.5f).withSize (boxWidth - 1.0f, boxHeight - 1.0f), 8.0f, 1.0f);
+    OverlayBox::paint (g, box.toFloat());
 
     g.setColour (titleText);
     g.setFont (juce::Font (12.0f, juce::Font::bold));

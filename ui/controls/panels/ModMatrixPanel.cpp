@@ -1,6 +1,7 @@
 #include "ui/controls/panels/ModMatrixPanel.h"
 
 #include "ui/controls/look/LookHintKeys.h"
+#include "ui/controls/look/OverlayBox.h"
 
 #include <cmath>
 
@@ -100,12 +101,7 @@ void ModMatrixPanel::paint (juce::Graphics& g)
     const auto [bx, by] = boxOrigin();
     const auto x = (float)bx, y = (float)by;
 
-    g.fillAll (juce::Colour (0xF2000000));
-
-    g.setColour (juce::Colour (0xF0201E1B));
-    g.fillRoundedRectangle (x, y, (float)boxWidth, (float)boxHeight, 8.0f);
-    g.setColour (juce::Colour (0xFF55524C));
-    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, (float)boxWidth - 1.0f, (float)boxHeight - 1.0f, 8.0f, 1.0f);
+    OverlayBox::paint (g, {x, y, (float)boxWidth, (float)boxHeight});
 
     g.setColour (juce::Colour (0xFFD8D2C8));
     g.setFont (juce::Font (12.0f, juce::Font::bold));
