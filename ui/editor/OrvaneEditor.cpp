@@ -592,16 +592,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
                     s.textFromValueFunction = [this] (double v) { return unisonVoicesText (v); };
                     s.updateText();
                 });
-    for (auto* knob : {&detuneKnob, &spreadKnob, &glideTimeKnob})
-    {
-        auto& slider = knob->slider;
-        Keys::renderedDarkKnobImage.set (slider, true);
-        Keys::renderedDarkKnobScale.set (slider, 1.1);
-        Keys::renderedDarkKnobOffsetX.set (slider, -2.0);
-        Keys::renderedDarkIndicatorScale.set (slider, 0.76);
-        Keys::renderedIndicatorOffsetX.set (slider, -0.6);
-        Keys::renderedIndicatorOffsetY.set (slider, -0.5);
-    }
+    applyVoiceKnobStyle();
     for (auto* toggle : {&glideToggle, &velocityToggle, &aftertouchToggle})
         Keys::dark.set (*toggle, true);
     addToEditor (detuneKnob);

@@ -244,6 +244,9 @@ private:
     // Arpeggiator row and step screen (OrvaneEditorArpScreen.cpp). The step handlers write the
     // edited layer's step pattern directly and report a non-parameter change; no undo step.
     StepSequencer& activeStepSequencer();
+    // The image look of DETUNE, SPREAD and TIME, set at construction and again whenever the
+    // arpeggiator screen's visibility is applied.
+    void applyVoiceKnobStyle();
     void applyArpScreenVisibility();
     void onArpEditChanged();
     void syncStepGridArpState();

@@ -27,10 +27,8 @@ std::unique_ptr<StepPickerBox> OrvaneEditor::makeArpPicker (const char* paramId,
     return box;
 }
 
-void OrvaneEditor::applyArpScreenVisibility()
+void OrvaneEditor::applyVoiceKnobStyle()
 {
-    const bool edit = arpEditToggle.getToggleState();
-
     for (auto* knob : {&detuneKnob, &spreadKnob, &glideTimeKnob})
     {
         auto& slider = knob->slider;
@@ -44,6 +42,13 @@ void OrvaneEditor::applyArpScreenVisibility()
         Keys::renderedIndicatorOffsetY.set (slider, -0.5);
         slider.repaint();
     }
+}
+
+void OrvaneEditor::applyArpScreenVisibility()
+{
+    const bool edit = arpEditToggle.getToggleState();
+
+    applyVoiceKnobStyle();
 
     for (auto& tab : fxTabs)
         tab.setVisible (!edit);
