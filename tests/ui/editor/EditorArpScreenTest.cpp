@@ -43,7 +43,9 @@ TEST (EditorArpScreen, EditSwapsTheEffectSectionForTheStepScreen)
             ASSERT_NE (c, nullptr);
             EXPECT_EQ (c->isVisible(), edit);
             if (edit)
+            {
                 EXPECT_FALSE (c->getBounds().isEmpty());
+            }
         }
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ (a.fxTab (k).isVisible(), !edit);

@@ -138,9 +138,13 @@ TEST (EditorFxPages, RowsSitInTheirPlacesAndTheShimmerRowFollowsTheMode)
         setReverbMode (c.reverbMode);
         EXPECT_EQ (xs (c.unit), c.visibleX);
         for (int other = 0; other < 7; ++other)
+        {
             if (other != c.unit)
+            {
                 for (auto* comp : a.fxPage (other))
                     EXPECT_FALSE (comp->isVisible());
+            }
+        }
     }
 }
 
