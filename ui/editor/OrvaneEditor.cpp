@@ -170,6 +170,9 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         addToEditor (*button);
     addToEditor (presetNameLabel);
 
+    undoButton.onClick = [this] { undo(); };
+    redoButton.onClick = [this] { redo(); };
+    panicButton.onClick = [this] { panic(); };
     loadButton.onClick = [this] { openPresetBrowser(); };
     prevPresetButton.onClick = [this] { stepPreset (-1); };
     nextPresetButton.onClick = [this] { stepPreset (+1); };

@@ -308,6 +308,13 @@ private:
     void showInitConfirm();
     void confirmInit();
 
+    // The top bar's edit group (OrvaneEditorTopBar.cpp). UNDO and REDO replay the newest step of
+    // their stack through the processor's history and repaint the editor; with an empty stack they
+    // only repaint. PANIC sets the processor's panic request and nothing else.
+    void undo();
+    void redo();
+    void panic();
+
     // Painting (OrvaneEditorPaint.cpp).
     void paintEditCover (juce::Graphics& g);
     void paintPanelPicture (juce::Graphics& g, float designScale);

@@ -131,6 +131,7 @@ TEST (PresetLibraryTest, WalkIsSortedSkipsNonRegularFilesAndEndsOnLinkCycles)
     folder.write ("Presets/a/deep/er/Three.Orvane", presetText());
     folder.write ("Presets/.hidden/Four.orvane", presetText());
     folder.write ("Presets/a/notes.txt", "not a preset");
+    folder.write ("Presets/a/Pad.orvane.bak", presetText());
     presets.getChildFile ("Folder.orvane").createDirectory();
 
     const auto link = [] (const juce::File& target, const juce::File& at)

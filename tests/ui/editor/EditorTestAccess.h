@@ -137,6 +137,18 @@ struct EditorTestAccess
         e.savePresetFile (name, bank, tags, description);
     }
 
+    // The top bar: its buttons, labels and master knobs, the save and Init panels' owners.
+    juce::TextButton& undoButton() { return e.undoButton; }
+    juce::TextButton& redoButton() { return e.redoButton; }
+    juce::TextButton& panicButton() { return e.panicButton; }
+    juce::Label& voicesLabel() { return e.voicesLabel; }
+    OrvaneKnob& tuneKnob() { return e.tuneKnob; }
+    std::vector<juce::TextButton*> topBarButtons()
+    {
+        return {&e.undoButton, &e.redoButton,       &e.panicButton,      &e.saveButton,
+                &e.loadButton, &e.prevPresetButton, &e.nextPresetButton, &e.initButton};
+    }
+
     // Layer switching.
     void switchLayer (int layer, bool enableIfOff) { e.setActiveLayer (layer, enableIfOff); }
     int activeLayer() const { return e.activeLayer; }
