@@ -55,11 +55,16 @@ float waveShape (int wave, float t)
     switch (wave)
     {
         case 0:
-        case 4: return 1.0f - 2.0f * t; // falling ramp; the alternate saw looks the same
-        case 1: return t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
-        case 2: return t < 0.5f ? 1.0f : -1.0f;
-        case 3: return t < 0.5f ? (1.0f - 2.0f * t) * 0.7f + 0.3f : (1.0f - 2.0f * t) * 0.7f - 0.3f;
-        default: return 0.0f;
+        case 4:
+            return 1.0f - 2.0f * t; // falling ramp; the alternate saw looks the same
+        case 1:
+            return t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
+        case 2:
+            return t < 0.5f ? 1.0f : -1.0f;
+        case 3:
+            return t < 0.5f ? (1.0f - 2.0f * t) * 0.7f + 0.3f : (1.0f - 2.0f * t) * 0.7f - 0.3f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -70,9 +75,12 @@ float waveStart (int wave)
         case 0:
         case 2:
         case 3:
-        case 4: return -22.0f;
-        case 1: return 22.0f;
-        default: return 0.0f;
+        case 4:
+            return -22.0f;
+        case 1:
+            return 22.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -91,7 +99,8 @@ juce::RectangleList<float> heldKeyRegion (int note)
         if (b > 29)
             return region;
         const float x = (float)A::kBlackX[(size_t)b] / 2.0f;
-        region.addWithoutMerging ({x, A::keysTop, (float)A::kBlackW[(size_t)b] / 2.0f, A::blackKeysBottom - A::keysTop});
+        region.addWithoutMerging (
+            {x, A::keysTop, (float)A::kBlackW[(size_t)b] / 2.0f, A::blackKeysBottom - A::keysTop});
         return region;
     }
 
@@ -99,9 +108,11 @@ juce::RectangleList<float> heldKeyRegion (int note)
     const float x0 = A::kWhiteX[(size_t)w] / 2.0f, x1 = A::kWhiteX[(size_t)w + 1] / 2.0f;
     const auto band = [&region] (float left, float right)
     {
-        region.addWithoutMerging (juce::Rectangle<float>::leftTopRightBottom (left, A::keysTop, right, A::blackKeysBottom));
+        region.addWithoutMerging (
+            juce::Rectangle<float>::leftTopRightBottom (left, A::keysTop, right, A::blackKeysBottom));
     };
-    region.addWithoutMerging (juce::Rectangle<float>::leftTopRightBottom (x0, A::blackKeysBottom, x1, A::keysBottom));
+    region.addWithoutMerging (
+        juce::Rectangle<float>::leftTopRightBottom (x0, A::blackKeysBottom, x1, A::keysBottom));
 
     float c = x0;
     for (size_t j = 0; j < A::kBlackX.size(); ++j)
@@ -130,8 +141,8 @@ bool clipReaches (const juce::Graphics& g, juce::Rectangle<float> area)
 void OrvaneEditor::RenderedOverlay::paint (juce::Graphics& g)
 {
     auto& e = owner;
-    const float s = std::min ((float)e.getWidth() / (float)L::designWidth,
-                              (float)e.getHeight() / (float)L::designHeight);
+    const float s =
+        std::min ((float)e.getWidth() / (float)L::designWidth, (float)e.getHeight() / (float)L::designHeight);
 
     // 1. Design units until the end of the paint.
     juce::Graphics::ScopedSaveState state (g);
@@ -159,7 +170,8 @@ void OrvaneEditor::RenderedOverlay::paint (juce::Graphics& g)
                 const float t = (float)i / 21.0f;
                 const float a = t * 5.0893803f + 2.1991148f;
                 auto colour = juce::Colour (0xFF38427F).interpolatedWith (gold, t);
-                colour = colour.withSaturation (std::min (colour.getSaturation() * 1.55f, 1.0f)).withAlpha ((juce::uint8)0xBD);
+                colour = colour.withSaturation (std::min (colour.getSaturation() * 1.55f, 1.0f))
+                             .withAlpha ((juce::uint8)0xBD);
                 g.setColour (colour);
                 g.fillEllipse (cx + R * std::cos (a) - 1.7f, cy + R * std::sin (a) - 1.7f, 3.4f, 3.4f);
             }
@@ -192,7 +204,8 @@ void OrvaneEditor::RenderedOverlay::paint (juce::Graphics& g)
         }
 
     // 6. The wave displays, their traces coloured by CHARACTER.
-    const float character = juce::jlimit (0.0f, 1.0f, rawParameter (e.processorRef, e.layerParamId ("character")));
+    const float character =
+        juce::jlimit (0.0f, 1.0f, rawParameter (e.processorRef, e.layerParamId ("character")));
     auto traceColour = juce::Colour (0xFF7079B8).interpolatedWith (e.lookAndFeel.accent, character);
     traceColour = traceColour.withSaturation (traceColour.getSaturation() * 0.78f);
     for (size_t n = 0; n < e.vcoSections.size(); ++n)
@@ -217,12 +230,15 @@ void OrvaneEditor::RenderedOverlay::paint (juce::Graphics& g)
         juce::Path trace;
         trace.startNewSubPath (x0 + 3.0f, yc + waveStart (wave) * 0.42f);
         for (int i = 1; i <= traceSteps; ++i)
-            trace.lineTo (x0 + 3.0f + (float)i, yc + waveShape (wave, (float)i / (float)traceSteps) * traceScale);
+            trace.lineTo (x0 + 3.0f + (float)i,
+                          yc + waveShape (wave, (float)i / (float)traceSteps) * traceScale);
 
         g.setColour (traceColour.withAlpha ((juce::uint8)0x33));
-        g.strokePath (trace, juce::PathStrokeType (4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath (trace,
+                      juce::PathStrokeType (4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         g.setColour (traceColour.withAlpha ((juce::uint8)0xF5));
-        g.strokePath (trace, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath (trace,
+                      juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
     // 7-8.
@@ -327,7 +343,8 @@ juce::Rectangle<float> OrvaneEditor::faderCapArea (const OrvaneFader& fader) con
 
 void OrvaneEditor::repaintDesignArea (juce::Rectangle<float> area)
 {
-    const float s = std::min ((float)getWidth() / (float)L::designWidth, (float)getHeight() / (float)L::designHeight);
+    const float s =
+        std::min ((float)getWidth() / (float)L::designWidth, (float)getHeight() / (float)L::designHeight);
     repaint ((area * s).getSmallestIntegerContainer().expanded (1));
 }
 

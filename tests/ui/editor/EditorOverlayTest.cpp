@@ -33,8 +33,8 @@ juce::Rectangle<int> overlayPaintedBounds (const juce::Image& image, juce::Recta
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (image.getPixelAt (x, y).getAlpha() != 0)
-                painted = painted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                            : painted.getUnion ({x, y, 1, 1});
+                painted =
+                    painted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : painted.getUnion ({x, y, 1, 1});
     return painted;
 }
 
@@ -56,7 +56,7 @@ TEST (EditorOverlay, MeterLightsLevelSegmentsAboveTheirTenthAndTheClipLampWhileH
         int clipHold;
         int litLevelSegments; // segments 0 .. n-1 lit
     };
-    const Case cases[] = {{0.0f, 0, 0}, {0.05f, 0, 1}, {0.1f, 0, 1},  {0.85f, 0, 9},
+    const Case cases[] = {{0.0f, 0, 0}, {0.05f, 0, 1}, {0.1f, 0, 1}, {0.85f, 0, 9},
                           {1.0f, 0, 9}, {0.0f, 15, 0}, {0.85f, 1, 9}};
     for (const auto& c : cases)
     {
@@ -76,6 +76,28 @@ TEST (EditorOverlay, MeterLightsLevelSegmentsAboveTheirTenthAndTheClipLampWhileH
                 EXPECT_TRUE (look_testing::colourNear (pixel, colour.withAlpha ((juce::uint8)0x21), 8))
                     << "segment " << i;
         }
+    }
+}
+
+TEST (EditorOverlay, DrawsAtTheSmallerQuotientOfTheWindowSize)
+{
+    EditorRig rig;
+    rig.access.outputLevel() = 0.05f;
+    struct Size
+    {
+        int width, height;
+        float scale;
+    };
+    for (const auto size : {Size{1383, 1037, 1037.0f / 798.0f}, Size{1200, 798, 1.0f}})
+    {
+        SCOPED_TRACE (size.width);
+        rig.editor->setSize (size.width, size.height);
+        const auto image = overlayPixels (rig);
+        // The middles of meter segments 0 (lit) and 1 (unlit).
+        const auto at = [&] (float x, float y)
+        { return image.getPixelAt ((int)(x * size.scale), (int)(y * size.scale)).getAlpha(); };
+        EXPECT_EQ (at (677.8f, 21.5f), 0xFF);
+        EXPECT_NEAR (at (681.4f, 21.5f), 0x21, 2);
     }
 }
 
@@ -122,7 +144,7 @@ TEST (EditorOverlay, HeldNotesShadeTheirKeysOfTheArtAndNothingElse)
     struct Case
     {
         int note;
-        juce::Rectangle<int> band, lower; // the pixels the key may touch above and below y 764
+        juce::Rectangle<int> band, lower;         // the pixels the key may touch above and below y 764
         juce::Rectangle<int> bandFull, lowerFull; // the pixels it covers wholly
     };
     // Note 60, white key 21 (573.5 to 595.25): below the black keys its full width, above them only
@@ -174,8 +196,8 @@ TEST (EditorOverlay, FaderCapsTravelFortyEightUnitsAndThePictureIsDecodedOnce)
 
     // The cap picture's visible part lies within pixels 52 to 131 across and 73 to 146 down, the
     // area the fader's repaint relies on.
-    const auto picture =
-        juce::ImageFileFormat::loadFrom (BinaryData::env_fader_cap_png, (size_t)BinaryData::env_fader_cap_pngSize);
+    const auto picture = juce::ImageFileFormat::loadFrom (BinaryData::env_fader_cap_png,
+                                                          (size_t)BinaryData::env_fader_cap_pngSize);
     ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 200, 200));
     const auto visible = overlayPaintedBounds (picture, picture.getBounds());
     EXPECT_TRUE (juce::Rectangle<int> (52, 73, 80, 74).contains (visible)) << visible.toString();
@@ -232,8 +254,9 @@ TEST (EditorOverlay, EachChangeRepaintsItsOwnAreaOnly)
             ASSERT_FALSE (recorder.areas().empty());
             for (const auto& area : recorder.areas())
             {
-                const bool inside = std::any_of (allowed.begin(), allowed.end(), [&] (auto a)
-                                                 { return (a * s).expanded (2.0f).contains (area.toFloat()); });
+                const bool inside =
+                    std::any_of (allowed.begin(), allowed.end(),
+                                 [&] (auto a) { return (a * s).expanded (2.0f).contains (area.toFloat()); });
                 EXPECT_TRUE (inside) << area.toString();
             }
             juce::RectangleList<int> all;
@@ -258,7 +281,8 @@ TEST (EditorOverlay, EachChangeRepaintsItsOwnAreaOnly)
 
         // A wave selector: its buttons and its own display.
         overlaySetParam (rig, "vco2_wave", 2.0f);
-        check ("wave", {rig.access.waveSelector (1).getBounds().toFloat(), overlayWaveBox (1).expanded (2.0f)},
+        check ("wave",
+               {rig.access.waveSelector (1).getBounds().toFloat(), overlayWaveBox (1).expanded (2.0f)},
                {overlayWaveBox (1)});
 
         // CHARACTER: the knob and the three displays, whose traces it colours.
