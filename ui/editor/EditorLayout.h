@@ -244,6 +244,12 @@ constexpr std::array<int, 30> kBlackX{241,  291,  371,  421,  472,  551,  602,  
 constexpr std::array<int, 30> kBlackW{29, 30, 30, 30, 30, 30, 30, 30, 31, 30, 30, 30, 30, 30, 29,
                                       30, 29, 29, 30, 30, 29, 30, 30, 31, 29, 29, 30, 30, 31, 29};
 constexpr float keysTop = 725.0f, blackKeysBottom = 764.0f, keysBottom = 798.0f; // design units
+// For each semitone from C: the index of its white key within the octave (-1 for a black key),
+// and the index of its black key within the octave (-1 for a white key).
+constexpr std::array<int, 12> kWhiteInOctave{0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+constexpr std::array<int, 12> kBlackInOctave{-1, 0, -1, 1, -1, -1, 2, -1, 3, -1, 4, -1};
+// A semitone is white when its bit is set: 0, 2, 4, 5, 7, 9 and 11.
+constexpr int kWhiteMask = 0xAB5;
 } // namespace kbArt
 
 //==============================================================================================

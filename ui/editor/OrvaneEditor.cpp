@@ -190,7 +190,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
         styleTitle (vco.title, "VCO " + juce::String (n), 11.0f, true);
         addToEditor (vco.title);
         vco.wave = std::make_unique<WaveSelector> (processorRef.apvts, stem + "_wave", nullptr);
-        vco.wave->onChange = [this] { repaint(); };
+        vco.wave->onChange = [this, n] { repaintDesignArea (waveDisplayArea ((size_t)n - 1)); };
         addToEditor (*vco.wave);
         for (auto [knob, suffix] : {std::pair{&vco.pw, "_pw"}, std::pair{&vco.tune, "_tune"},
                                     std::pair{&vco.level, "_level"}, std::pair{&vco.shape, "_shape"}})
@@ -242,7 +242,11 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
     addToEditor (characterKnob);
     createAttachment (characterKnob, "character");
-    characterKnob.slider.onValueChange = [this] { repaint(); };
+    characterKnob.slider.onValueChange = [this]
+    {
+        for (size_t n = 0; n < vcoSections.size(); ++n) // only the traces' colour follows it
+            repaintDesignArea (waveDisplayArea (n));
+    };
 
     const std::pair<OrvaneKnob*, const char*> filterKnobs[] = {{&cutoffKnob, "filter_cutoff"},
                                                                {&resoKnob, "filter_reso"},
@@ -283,7 +287,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
             createAttachment (*fader, stem + suffix);
         }
         for (auto* fader : {&env.attack, &env.decay, &env.sustain, &env.release})
-            fader->slider.onValueChange = [this] { repaint(); };
+            fader->slider.onValueChange = [this, fader] { repaintDesignArea (faderCapArea (*fader)); };
     }
 
     for (int n = 1; n <= 2; ++n)
@@ -698,7 +702,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     keyboard.setOctaveForMiddleC (4);
     keyboard.setKeyWidth (21.0f);
     keyboard.setBlackNoteLengthProportion (0.534f);
-    keyboard.onInteraction = [this] { repaint(); };
+    keyboard.onInteraction = [this] { refreshHeldKeys(); };
     addToEditor (keyboard);
 
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and
@@ -775,4 +779,7 @@ OrvaneEditor::~OrvaneEditor()
     updateCheckPanel.reset();
 }
 
-void OrvaneEditor::timerCallback() {}
+void OrvaneEditor::timerCallback()
+{
+    refreshHeldKeys();
+}

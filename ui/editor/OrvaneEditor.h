@@ -23,6 +23,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,7 @@ class OrvaneProcessor;
 // Everything runs on the message thread.
 // The preset actions behind the top bar's preset buttons, the preset browser and the save and
 // Init-confirm panels are in OrvaneEditorPresets.cpp.
+// The rendered overlay's drawing and the repaints of what it shows are in OrvaneEditorOverlay.cpp.
 class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -130,6 +132,11 @@ public:
     public:
         explicit RenderedOverlay (OrvaneEditor& ownerEditor);
         ~RenderedOverlay() override;
+
+        // Draws, in design units and only where the clip reaches: the section headers, the
+        // character ring, the output meter, the three wave displays, the held keys and the fader
+        // caps, all read from the editor and the processor now (OrvaneEditorOverlay.cpp).
+        void paint (juce::Graphics& g) override;
 
         OrvaneEditor& owner;
 
@@ -314,6 +321,22 @@ private:
     void undo();
     void redo();
     void panic();
+
+    // The rendered overlay (OrvaneEditorOverlay.cpp). The drawing functions take a context
+    // already scaled to design units. The areas are in design units; repaintDesignArea repaints
+    // one of them in window pixels, a pixel wider on each side. Each change repaints only its
+    // part of the art: CHARACTER the three wave displays, a wave selector its display, a fader
+    // its cap's travel, and refreshHeldKeys the keyboard when the held notes differ from the
+    // ones it last asked to be drawn (from the tick and the keyboard's interaction callback).
+    void drawRenderedSectionHeaders (juce::Graphics& g);
+    void drawRenderedKeyboardPressOverlay (juce::Graphics& g);
+    void drawRenderedFaderCaps (juce::Graphics& g);
+    juce::Rectangle<float> waveDisplayArea (size_t vco) const;
+    juce::Rectangle<float> faderCapArea (const OrvaneFader& fader) const;
+    void repaintDesignArea (juce::Rectangle<float> area);
+    void refreshHeldKeys();
+    static int faderCapDecodeCount() noexcept; // decodes of the cap image in this process
+    std::bitset<128> heldKeysShown;
 
     // Painting (OrvaneEditorPaint.cpp).
     void paintEditCover (juce::Graphics& g);

@@ -158,6 +158,18 @@ struct EditorTestAccess
     OrvaneFader& attackFader (int env) { return e.envSections[(size_t)env].attack; }
     juce::ToggleButton& vcoOnToggle (int vco) { return e.vcoSections[(size_t)vco].on; }
     juce::Slider& vcoOctave (int vco) { return e.vcoSections[(size_t)vco].oct.slider; }
+
+    // The rendered overlay: what it reads and the repaints of what it shows.
+    float& outputLevel() { return e.outputLevel; }
+    int& clipHoldTicks() { return e.clipHoldTicks; }
+    OrvaneFader& envFader (int env, int stage)
+    {
+        auto& s = e.envSections[(size_t)env];
+        OrvaneFader* faders[] = {&s.attack, &s.decay, &s.sustain, &s.release};
+        return *faders[stage];
+    }
+    void refreshHeldKeys() { e.refreshHeldKeys(); }
+    static int faderCapDecodeCount() { return OrvaneEditor::faderCapDecodeCount(); }
 };
 
 // A processor and an editor on it, as the window builds them.
