@@ -146,6 +146,15 @@ struct EditorTestAccess
     OrvaneFader& attackFader (int env) { return e.envSections[(size_t)env].attack; }
     juce::ToggleButton& vcoOnToggle (int vco) { return e.vcoSections[(size_t)vco].on; }
     juce::Slider& vcoOctave (int vco) { return e.vcoSections[(size_t)vco].oct.slider; }
+
+    // The refresh tick and the modified marker.
+    juce::Label& voicesLabel() { return e.voicesLabel; }
+    juce::Slider& bpmBox() { return e.bpmBox; }
+    bool& fxDragActive() { return e.fxDragActive; }
+    float outputLevel() const { return e.outputLevel; }
+    int clipHoldTicks() const { return e.clipHoldTicks; }
+    bool presetModified() const { return e.presetModified; }
+    void capturePresetBaseline (const juce::String& name) { e.capturePresetBaseline (name); }
 };
 
 // A processor and an editor on it, as the window builds them.
