@@ -738,7 +738,8 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (masterButton);
 
     // 25. The master effect switches and the layer tab styles.
-    const char* masterSwitchIds[] = {"m_eq_on", "m_od_on", "m_dist_on", "m_chorus_on", "m_vinyl_on", "m_delay_on", "m_reverb_on"};
+    const char* masterSwitchIds[] = {"m_eq_on",    "m_od_on",    "m_dist_on",  "m_chorus_on",
+                                     "m_vinyl_on", "m_delay_on", "m_reverb_on"};
     for (size_t k = 0; k < masterFxOnValues.size(); ++k)
         masterFxOnValues[k] = processorRef.apvts.getRawParameterValue (masterSwitchIds[k]);
     updateLayerTabStyles();

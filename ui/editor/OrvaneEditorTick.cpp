@@ -168,10 +168,13 @@ void OrvaneEditor::refreshHostTempo()
     const bool fromHost = processorRef.bpmFromHost.load (std::memory_order_relaxed);
     bpmBox.setEnabled (!fromHost);
     if (fromHost)
-        bpmBox.setValue (processorRef.currentBpm.load (std::memory_order_relaxed), juce::dontSendNotification);
+        bpmBox.setValue (processorRef.currentBpm.load (std::memory_order_relaxed),
+                         juce::dontSendNotification);
     else if (lastBpmFromHost)
-        if (auto* bpm = processorRef.apvts.getParameter ("global_bpm"))
+    {
+        if (auto* bpm = processorRef.apvts.getParameter ("global_bpm")) // missing: left as it is
             bpmBox.setValue (bpm->convertFrom0to1 (bpm->getValue()), juce::dontSendNotification);
+    }
     lastBpmFromHost = fromHost;
 }
 

@@ -140,7 +140,8 @@ TEST (EditorTick, LayerSwitchesRecolourTheTabsAndMasterSwitchesLightMaster)
     rig.editor->timerCallback();
     EXPECT_EQ (editor_tick::colourOf (tabB, juce::TextButton::buttonColourId), juce::Colour (0xFF262320));
 
-    const char* switches[] = {"m_eq_on", "m_od_on", "m_dist_on", "m_chorus_on", "m_vinyl_on", "m_delay_on", "m_reverb_on"};
+    const char* switches[] = {"m_eq_on",    "m_od_on",    "m_dist_on",  "m_chorus_on",
+                              "m_vinyl_on", "m_delay_on", "m_reverb_on"};
     for (auto* id : switches)
         editor_tick::setNormalised (rig, id, 0.0f);
     rig.editor->timerCallback();
@@ -150,12 +151,16 @@ TEST (EditorTick, LayerSwitchesRecolourTheTabsAndMasterSwitchesLightMaster)
         SCOPED_TRACE (id);
         editor_tick::setNormalised (rig, id, 1.0f);
         rig.editor->timerCallback();
-        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId), juce::Colour (0xFF45392A));
-        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId), juce::Colour (0xFFEADFC6));
+        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId),
+                   juce::Colour (0xFF45392A));
+        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId),
+                   juce::Colour (0xFFEADFC6));
         editor_tick::setNormalised (rig, id, 0.0f);
         rig.editor->timerCallback();
-        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId), juce::Colour (0xFF302C28));
-        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId), juce::Colour (0xFFD4A843));
+        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId),
+                   juce::Colour (0xFF302C28));
+        EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId),
+                   juce::Colour (0xFFD4A843));
     }
 }
 
@@ -273,7 +278,7 @@ TEST (EditorTick, ModifiedMarkerAgainstTheBaseline)
             auto& cell = editor_tick::stepsOf (r.processor, layer).steps[(size_t)step];
             std::atomic<std::uint8_t>* fields[] = {&cell.on, &cell.vel, &cell.len, &cell.tie, &cell.ch};
             auto& f = *fields[field];
-            f.store (field == 1 ? (std::uint8_t)(f.load() - 1) : (std::uint8_t)(f.load() ^ 1));
+            f.store (field == 1 ? (std::uint8_t) (f.load() - 1) : (std::uint8_t) (f.load() ^ 1));
         };
     };
 
@@ -292,15 +297,23 @@ TEST (EditorTick, ModifiedMarkerAgainstTheBaseline)
         {"step length", nothing, editStep (2, 31, 2), true},
         {"step tie", nothing, editStep (3, 7, 3), true},
         {"step chord", nothing, editStep (0, 12, 4), true},
-        {"cycle length", nothing, [] (EditorRig& r) { editor_tick::stepsOf (r.processor, 3).cycleLength.store (9); }, true},
-        {"a layer's order", nothing, [] (EditorRig& r) { r.processor.setLayerFxOrder (2, {1, 0, 2, 3, 4, 5, 6}); },
+        {"cycle length", nothing,
+         [] (EditorRig& r) { editor_tick::stepsOf (r.processor, 3).cycleLength.store (9); }, true},
+        {"a layer's order", nothing,
+         [] (EditorRig& r) {
+             r.processor.setLayerFxOrder (2, {1, 0, 2, 3, 4, 5, 6});
+         },
          true},
         {"the master order", nothing,
-         [] (EditorRig& r) { r.processor.masterFxOrder.store (PackedFxOrder::encode ({6, 0, 1, 2, 3, 4, 5})); },
+         [] (EditorRig& r) {
+             r.processor.masterFxOrder.store (PackedFxOrder::encode ({6, 0, 1, 2, 3, 4, 5}));
+         },
          true},
-        {"a switch to a layer that is on", [] (EditorRig& r) { editor_tick::setNormalised (r, "l2_layer_enable", 1.0f); },
+        {"a switch to a layer that is on",
+         [] (EditorRig& r) { editor_tick::setNormalised (r, "l2_layer_enable", 1.0f); },
          [] (EditorRig& r) { r.access.switchLayer (1, true); }, false},
-        {"a switch that turns a layer on", nothing, [] (EditorRig& r) { r.access.switchLayer (3, true); }, true},
+        {"a switch that turns a layer on", nothing, [] (EditorRig& r) { r.access.switchLayer (3, true); },
+         true},
     };
     for (const auto& c : cases)
     {
