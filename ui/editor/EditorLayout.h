@@ -62,6 +62,11 @@ constexpr std::array<int, 4> layerTabX{301, 318, 335, 352};
 constexpr int layerTabY = 12, layerTabW = 16, layerTabH = 18;
 constexpr Box layersButton{371, 12, 16, 18};
 
+// The output meter the overlay draws: ten segments from x 676.5, 3.6 apart, each 2.6 x 13 at y 15.
+constexpr int meterSegments = 10;
+constexpr float meterX = 676.5f, meterY = 15.0f, meterPitch = 3.6f, meterSegmentW = 2.6f, meterH = 13.0f;
+constexpr float meterW = meterPitch * (float)(meterSegments - 1) + meterSegmentW;
+
 // The strip the top bar occupies in the art.
 constexpr int topBarHeight = 47;
 

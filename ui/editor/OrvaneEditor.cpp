@@ -745,6 +745,10 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (masterButton);
 
     // 25. The master effect switches and the layer tab styles.
+    const char* masterSwitchIds[] = {"m_eq_on",    "m_od_on",    "m_dist_on",  "m_chorus_on",
+                                     "m_vinyl_on", "m_delay_on", "m_reverb_on"};
+    for (size_t k = 0; k < masterFxOnValues.size(); ++k)
+        masterFxOnValues[k] = processorRef.apvts.getRawParameterValue (masterSwitchIds[k]);
     updateLayerTabStyles();
 
     // 26. Final steps.
@@ -777,9 +781,4 @@ OrvaneEditor::~OrvaneEditor()
 
     // First of the owned panels: its destructor cancels a running check and joins its worker.
     updateCheckPanel.reset();
-}
-
-void OrvaneEditor::timerCallback()
-{
-    refreshHeldKeys();
 }

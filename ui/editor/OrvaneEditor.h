@@ -181,6 +181,15 @@ public:
     static juce::String presetErrorTitle (const juce::String& operation);
     static juce::String presetErrorMessage (const juce::File& file); // "built-in Init" for no path
 
+    // The refresh tick (OrvaneEditorTick.cpp). Every 66 ms on the message thread it mirrors into
+    // the panel what no attachment carries and checks the sound against the preset baseline;
+    // each step restyles, lays out or repaints only when the state it last applied changed.
+    // Public so that it can be driven without a message loop.
+    void timerCallback() override;
+    // The window area that a change of the output meter repaints: the meter's design rectangle
+    // scaled to the window, a pixel of margin around it.
+    juce::Rectangle<int> outputMeterArea() const;
+
 private:
     // The per-layer part of the preset baseline: the cycle length and 32 steps {on, vel, len,
     // tie, ch}.
@@ -190,7 +199,6 @@ private:
         std::array<std::array<int, 5>, 32> steps{};
     };
 
-    void timerCallback() override;
     void childBoundsChanged (juce::Component* child) override;
 
     // Bindings (OrvaneEditorBindings.cpp).
@@ -276,7 +284,8 @@ private:
 
     // presets = the processor's list of preset files; touches nothing else.
     void refreshPresetList();
-    // The preset baseline's name ("Untitled" when empty), shown in the preset name label.
+    // A new preset baseline from the processor's current state, named `name` ("Untitled" when
+    // empty), and the name label refreshed (OrvaneEditorTick.cpp).
     void capturePresetBaseline (const juce::String& name);
     // The first row whose file has this full path, ignoring case (an empty File finds the
     // built-in Init row); -1 when none.
@@ -333,10 +342,29 @@ private:
     void drawRenderedFaderCaps (juce::Graphics& g);
     juce::Rectangle<float> waveDisplayArea (size_t vco) const;
     juce::Rectangle<float> faderCapArea (const OrvaneFader& fader) const;
+    juce::Rectangle<int> designAreaInWindow (juce::Rectangle<float> area) const;
     void repaintDesignArea (juce::Rectangle<float> area);
     void refreshHeldKeys();
     static int faderCapDecodeCount() noexcept; // decodes of the cap image in this process
     std::bitset<128> heldKeysShown;
+
+    // The refresh tick's steps and the modified marker (OrvaneEditorTick.cpp).
+    int countSoundingVoices() const; // every layer's lock taken once, its voices counted inside
+    void refreshTempoSource();       // the tempo caption and the dimming of the tempo box
+    void refreshLayerTabLights();
+    void refreshMasterLight();
+    void refreshArpScreenState(); // the step screen, the grid's light and CYCLE
+    void refreshHostTempo();
+    void refreshWheels();
+    // The output level and clip hold; true when the meter shows something else now.
+    bool refreshOutputLevel();
+    void repaintOutputMeter();
+    // True at the first difference from the baseline: parameter values, step patterns, effect
+    // orders. False while no baseline was taken.
+    bool differsFromBaseline() const;
+    // The name label: the baseline's name, " *" while modified; its tooltip the preset file's path
+    // when that file exists, else the name.
+    void refreshPresetNameDisplay();
 
     // Painting (OrvaneEditorPaint.cpp).
     void paintEditCover (juce::Graphics& g);

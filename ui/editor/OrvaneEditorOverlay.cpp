@@ -17,9 +17,10 @@ namespace L = EditorLayout;
 
 namespace
 {
-// Output meter: ten segments from x 676.5, 3.6 apart, each 2.6 x 13 at y 15.
-constexpr int meterSegments = 10;
-constexpr float meterX = 676.5f, meterY = 15.0f, meterPitch = 3.6f, meterW = 2.6f, meterH = 13.0f;
+// Output meter (its geometry is the layout's).
+constexpr int meterSegments = L::meterSegments;
+constexpr float meterX = L::meterX, meterY = L::meterY, meterPitch = L::meterPitch, meterW = L::meterSegmentW,
+                meterH = L::meterH;
 const juce::Colour meterGreen{0xFF7FC356}, meterAmber{0xFFE8C245}, meterRed{0xFFE05840};
 constexpr juce::uint8 meterUnlitAlpha = 0x21;
 
@@ -341,11 +342,16 @@ juce::Rectangle<float> OrvaneEditor::faderCapArea (const OrvaneFader& fader) con
     return cap.withBottom (cap.getBottom() + capTravel).expanded (1.0f);
 }
 
-void OrvaneEditor::repaintDesignArea (juce::Rectangle<float> area)
+juce::Rectangle<int> OrvaneEditor::designAreaInWindow (juce::Rectangle<float> area) const
 {
     const float s =
         std::min ((float)getWidth() / (float)L::designWidth, (float)getHeight() / (float)L::designHeight);
-    repaint ((area * s).getSmallestIntegerContainer().expanded (1));
+    return (area * s).getSmallestIntegerContainer().expanded (1);
+}
+
+void OrvaneEditor::repaintDesignArea (juce::Rectangle<float> area)
+{
+    repaint (designAreaInWindow (area));
 }
 
 void OrvaneEditor::refreshHeldKeys()

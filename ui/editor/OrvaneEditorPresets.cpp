@@ -108,12 +108,6 @@ void OrvaneEditor::refreshPresetList()
     presets = processorRef.getPresetList();
 }
 
-void OrvaneEditor::capturePresetBaseline (const juce::String& name)
-{
-    baselineName = name.isEmpty() ? juce::String ("Untitled") : name;
-    presetNameLabel.setText (baselineName, juce::dontSendNotification);
-}
-
 int OrvaneEditor::indexOfPresetFile (const juce::File& file) const
 {
     const auto path = file.getFullPathName();

@@ -170,6 +170,11 @@ struct EditorTestAccess
     }
     void refreshHeldKeys() { e.refreshHeldKeys(); }
     static int faderCapDecodeCount() { return OrvaneEditor::faderCapDecodeCount(); }
+    // The refresh tick and the modified marker.
+    juce::Slider& bpmBox() { return e.bpmBox; }
+    bool& fxDragActive() { return e.fxDragActive; }
+    bool presetModified() const { return e.presetModified; }
+    void capturePresetBaseline (const juce::String& name) { e.capturePresetBaseline (name); }
 };
 
 // A processor and an editor on it, as the window builds them.
