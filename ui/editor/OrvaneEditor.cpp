@@ -711,13 +711,13 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     addToEditor (renderedOverlay);
 
     // 19. The modulation-matrix panel and MTX.
-    designCanvas.addAndMakeVisible (mtxButton);
+    createMatrixPanel();
 
     // 20. The layer tabs, their handlers and the layer-enable lookup.
     wireLayerTabs();
 
     // 21. LAYERS and the layer mixer panel.
-    designCanvas.addAndMakeVisible (layersButton);
+    createLayerMixer();
 
     // 22. The save panel and the Init-confirm panel.
     createPresetPanels();
@@ -735,9 +735,10 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (updateHitArea);
 
     // 24. The master effects panel and MASTER.
-    designCanvas.addAndMakeVisible (masterButton);
+    createMasterPanel();
 
     // 25. The master effect switches and the layer tab styles.
+    findMasterFxSwitches();
     updateLayerTabStyles();
 
     // 26. Final steps.

@@ -146,6 +146,18 @@ struct EditorTestAccess
     OrvaneFader& attackFader (int env) { return e.envSections[(size_t)env].attack; }
     juce::ToggleButton& vcoOnToggle (int vco) { return e.vcoSections[(size_t)vco].on; }
     juce::Slider& vcoOctave (int vco) { return e.vcoSections[(size_t)vco].oct.slider; }
+
+    // The overlay panels, their buttons and the layer tab menu.
+    ModMatrixPanel* matrixPanel() { return e.modMatrixPanel.get(); }
+    LayerMixerPanel* mixerPanel() { return e.layerMixerPanel.get(); }
+    MasterFxPanel* masterPanel() { return e.masterFxPanel.get(); }
+    juce::TextButton& mtxButton() { return e.mtxButton; }
+    juce::Button& layersButton() { return e.layersButton; }
+    juce::TextButton& masterTextButton() { return e.masterButton; }
+    const std::array<std::atomic<float>*, 7>& masterFxOnValues() const { return e.masterFxOnValues; }
+    juce::PopupMenu layerTabMenu (int layer) { return e.makeLayerTabMenu (layer); }
+    juce::LookAndFeel& lookAndFeel() { return e.lookAndFeel; }
+    StepPickerBox* shimmerPitchPicker() { return e.shimmerPitchBox.get(); }
 };
 
 // A processor and an editor on it, as the window builds them.
