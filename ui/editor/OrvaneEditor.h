@@ -226,10 +226,10 @@ private:
 
     // Overlay panels (OrvaneEditorPanels.cpp). Each panel is built hidden and always on top, a
     // child of the editor over its whole area; its button shows or hides it.
-    void createMatrixPanel();          // constructor step 19: MTX and the matrix
-    void createLayerMixer();           // step 21: LAYERS and the mixer
-    void createMasterPanel();          // step 24: the master effects and MASTER
-    void findMasterFxSwitches();       // step 25: masterFxOnValues
+    void createMatrixPanel();    // constructor step 19: MTX and the matrix
+    void createLayerMixer();     // step 21: LAYERS and the mixer
+    void createMasterPanel();    // step 24: the master effects and MASTER
+    void findMasterFxSwitches(); // step 25: masterFxOnValues
     // Flips the panel's visibility, then brings it to the front without focus (also when it has
     // just been hidden); nothing without a panel.
     static void togglePanel (juce::Component* panel);

@@ -163,7 +163,7 @@ namespace
 {
 juce::String layerLetter (int layer)
 {
-    return juce::String::charToString ((juce::juce_wchar)('A' + juce::jlimit (0, 3, layer)));
+    return juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 3, layer)));
 }
 
 constexpr int kCopyItem = 1, kPasteItem = 2;
@@ -188,11 +188,13 @@ void OrvaneEditor::showLayerTabMenu (int layer)
 {
     const int l = juce::jlimit (0, 3, layer);
     juce::Component::SafePointer<OrvaneEditor> editor (this);
-    makeLayerTabMenu (l).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&layerTabs[(size_t)l]),
-                                        [editor, l] (int result) { layerTabMenuChosen (editor, l, result); });
+    makeLayerTabMenu (l).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&layerTabs[(size_t)l]),
+        [editor, l] (int result) { layerTabMenuChosen (editor, l, result); });
 }
 
-void OrvaneEditor::layerTabMenuChosen (juce::Component::SafePointer<OrvaneEditor> editor, int layer, int result)
+void OrvaneEditor::layerTabMenuChosen (juce::Component::SafePointer<OrvaneEditor> editor, int layer,
+                                       int result)
 {
     if (editor == nullptr)
         return;

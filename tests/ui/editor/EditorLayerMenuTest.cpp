@@ -13,7 +13,8 @@
 namespace
 {
 const juce::ModifierKeys kRightPress{juce::ModifierKeys::rightButtonModifier};
-const juce::ModifierKeys kControlPress{juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier};
+const juce::ModifierKeys kControlPress{juce::ModifierKeys::leftButtonModifier |
+                                       juce::ModifierKeys::ctrlModifier};
 
 constexpr int kCopy = 1, kPaste = 2;
 
@@ -93,8 +94,8 @@ std::vector<std::pair<juce::String, float>> globalsAndMaster (LayerMenuRig& rig)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
             const auto id = ranged->getParameterID();
-            const bool layered = id.startsWith ("l2_") || id.startsWith ("l3_") || id.startsWith ("l4_")
-                                 || rig.processor.apvts.getParameter ("l2_" + id) != nullptr;
+            const bool layered = id.startsWith ("l2_") || id.startsWith ("l3_") || id.startsWith ("l4_") ||
+                                 rig.processor.apvts.getParameter ("l2_" + id) != nullptr;
             if (!layered)
                 values.emplace_back (id, ranged->getValue());
         }
@@ -116,10 +117,11 @@ TEST (EditorLayerMenu, ARightOrControlPressOpensTheMenuAtTheTabInTheEditorsLook)
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (&menu->getLookAndFeel(), &rig.access.lookAndFeel());
         const auto at = menu->getScreenBounds(), tabArea = tab.getScreenBounds();
-        EXPECT_TRUE (at.getX() == tabArea.getX() && (at.getY() == tabArea.getBottom() || at.getBottom() == tabArea.getY()))
+        EXPECT_TRUE (at.getX() == tabArea.getX() &&
+                     (at.getY() == tabArea.getBottom() || at.getBottom() == tabArea.getY()))
             << at.toString() << " at " << tabArea.toString();
         const std::vector<std::pair<juce::String, bool>> nothingCopied{{"Copy Layer C", true},
-                                                                        {"Paste to Layer C", false}};
+                                                                       {"Paste to Layer C", false}};
         EXPECT_EQ (shownItems (*menu), nothingCopied);
 
         juce::PopupMenu::dismissAllActiveMenus();

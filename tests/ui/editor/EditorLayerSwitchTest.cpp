@@ -171,7 +171,8 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
              controls_testing::clickButton (r.access->layerTab (3));
          },
          3, [] (LayerSwitchRig& r) { expectEverythingEdits (r, 3, "tab D"); }},
-        {"the filter caption follows before the switch returns", juce::var(),
+        {"the filter caption follows before the switch returns",
+         juce::var(),
          [] (LayerSwitchRig& r)
          {
              auto& type = r.param ("l3_filter_type");
@@ -180,7 +181,8 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
              EXPECT_EQ (r.access->cutoffKnob().caption, "CUTOFF BP");
              EXPECT_EQ (r.access->cutoffKnob().label.getText(), "CUTOFF BP");
          },
-         2, {}},
+         2,
+         {}},
         {"CYCLE shows the new length and writes none", juce::var(),
          [] (LayerSwitchRig& r)
          {

@@ -1,6 +1,6 @@
 #include "support/RepaintRecorder.h"
-#include "ui/controls/look/LookHintKeys.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/controls/look/LookHintKeys.h"
 #include "ui/editor/EditorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -66,19 +66,22 @@ TEST (EditorPanels, BuiltHiddenOverTheWholeEditorAboveEverythingElse)
     for (auto id : {juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
         EXPECT_EQ (textButtonColour (a.mtxButton(), id), juce::Colour (0xFFFFFFFF));
     EXPECT_EQ (textButtonColour (a.mtxButton(), juce::TextButton::buttonColourId), juce::Colour (0xFF302C28));
-    EXPECT_EQ (textButtonColour (a.masterTextButton(), juce::TextButton::buttonColourId), juce::Colour (0xFF302C28));
+    EXPECT_EQ (textButtonColour (a.masterTextButton(), juce::TextButton::buttonColourId),
+               juce::Colour (0xFF302C28));
     EXPECT_TRUE (LookHintKeys::dark.of (a.masterTextButton()));
 
     // The master panel is laid out in design units at the editor's scale.
     auto& master = *a.masterPanel();
     EXPECT_FLOAT_EQ (master.scale, 1037.0f / 798.0f);
     EXPECT_EQ (std::tuple (master.designWidth, master.designHeight, master.tabX, master.tabPitch, master.tabY,
-                           master.tabHeight, master.contentX, master.contentY, master.frameX, master.frameWidth),
+                           master.tabHeight, master.contentX, master.contentY, master.frameX,
+                           master.frameWidth),
                std::tuple (1064, 798, 39, 123, 629, 20, 39, 656, 31, 1002));
     EXPECT_EQ (master.currentTab, 0);
 
     // The seven master switches the MASTER light reads, in unit order.
-    const char* ids[] = {"m_eq_on", "m_od_on", "m_dist_on", "m_chorus_on", "m_vinyl_on", "m_delay_on", "m_reverb_on"};
+    const char* ids[] = {"m_eq_on",    "m_od_on",    "m_dist_on",  "m_chorus_on",
+                         "m_vinyl_on", "m_delay_on", "m_reverb_on"};
     for (size_t i = 0; i < 7; ++i)
     {
         EXPECT_NE (a.masterFxOnValues()[i], nullptr) << ids[i];
@@ -122,9 +125,9 @@ TEST (EditorPanels, MixerCallbacksSwitchLayersAndOpenEffectPages)
     {
         const char* name;
         std::function<void (LayerMixerPanel&)> act;
-        int layer;        // edited afterwards
-        int frontTab;     // the front panel's selected effect tab
-        int masterTab;    // -1: the master panel hidden
+        int layer;     // edited afterwards
+        int frontTab;  // the front panel's selected effect tab
+        int masterTab; // -1: the master panel hidden
         bool l3SwitchedOn;
         bool mixerCloses;
     };
@@ -136,16 +139,16 @@ TEST (EditorPanels, MixerCallbacksSwitchLayersAndOpenEffectPages)
              m.mouseDown (controls_testing::mouseEvent (m, centre));
          },
          2, 0, -1, true, false},
-        {"the edited layer's strip changes nothing", [] (LayerMixerPanel& m) { m.onSelectLayer (0); }, 0, 0, -1,
-         false, false},
+        {"the edited layer's strip changes nothing", [] (LayerMixerPanel& m) { m.onSelectLayer (0); }, 0, 0,
+         -1, false, false},
         {"a layer's unit opens its page on that layer", [] (LayerMixerPanel& m) { m.onOpenFx (2, 5); }, 2, 5,
          -1, true, true},
-        {"a master unit opens the master panel on it", [] (LayerMixerPanel& m) { m.onOpenFx (-1, 3); }, 0, 0, 3,
-         false, true},
+        {"a master unit opens the master panel on it", [] (LayerMixerPanel& m) { m.onOpenFx (-1, 3); }, 0, 0,
+         3, false, true},
         {"a master unit below 0 opens EQ", [] (LayerMixerPanel& m) { m.onOpenFx (-1, -1); }, 0, 0, 0, false,
          true},
-        {"a master unit above 6 opens REVERB", [] (LayerMixerPanel& m) { m.onOpenFx (-1, 9); }, 0, 0, 6, false,
-         true},
+        {"a master unit above 6 opens REVERB", [] (LayerMixerPanel& m) { m.onOpenFx (-1, 9); }, 0, 0, 6,
+         false, true},
     };
 
     for (const auto& c : cases)
@@ -167,7 +170,8 @@ TEST (EditorPanels, MixerCallbacksSwitchLayersAndOpenEffectPages)
         EXPECT_EQ (a.activeLayer(), c.layer);
         EXPECT_EQ (mixer.getActiveLayer(), c.layer);
         EXPECT_EQ (a.selectedFxTab(), c.frontTab);
-        EXPECT_EQ (rig.processor.apvts.getRawParameterValue ("l3_layer_enable")->load(), c.l3SwitchedOn ? 1.0f : 0.0f);
+        EXPECT_EQ (rig.processor.apvts.getRawParameterValue ("l3_layer_enable")->load(),
+                   c.l3SwitchedOn ? 1.0f : 0.0f);
         EXPECT_EQ (rig.processor.undoStack.size(), c.l3SwitchedOn ? 1u : 0u);
         EXPECT_EQ (mixer.isVisible(), !c.mixerCloses);
         EXPECT_EQ (master.isVisible(), c.masterTab >= 0);
@@ -217,7 +221,8 @@ TEST (EditorPanels, MatrixRowsFollowTheEditedLayerFromConstruction)
             auto& amount = *processor.apvts.getParameter (stem + "_amt");
             amount.setValueNotifyingHost (amount.convertTo0to1 (0.5f));
             EXPECT_EQ (row.amount->slider.getTextFromValue (row.amount->slider.getValue()), "50%") << stem;
-            row.amount->slider.setValue (row.amount->slider.getValueFromText ("-25"), juce::sendNotificationSync);
+            row.amount->slider.setValue (row.amount->slider.getValueFromText ("-25"),
+                                         juce::sendNotificationSync);
             EXPECT_FLOAT_EQ (amount.convertFrom0to1 (amount.getValue()), -0.25f) << stem;
         }
     };

@@ -33,8 +33,8 @@ TEST (EditorPickerMenus, OpenUpwardsExceptTheTopBarAndTheMatrix)
     const int pages[] = {-1, -1, -1, -1, -1, 1, 3, 5, 5, 6, 6, -1, -1, -1, -1, -1, -1};
     std::vector<Case> cases;
     for (size_t k = 0; k < 17; ++k)
-        cases.push_back ({a.layerPicker (k)->getParamId(), a.layerPicker (k), pages[k], k == 11 || k == 12, false,
-                          k != 16});
+        cases.push_back ({a.layerPicker (k)->getParamId(), a.layerPicker (k), pages[k], k == 11 || k == 12,
+                          false, k != 16});
     for (auto& row : a.matrixPanel()->rows)
         for (auto* box : {row.source.get(), row.destination.get()})
             cases.push_back ({box->getParamId(), box, -1, false, true, false});
@@ -52,7 +52,8 @@ TEST (EditorPickerMenus, OpenUpwardsExceptTheTopBarAndTheMatrix)
 
         c.box->showPickerMenu();
         ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
-        const auto menu = juce::ModalComponentManager::getInstance()->getModalComponent (0)->getScreenBounds();
+        const auto menu =
+            juce::ModalComponentManager::getInstance()->getModalComponent (0)->getScreenBounds();
         if (c.upwards)
             EXPECT_LE (menu.getBottom(), box.getY()) << menu.toString() << " over " << box.toString();
         else
