@@ -194,6 +194,8 @@ constexpr int stepArpX = 753, stepArpY = 588, stepArpH = 10;
 
 constexpr int fxTabX = 39, fxTabY = 629, fxTabPitch = 123, fxTabHeight = 20;
 constexpr Box masterButton{900, 629, 121, 20};
+// The master effects panel: its page row and its frame's x and width (tabs as the effect tabs).
+constexpr int masterPanelPageX = 39, masterPanelPageY = 656, masterPanelBoxX = 31, masterPanelBoxWidth = 1002;
 constexpr Box fxPageOnToggle{39, 676, 36, 20};
 constexpr int fxPageFirstX = 81; // after the ON toggle and a 6-unit gap
 constexpr int fxKnobY = 659, fxKnobW = 52, fxKnobH = 62, fxKnobStep = 54;

@@ -718,13 +718,13 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     addToEditor (renderedOverlay);
 
     // 19. The modulation-matrix panel and MTX.
-    designCanvas.addAndMakeVisible (mtxButton);
+    createMatrixPanel();
 
     // 20. The layer tabs, their handlers and the layer-enable lookup.
     wireLayerTabs();
 
     // 21. LAYERS and the layer mixer panel.
-    designCanvas.addAndMakeVisible (layersButton);
+    createLayerMixer();
 
     // 22. The save panel and the Init-confirm panel.
     createPresetPanels();
@@ -742,13 +742,10 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     designCanvas.addAndMakeVisible (updateHitArea);
 
     // 24. The master effects panel and MASTER.
-    designCanvas.addAndMakeVisible (masterButton);
+    createMasterPanel();
 
     // 25. The master effect switches and the layer tab styles.
-    const char* masterSwitchIds[] = {"m_eq_on",    "m_od_on",    "m_dist_on",  "m_chorus_on",
-                                     "m_vinyl_on", "m_delay_on", "m_reverb_on"};
-    for (size_t k = 0; k < masterFxOnValues.size(); ++k)
-        masterFxOnValues[k] = processorRef.apvts.getRawParameterValue (masterSwitchIds[k]);
+    findMasterFxSwitches();
     updateLayerTabStyles();
 
     // 26. Final steps.

@@ -6,6 +6,9 @@
 #include "ui/controls/knobs/OrvaneFader.h"
 #include "ui/controls/knobs/OrvaneKnob.h"
 #include "ui/controls/look/OrvaneLookAndFeel.h"
+#include "ui/controls/panels/LayerMixerPanel.h"
+#include "ui/controls/panels/MasterFxPanel.h"
+#include "ui/controls/panels/ModMatrixPanel.h"
 #include "ui/controls/panels/StepGrid.h"
 #include "ui/controls/plain/HamburgerButton.h"
 #include "ui/controls/plain/LayerTabButton.h"
@@ -43,6 +46,7 @@ class OrvaneProcessor;
 // The preset actions behind the top bar's preset buttons, the preset browser and the save and
 // Init-confirm panels are in OrvaneEditorPresets.cpp.
 // The rendered overlay's drawing and the repaints of what it shows are in OrvaneEditorOverlay.cpp.
+// The matrix, mixer and master effects overlays with their buttons are in OrvaneEditorPanels.cpp.
 class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -235,6 +239,31 @@ private:
     void restoreActiveLayer();
     StepPickerBox* layerPicker (size_t index); // the pickers a switch re-aims, in its order
 
+    // Overlay panels (OrvaneEditorPanels.cpp). Each panel is built hidden and always on top, a
+    // child of the editor over its whole area; its button shows or hides it.
+    void createMatrixPanel();    // constructor step 19: MTX and the matrix
+    void createLayerMixer();     // step 21: LAYERS and the mixer
+    void createMasterPanel();    // step 24: the master effects and MASTER
+    void findMasterFxSwitches(); // step 25: masterFxOnValues
+    // Flips the panel's visibility, then brings it to the front without focus (also when it has
+    // just been hidden); nothing without a panel.
+    static void togglePanel (juce::Component* panel);
+    // A double click in a mixer effect list: the mixer hides; a layer's unit opens its page on the
+    // front panel, a master unit (layer -1) the master panel on its tab (0..6).
+    void openFxFromMixer (int layer, int fx);
+    // The matrix rows re-pointed at the edited layer: pickers, a new amount attachment and its
+    // percent text.
+    void reaimMatrixRows();
+
+    // The layer tab menu (OrvaneEditorLayers.cpp): "Copy Layer X" and "Paste to Layer X", the
+    // latter enabled only with a clip. Shown asynchronously at the tab; its answer reaches
+    // layerTabMenuChosen, which does nothing once the editor is gone.
+    juce::PopupMenu makeLayerTabMenu (int layer);
+    void showLayerTabMenu (int layer);
+    static void layerTabMenuChosen (juce::Component::SafePointer<OrvaneEditor> editor, int layer, int result);
+    // A paste into a layer, and the step grid and CYCLE following it when it is the edited one.
+    void pasteIntoLayer (int layer);
+
     // Layout (OrvaneEditorLayout.cpp).
     void placeTopKnob (OrvaneKnob& knob, const juce::Rectangle<int>& bounds, float labelShift);
     void placeEffectPage();
@@ -396,13 +425,16 @@ private:
     juce::Array<OrvanePresetInfo> presets;
     PresetBrowserComponent presetBrowser;
 
-    // Overlay-panel buttons, the edited layer, the layer tabs.
+    // Overlay panels and their buttons, the edited layer, the layer tabs.
+    std::unique_ptr<ModMatrixPanel> modMatrixPanel;
     juce::TextButton mtxButton{"MTX"};
     int activeLayer = 0;
     std::array<LayerTabButton, 4> layerTabs{
         {LayerTabButton ("A"), LayerTabButton ("B"), LayerTabButton ("C"), LayerTabButton ("D")}};
     HamburgerButton layersButton{"LAYERS"};
+    std::unique_ptr<LayerMixerPanel> layerMixerPanel;
     std::unique_ptr<SavePresetPanel> savePanel;
+    std::unique_ptr<MasterFxPanel> masterFxPanel;
     juce::TextButton masterButton{"MASTER"};
 
     // Refresh-tick state.

@@ -46,6 +46,7 @@ void OrvaneEditor::wireLayerTabs()
         tab.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         const int layer = (int)i;
         tab.onClick = [this, layer] { setActiveLayer (layer, true); };
+        tab.onPopupMenu = [this, layer] { showLayerTabMenu (layer); };
         designCanvas.addAndMakeVisible (tab);
         layerEnableValues[i] =
             processorRef.apvts.getRawParameterValue (layerPrefixFor (layer) + "layer_enable");
@@ -113,6 +114,7 @@ void OrvaneEditor::setActiveLayer (int layer, bool enableIfOff)
 
     reaimSelector (voiceModeSelector.get(), layerParamId ("voice_mode"));
     reaimSelector (glideModeSelector.get(), layerParamId ("glide_mode"));
+    reaimMatrixRows();
 
     if (enableIfOff)
         if (auto* enable = processorRef.apvts.getParameter (layerPrefix() + "layer_enable"))
@@ -134,6 +136,9 @@ void OrvaneEditor::setActiveLayer (int layer, bool enableIfOff)
     for (auto& refresh : captionRefreshers)
         refresh();
     updateLayerTabStyles();
+    // The mixer's strips show the edited layer through its callback.
+    if (layerMixerPanel != nullptr && layerMixerPanel->isVisible())
+        layerMixerPanel->repaint();
 
     processorRef.apvts.state.setProperty ("uiActiveLayer", l, nullptr);
     repaint();
@@ -152,4 +157,65 @@ void OrvaneEditor::updateLayerTabStyles()
         tab.setColour (juce::TextButton::textColourOnId, colours.text);
         tab.repaint();
     }
+}
+
+namespace
+{
+juce::String layerLetter (int layer)
+{
+    return juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 3, layer)));
+}
+
+constexpr int kCopyItem = 1, kPasteItem = 2;
+} // namespace
+
+juce::PopupMenu OrvaneEditor::makeLayerTabMenu (int layer)
+{
+    const auto& clip = processorRef.layerClipboard;
+    auto pasteText = "Paste to Layer " + layerLetter (layer);
+    if (clip.hasClip)
+        pasteText << " (from " << layerLetter (clip.sourceLayer) << ")";
+
+    juce::PopupMenu menu;
+    menu.addItem (kCopyItem, "Copy Layer " + layerLetter (layer), true, false);
+    menu.addItem (kPasteItem, pasteText, clip.hasClip, false);
+    // Menus take no look from their target, so the editor's is set on the menu itself.
+    menu.setLookAndFeel (&lookAndFeel);
+    return menu;
+}
+
+void OrvaneEditor::showLayerTabMenu (int layer)
+{
+    const int l = juce::jlimit (0, 3, layer);
+    juce::Component::SafePointer<OrvaneEditor> editor (this);
+    makeLayerTabMenu (l).showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&layerTabs[(size_t)l]),
+        [editor, l] (int result) { layerTabMenuChosen (editor, l, result); });
+}
+
+void OrvaneEditor::layerTabMenuChosen (juce::Component::SafePointer<OrvaneEditor> editor, int layer,
+                                       int result)
+{
+    if (editor == nullptr)
+        return;
+
+    const int l = juce::jlimit (0, 3, layer);
+    if (result == kCopyItem)
+        editor->processorRef.copyLayer (l);
+    else if (result == kPasteItem)
+        editor->pasteIntoLayer (l);
+}
+
+void OrvaneEditor::pasteIntoLayer (int layer)
+{
+    if (!processorRef.layerClipboard.hasClip)
+        return;
+    processorRef.pasteLayer (layer);
+
+    // The pattern and the cycle length came with the paste, outside any attachment.
+    if (layer != activeLayer)
+        return;
+    if (stepGrid != nullptr)
+        stepGrid->repaint();
+    cycleSlider.setValue ((double)activeStepSequencer().cycleLength.load(), juce::dontSendNotification);
 }

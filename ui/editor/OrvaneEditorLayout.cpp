@@ -108,8 +108,9 @@ void OrvaneEditor::resized()
 
     // 7. The window-covering components: the preset browser, then each overlay panel that exists.
     presetBrowser.setBounds (getLocalBounds());
-    for (auto* panel : {(juce::Component*)savePanel.get(), (juce::Component*)initConfirmPanel.get(),
-                        (juce::Component*)updateCheckPanel.get()})
+    for (auto* panel : {(juce::Component*)modMatrixPanel.get(), (juce::Component*)layerMixerPanel.get(),
+                        (juce::Component*)savePanel.get(), (juce::Component*)initConfirmPanel.get(),
+                        (juce::Component*)updateCheckPanel.get(), (juce::Component*)masterFxPanel.get()})
         if (panel != nullptr)
             panel->setBounds (getLocalBounds());
     if (presetBrowser.isVisible())
@@ -228,7 +229,23 @@ void OrvaneEditor::resized()
     layoutFxTabs();
     place (masterButton, L::masterButton);
 
-    // 18. The master effects panel's geometry.
+    // 18. The master effects panel's geometry, in design units but for its scale.
+    if (masterFxPanel != nullptr)
+    {
+        auto& m = *masterFxPanel;
+        m.scale = s;
+        m.designWidth = L::designWidth;
+        m.designHeight = L::designHeight;
+        m.tabX = L::fxTabX;
+        m.tabPitch = L::fxTabPitch;
+        m.tabY = L::fxTabY;
+        m.tabHeight = L::fxTabHeight;
+        m.contentX = L::masterPanelPageX;
+        m.contentY = L::masterPanelPageY;
+        m.frameX = L::masterPanelBoxX;
+        m.frameWidth = L::masterPanelBoxWidth;
+        m.resized();
+    }
 
     // 19. The step screen, only with EDIT on and a grid.
     if (editOn && stepGrid != nullptr)

@@ -171,6 +171,18 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
              controls_testing::clickButton (r.access->layerTab (3));
          },
          3, [] (LayerSwitchRig& r) { expectEverythingEdits (r, 3, "tab D"); }},
+        {"the filter caption follows before the switch returns",
+         juce::var(),
+         [] (LayerSwitchRig& r)
+         {
+             auto& type = r.param ("l3_filter_type");
+             type.setValueNotifyingHost (type.convertTo0to1 (3.0f)); // BP
+             r.access->switchLayer (2, false);
+             EXPECT_EQ (r.access->cutoffKnob().caption, "CUTOFF BP");
+             EXPECT_EQ (r.access->cutoffKnob().label.getText(), "CUTOFF BP");
+         },
+         2,
+         {}},
         {"CYCLE shows the new length and writes none", juce::var(),
          [] (LayerSwitchRig& r)
          {
@@ -230,7 +242,7 @@ TEST (EditorLayerSwitch, TabsKnowTheirLayerSwitchAndShowWhichLayersAreOn)
         EXPECT_EQ (rig.access->layerTab (i).findColour (juce::TextButton::textColourOffId),
                    rig.access->layerTab (i).findColour (juce::TextButton::textColourOnId));
     }
-    EXPECT_FALSE (rig.access->layerTab (0).onPopupMenu);
+    EXPECT_TRUE (rig.access->layerTab (0).onPopupMenu) << "the copy and paste menu";
 }
 
 TEST (EditorLayerSwitch, EveryControlKindEditsOnlyTheNewLayer)

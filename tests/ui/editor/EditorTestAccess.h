@@ -175,6 +175,17 @@ struct EditorTestAccess
     bool& fxDragActive() { return e.fxDragActive; }
     bool presetModified() const { return e.presetModified; }
     void capturePresetBaseline (const juce::String& name) { e.capturePresetBaseline (name); }
+    // The overlay panels, their buttons and the layer tab menu.
+    ModMatrixPanel* matrixPanel() { return e.modMatrixPanel.get(); }
+    LayerMixerPanel* mixerPanel() { return e.layerMixerPanel.get(); }
+    MasterFxPanel* masterPanel() { return e.masterFxPanel.get(); }
+    juce::TextButton& mtxButton() { return e.mtxButton; }
+    juce::Button& layersButton() { return e.layersButton; }
+    juce::TextButton& masterTextButton() { return e.masterButton; }
+    const std::array<std::atomic<float>*, 7>& masterFxOnValues() const { return e.masterFxOnValues; }
+    juce::PopupMenu layerTabMenu (int layer) { return e.makeLayerTabMenu (layer); }
+    juce::LookAndFeel& lookAndFeel() { return e.lookAndFeel; }
+    StepPickerBox* shimmerPitchPicker() { return e.shimmerPitchBox.get(); }
 };
 
 // A processor and an editor on it, as the window builds them.
