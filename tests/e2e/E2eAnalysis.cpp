@@ -35,11 +35,11 @@ constexpr double designWidth = 1064.0, designHeight = 798.0;
 
 // The keyboard printed on the panel picture, in pixels of the picture (twice the design unit):
 // the edges of the 42 white keys, the left edges and widths of the 30 black keys.
-constexpr double whiteKeyEdges[43]{
-    216.0,  258.5,  302.5,  347.5,  391.5,  436.0,  481.5,  525.5,  569.5,  614.0,  658.5,
-    702.0,  746.5,  792.0,  836.5,  880.0,  924.5,  968.5,  1012.5, 1057.5, 1102.0, 1147.0,
-    1190.5, 1234.5, 1278.5, 1322.5, 1367.0, 1411.5, 1456.5, 1500.5, 1544.5, 1588.0, 1631.5,
-    1676.0, 1721.0, 1766.5, 1810.0, 1853.5, 1897.0, 1940.5, 1986.0, 2030.0, 2071.0};
+constexpr double whiteKeyEdges[43]{216.0,  258.5,  302.5,  347.5,  391.5,  436.0,  481.5,  525.5,  569.5,
+                                   614.0,  658.5,  702.0,  746.5,  792.0,  836.5,  880.0,  924.5,  968.5,
+                                   1012.5, 1057.5, 1102.0, 1147.0, 1190.5, 1234.5, 1278.5, 1322.5, 1367.0,
+                                   1411.5, 1456.5, 1500.5, 1544.5, 1588.0, 1631.5, 1676.0, 1721.0, 1766.5,
+                                   1810.0, 1853.5, 1897.0, 1940.5, 1986.0, 2030.0, 2071.0};
 constexpr double blackKeyLeft[30]{241,  291,  371,  421,  472,  551,  602,  682,  732,  783,
                                   862,  913,  993,  1043, 1094, 1172, 1224, 1303, 1353, 1403,
                                   1483, 1533, 1612, 1661, 1713, 1792, 1842, 1921, 1971, 2022};
@@ -132,10 +132,10 @@ bool writePng (const juce::Image& image, const juce::String& path)
 // The recording: the notes found by their level, each measured for pitch, level and its end.
 
 constexpr double windowSeconds = 0.01;
-constexpr double soundDb = -60.0;     // a window louder than this belongs to a note
-constexpr double noteDb = -40.0;      // a run of sound is a note when some window reaches this
-constexpr double silenceDb = -90.0;   // before the first note
-constexpr double releasedDb = -60.0;  // after a release
+constexpr double soundDb = -60.0;    // a window louder than this belongs to a note
+constexpr double noteDb = -40.0;     // a run of sound is a note when some window reaches this
+constexpr double silenceDb = -90.0;  // before the first note
+constexpr double releasedDb = -60.0; // after a release
 constexpr double pitchTolerance = 0.001;
 
 // What the Init patch sounds for a key. Its only oscillator, VCO 1, stands at the footage of its
@@ -145,7 +145,7 @@ constexpr double pitchTolerance = 0.001;
 // sine of 0.25 x analog drift x character. The test allows that detune beyond its own 0.1 %.
 struct InitPitch
 {
-    double footage = 1.0;        // frequency multiplier of VCO 1
+    double footage = 1.0;         // frequency multiplier of VCO 1
     double detuneSemitones = 0.0; // largest designed detune
 
     static InitPitch read()
@@ -154,9 +154,8 @@ struct InitPitch
         const auto octave = juce::jlimit (0, 5, (int)defaultPlainValueOf ("vco1_oct"));
         const auto character = (double)defaultPlainValueOf ("character");
         const auto drift = (double)defaultPlainValueOf ("analog_drift");
-        return {footageByOctave[octave],
-                0.05 * character + 3.0 * drift * (0.0425 * character + 0.0075)
-                    + (character > 0.05 ? 0.25 * drift * character : 0.0)};
+        return {footageByOctave[octave], 0.05 * character + 3.0 * drift * (0.0425 * character + 0.0075) +
+                                             (character > 0.05 ? 0.25 * drift * character : 0.0)};
     }
 };
 constexpr double heldLowDb = -40.0, heldHighDb = -3.0;
@@ -177,7 +176,8 @@ struct SoundRun
 int runAudio (const juce::String& path, const std::vector<PlayedNote>& played)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 2)
     {
         std::printf ("cannot read a stereo recording from %s (a recorder stopped by a signal leaves no "
@@ -226,16 +226,18 @@ int runAudio (const juce::String& path, const std::vector<PlayedNote>& played)
     const auto releaseMs = (double)defaultPlainValueOf ("aeg_release");
     const auto init = InitPitch::read();
     const auto tolerance = std::pow (2.0, init.detuneSemitones / 12.0) * (1.0 + pitchTolerance) - 1.0;
-    std::printf ("Init patch: VCO 1 sounds at %.3g times the key's frequency; pitch within %.3f %% (0.1 %% beyond "
-                 "its designed analogue detune of up to %.4f semitones)\n",
-                 init.footage, tolerance * 100.0, init.detuneSemitones);
+    std::printf (
+        "Init patch: VCO 1 sounds at %.3g times the key's frequency; pitch within %.3f %% (0.1 %% beyond "
+        "its designed analogue detune of up to %.4f semitones)\n",
+        init.footage, tolerance * 100.0, init.detuneSemitones);
     const auto releaseAllowance = releaseMs / 1000.0 + 0.5;
     bool ok = true;
 
     // Before the first note: nothing but silence.
     const auto firstOnset = std::max (0, firstNonZero (Samples (audio, 0).part (notes[0].start), 0.0f));
     const auto leadIn = notes[0].start + firstOnset;
-    const auto leadInPeak = std::max (peak (Samples (audio, 0).part (0, leadIn)), peak (Samples (audio, 1).part (0, leadIn)));
+    const auto leadInPeak =
+        std::max (peak (Samples (audio, 0).part (0, leadIn)), peak (Samples (audio, 1).part (0, leadIn)));
     std::printf ("before the first note: %.2f s, peak %.1f dBFS\n", leadIn / rate, decibels (leadInPeak));
     if (leadIn < (int)(0.2 * rate) || decibels (leadInPeak) >= silenceDb)
     {
@@ -253,14 +255,16 @@ int runAudio (const juce::String& path, const std::vector<PlayedNote>& played)
         const auto threshold = (float)juce::Decibels::decibelsToGain (soundDb);
         auto onset = run.start;
         for (int s = run.start; s < run.end; ++s)
-            if (std::abs (audio.getSample (0, s)) > threshold || std::abs (audio.getSample (1, s)) > threshold)
+            if (std::abs (audio.getSample (0, s)) > threshold ||
+                std::abs (audio.getSample (1, s)) > threshold)
             {
                 onset = s;
                 break;
             }
 
         const auto middle = onset + (int)(0.25 * rate), middleLength = (int)(0.5 * rate);
-        std::printf ("note %d (sounds at %.2f Hz) at %.3f s, held %.2f s:\n", note, expected, onset / rate, held);
+        std::printf ("note %d (sounds at %.2f Hz) at %.3f s, held %.2f s:\n", note, expected, onset / rate,
+                     held);
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -309,8 +313,8 @@ bool isFrame (juce::Colour c)
     return c.getBlue() >= c.getRed() + 8 && c.getBlue() >= c.getGreen();
 }
 
-int runFrame (const juce::String& windowPath, int editorWidth, int editorHeight, const juce::String& editorPath,
-              bool keyboardShown)
+int runFrame (const juce::String& windowPath, int editorWidth, int editorHeight,
+              const juce::String& editorPath, bool keyboardShown)
 {
     const auto window = loadImage (windowPath);
     if (!window.isValid())
@@ -318,9 +322,10 @@ int runFrame (const juce::String& windowPath, int editorWidth, int editorHeight,
 
     // JUCE's own title bar lies at the top, equal borders on the other sides.
     const auto border = (window.getWidth() - editorWidth) / 2;
-    const juce::Rectangle<int> expected (border, window.getHeight() - border - editorHeight, editorWidth, editorHeight);
-    std::printf ("window %d x %d: editor expected at (%d, %d), %d x %d\n", window.getWidth(), window.getHeight(),
-                 expected.getX(), expected.getY(), editorWidth, editorHeight);
+    const juce::Rectangle<int> expected (border, window.getHeight() - border - editorHeight, editorWidth,
+                                         editorHeight);
+    std::printf ("window %d x %d: editor expected at (%d, %d), %d x %d\n", window.getWidth(),
+                 window.getHeight(), expected.getX(), expected.getY(), editorWidth, editorHeight);
     if (border < 0 || expected.getY() < border)
     {
         std::printf ("FAIL: the window is smaller than the editor\n");
@@ -364,8 +369,9 @@ int runFrame (const juce::String& windowPath, int editorWidth, int editorHeight,
             const bool black = whiteInOctave[(note - lowestKey) % 12] < 0;
             if (black ? level > 80.0 : level < 170.0)
             {
-                std::printf ("FAIL: landmark: the %s key of note %d at (%d, %d) of the editor has luminance %.0f\n",
-                             black ? "black" : "white", note, centre.x, centre.y, level);
+                std::printf (
+                    "FAIL: landmark: the %s key of note %d at (%d, %d) of the editor has luminance %.0f\n",
+                    black ? "black" : "white", note, centre.x, centre.y, level);
                 ok = false;
             }
         }
@@ -385,7 +391,8 @@ int runFrame (const juce::String& windowPath, int editorWidth, int editorHeight,
 constexpr int levelTolerance = 16;       // per channel
 constexpr double pixelTolerance = 0.005; // share of the pixels allowed beyond it
 
-int runCompare (const juce::String& actualPath, const juce::String& referencePath, const juce::String& differencePath)
+int runCompare (const juce::String& actualPath, const juce::String& referencePath,
+                const juce::String& differencePath)
 {
     const auto actual = loadImage (actualPath);
     if (!actual.isValid())
@@ -403,7 +410,8 @@ int runCompare (const juce::String& actualPath, const juce::String& referencePat
     const auto reference = loadImage (referencePath);
     if (!reference.isValid())
     {
-        std::printf ("FAIL: no reference %s; run with %s=1 to write it\n", referencePath.toRawUTF8(), goldenUpdateSwitch);
+        std::printf ("FAIL: no reference %s; run with %s=1 to write it\n", referencePath.toRawUTF8(),
+                     goldenUpdateSwitch);
         return failed;
     }
     if (reference.getBounds() != actual.getBounds())
@@ -419,13 +427,15 @@ int runCompare (const juce::String& actualPath, const juce::String& referencePat
         for (int x = 0; x < actual.getWidth(); ++x)
         {
             const auto a = actual.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-            const auto distance = std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                             std::abs (a.getBlue() - b.getBlue())});
+            const auto distance =
+                std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                           std::abs (a.getBlue() - b.getBlue())});
             largest = std::max (largest, distance);
             if (distance > levelTolerance)
             {
                 ++differing;
-                difference.setPixelAt (x, y, juce::Colours::red.withBrightness (0.4f + std::min (0.6f, distance / 160.0f)));
+                difference.setPixelAt (
+                    x, y, juce::Colours::red.withBrightness (0.4f + std::min (0.6f, distance / 160.0f)));
             }
             else
             {
@@ -434,8 +444,9 @@ int runCompare (const juce::String& actualPath, const juce::String& referencePat
         }
 
     const auto share = differing / (double)(actual.getWidth() * actual.getHeight());
-    std::printf ("%.3f %% of the pixels differ by more than %d levels (at most %.1f %% may), the most by %d\n",
-                 share * 100.0, levelTolerance, pixelTolerance * 100.0, largest);
+    std::printf (
+        "%.3f %% of the pixels differ by more than %d levels (at most %.1f %% may), the most by %d\n",
+        share * 100.0, levelTolerance, pixelTolerance * 100.0, largest);
     if (share <= pixelTolerance)
         return passed;
 
@@ -473,7 +484,8 @@ int runHeld (const juce::String& idlePath, const juce::String& heldPath, int hel
         const auto darker = meanLuminance (idle, area) - meanLuminance (held, area);
         if (note == heldNote)
         {
-            std::printf ("held key %d: %.1f levels darker than at rest (at least %.0f)\n", note, darker, heldDarkerBy);
+            std::printf ("held key %d: %.1f levels darker than at rest (at least %.0f)\n", note, darker,
+                         heldDarkerBy);
             if (darker < heldDarkerBy)
             {
                 std::printf ("FAIL: the held key is not shaded. The editor's rendered overlay draws the held "
@@ -485,7 +497,8 @@ int runHeld (const juce::String& idlePath, const juce::String& heldPath, int hel
         else if (std::abs (darker) > otherKeysWithin)
         {
             changedKeys.push_back (note);
-            std::printf ("FAIL: key %d changed by %.1f levels while only key %d is held\n", note, darker, heldNote);
+            std::printf ("FAIL: key %d changed by %.1f levels while only key %d is held\n", note, darker,
+                         heldNote);
             ok = false;
         }
     }
@@ -527,8 +540,8 @@ struct ThreadTimes
 std::map<int, ThreadTimes> readThreads (int pid)
 {
     std::map<int, ThreadTimes> threads;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*",
-                                                            juce::File::findDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             juce::File ("/proc/" + juce::String (pid) + "/task"), false, "*", juce::File::findDirectories))
     {
         const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
         const auto close = stat.lastIndexOfChar (')');
@@ -571,8 +584,9 @@ int runIdleCpu (int pid, double seconds, const juce::String& label)
         const auto used = now.ticks - was;
         whole += used;
         if (used > 0)
-            perThread.add (juce::String (tid) + " \"" + now.name + "\"" + (now.realtime ? " (real-time)" : "") + " "
-                           + juce::String (share (used), 2) + " %");
+            perThread.add (juce::String (tid) + " \"" + now.name + "\"" +
+                           (now.realtime ? " (real-time)" : "") + " " + juce::String (share (used), 2) +
+                           " %");
         if (tid == pid)
             message += used;
         else if (now.realtime)
@@ -585,15 +599,21 @@ int runIdleCpu (int pid, double seconds, const juce::String& label)
     }
 
     juce::String rss = "unknown";
-    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString()))
+    for (const auto& line : juce::StringArray::fromLines (
+             juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString()))
         if (line.startsWith ("VmRSS:"))
             rss = line.fromFirstOccurrenceOf (":", false, false).trim();
 
-    std::printf ("idle CPU, %s, over %.1f s: %.2f %% of one core (message thread %.2f %%, audio callback %.2f %%, "
-                 "the rest %.2f %%: %s); resident memory %s\n",
-                 label.toRawUTF8(), elapsed, share (whole), share (message), share (audio), share (rest),
-                 restNames.joinIntoString (", ").toRawUTF8(), rss.toRawUTF8());
+    std::printf (
+        "idle CPU, %s, over %.1f s: %.2f %% of one core (message thread %.2f %%, audio callback %.2f %%, "
+        "the rest %.2f %%: %s); resident memory %s\n",
+        label.toRawUTF8(), elapsed, share (whole), share (message), share (audio), share (rest),
+        restNames.joinIntoString (", ").toRawUTF8(), rss.toRawUTF8());
     std::printf ("  threads that ran: %s\n", perThread.joinIntoString ("; ").toRawUTF8());
+    auto load = juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", "");
+    load.removeRange (3, load.size());
+    std::printf ("  the machine's load average at the end (1, 5 and 15 minutes): %s\n",
+                 load.joinIntoString (", ").toRawUTF8());
     return passed;
 }
 
@@ -622,7 +642,8 @@ int main (int argc, char** argv)
         result = runAudio (args[1], played);
     }
     else if (args[0] == "frame" && (args.size() == 5 || args.size() == 6))
-        result = runFrame (args[1], args[2].getIntValue(), args[3].getIntValue(), args[4], args[5] == "keyboard");
+        result =
+            runFrame (args[1], args[2].getIntValue(), args[3].getIntValue(), args[4], args[5] == "keyboard");
     else if (args[0] == "compare" && args.size() == 4)
         result = runCompare (args[1], args[2], args[3]);
     else if (args[0] == "held" && args.size() == 4)
