@@ -61,13 +61,17 @@ trap 'exit 1' INT TERM HUP
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
     local seconds=$1; shift
-    local tries=$((seconds * 10))
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
+    local deadline=$(($(date +%s%N) + seconds * 1000000000))
+    until "$@"; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    return 1
 }
+
+# The X and JACK clients, each bounded: a wedged server fails the run instead of hanging it.
+xdo() { timeout 10 xdotool "$@" || fail "xdotool $* failed or took over 10 s"; }
+jack_ports() { timeout 5 jack_lsp "$@"; }
+alive() { kill -0 "$app_pid" 2>/dev/null || die "the application is no longer running (see application.log)"; }
 
 #==============================================================================
 # 1. Set-up.
@@ -108,7 +112,8 @@ export JACK_DEFAULT_SERVER="orvane-e2e-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 512 >"$out/jackd.log" 2>&1 &
 jackd_pid=$!
-wait_for 10 sh -c 'jack_lsp 2>/dev/null | grep -q "^system:playback_1$"' \
+jack_up() { jack_ports 2>/dev/null | grep -q '^system:playback_1$'; }
+wait_for 10 jack_up \
     || die "the JACK server $JACK_DEFAULT_SERVER did not come up within 10 s (see jackd.log)"
 say "jackd $JACK_DEFAULT_SERVER (pid $jackd_pid)"
 
@@ -116,11 +121,18 @@ say "jackd $JACK_DEFAULT_SERVER (pid $jackd_pid)"
 app_pid=$!
 say "application started (pid $app_pid)"
 
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^ORVANE$' 2>/dev/null | head -n1)
-[ -n "$win" ] || die "no ORVANE window within 20 s (see application.log)"
+# The window, waited for with the search's --sync in short bounded turns, so that an application
+# that ends on the way is reported at once.
+window_shown() {
+    alive
+    win=$(timeout 1 xdotool search --sync --onlyvisible --name '^ORVANE$' 2>/dev/null | head -n1)
+    [ -n "$win" ]
+}
+win=
+wait_for 20 window_shown || die "no ORVANE window within 20 s (see application.log)"
 
 ports_connected() {
-    jack_lsp -c 2>/dev/null | awk '
+    jack_ports -c 2>/dev/null | awk '
         /^[^ \t]/ { port = $0; next }
         { sub(/^[ \t]+/, ""); if ((port == "ORVANE:out_1" && $0 == "system:playback_1") ||
                                   (port == "ORVANE:out_2" && $0 == "system:playback_2")) n++ }
@@ -131,14 +143,15 @@ say "window $win; ORVANE:out_1 and out_2 connected to system:playback"
 
 # The window title as desktop programs read it.
 for property in WM_NAME _NET_WM_NAME WM_ICON_NAME WM_CLASS; do
-    say "xprop: $(xprop -id "$win" "$property" 2>&1)"
+    say "xprop: $(timeout 10 xprop -id "$win" "$property" 2>&1)"
 done
 
 #==============================================================================
 # 2. Geometry.
 read_geometry() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    local X= Y= WIDTH= HEIGHT= SCREEN= WINDOW=
+    eval "$(timeout 10 xdotool getwindowgeometry --shell "$win")"
+    [ -n "$WIDTH" ] || die "cannot read the window's geometry"
     win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
 }
 
@@ -169,7 +182,8 @@ place_editor() {
 
 # Gives the editor a size: the window is the editor plus JUCE's frame of 8 x 34 pixels.
 resize_editor() {
-    xdotool windowsize "$win" $(($1 + 8)) $(($2 + 34))
+    alive
+    xdo windowsize "$win" $(($1 + 8)) $(($2 + 34))
     place_editor "$1" "$2"
 }
 
@@ -177,11 +191,11 @@ resize_editor() {
 screen_x() { awk -v o="$ed_x" -v s="$scale" -v d="$1" 'BEGIN { printf "%d", o + d * s + 0.5 }'; }
 screen_y() { awk -v o="$ed_y" -v s="$scale" -v d="$1" 'BEGIN { printf "%d", o + d * s + 0.5 }'; }
 
-park_pointer() { xdotool mousemove 1599 1199; }
+park_pointer() { xdo mousemove 1599 1199; }
 two_ticks() { sleep 0.2; } # the editor's refresh tick is 66 ms
 
 click_design() {
-    xdotool mousemove "$(screen_x "$1")" "$(screen_y "$2")" click 1
+    xdo mousemove "$(screen_x "$1")" "$(screen_y "$2")" click 1
 }
 click_edit() { click_design 802 609; } # the EDIT toggle (785, 599, 34 x 20)
 
@@ -194,7 +208,9 @@ screenshot() {
     capture "$name" && check_screenshot "$name" "$landmark"
 }
 capture() {
-    import -silent -window "$win" "$out/window-$1.png" || { fail "import of $1 failed"; return 1; }
+    alive
+    timeout 20 import -silent -window "$win" "$out/window-$1.png" \
+        || { fail "import of $1 failed or took over 20 s"; return 1; }
 }
 check_screenshot() {
     local name=$1 landmark=${2:-}
@@ -205,7 +221,7 @@ check_screenshot() {
     [ "${PIPESTATUS[0]}" -eq 0 ] || fail "screenshot $name differs from its reference"
 }
 
-xdotool windowmove "$win" 0 0 # JUCE centred it; resizing keeps the top-left corner
+xdo windowmove "$win" 0 0 # JUCE centred it; resizing keeps the top-left corner
 place_editor 1064 798
 screenshot editor-1064 keyboard
 
@@ -232,10 +248,11 @@ play() {
     local w=$(((k / 12) * 7 + ${white_in_octave[$((k % 12))]}))
     local design_x
     design_x=$(awk -v w="$w" 'BEGIN { print 108 + (w + 0.5) * 928 / 42 }')
-    xdotool mousemove "$(screen_x "$design_x")" "$(screen_y 785)"
+    alive
+    xdo mousemove "$(screen_x "$design_x")" "$(screen_y 785)"
     local down up
     down=$(date +%s%N)
-    xdotool mousedown 1
+    xdo mousedown 1
     if [ -n "$held_shot" ]; then
         two_ticks
         capture "$held_shot"
@@ -244,7 +261,7 @@ play() {
     rest=$(awk -v d="$down" -v n="$(date +%s%N)" 'BEGIN { r = 1 - (n - d) / 1e9; printf "%.3f", (r > 0 ? r : 0) }')
     sleep "$rest"
     up=$(date +%s%N)
-    xdotool mouseup 1
+    xdo mouseup 1
     park_pointer
     local held
     held=$(awk -v d="$down" -v u="$up" 'BEGIN { printf "%.3f", (u - d) / 1e9 }')
@@ -258,7 +275,7 @@ record_seconds=18
 jack_rec -f "$out/recording.wav" -d "$record_seconds" -b 24 ORVANE:out_1 ORVANE:out_2 >"$out/jack_rec.log" 2>&1 &
 rec_pid=$!
 record_start_ns=$(date +%s%N)
-recorder_connected() { jack_lsp -c 2>/dev/null | grep -q '^ *jackrec:input2$'; }
+recorder_connected() { jack_ports -c 2>/dev/null | grep -Eq '^[[:space:]]+jackrec:input2$'; }
 wait_for 5 recorder_connected || fail "jack_rec did not connect to ORVANE's outputs within 5 s"
 sleep 0.3 # silence before the first note
 
@@ -303,9 +320,9 @@ sleep 2
 
 #==============================================================================
 # 6. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
-kill -0 "$app_pid" 2>/dev/null || die "the application ended by itself"
+alive
 settle_geometry
-xdotool mousemove $((win_x + win_w - 20)) $((win_y + 17)) click 1
+xdo mousemove $((win_x + win_w - 20)) $((win_y + 17)) click 1
 if wait_for 5 sh -c "! kill -0 $app_pid 2>/dev/null"; then
     wait "$app_pid"
     status=$?
