@@ -533,7 +533,8 @@ int runHeld (const juce::String& idlePath, const juce::String& heldPath, int hel
 struct ThreadTimes
 {
     juce::String name;
-    long long ticks = 0; // user + system
+    long long ticks = 0;    // user + system
+    long long switches = 0; // context switches: how often it ran
     bool realtime = false;
 };
 
@@ -556,6 +557,10 @@ std::map<int, ThreadTimes> readThreads (int pid)
         t.name = stat.substring (stat.indexOfChar ('(') + 1, close);
         t.ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
         t.realtime = fields[38].getIntValue() != 0;
+        for (const auto& line :
+             juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
+            if (line.contains ("ctxt_switches:"))
+                t.switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         threads[entry.getFile().getFileName().getIntValue()] = t;
     }
     return threads;
@@ -582,11 +587,12 @@ int runIdleCpu (int pid, double seconds, const juce::String& label)
     {
         const auto was = before.count (tid) ? before.at (tid).ticks : 0;
         const auto used = now.ticks - was;
+        const auto wakes = now.switches - (before.count (tid) ? before.at (tid).switches : 0);
         whole += used;
-        if (used > 0)
+        if (used > 0 || wakes > 0)
             perThread.add (juce::String (tid) + " \"" + now.name + "\"" +
                            (now.realtime ? " (real-time)" : "") + " " + juce::String (share (used), 2) +
-                           " %");
+                           " %, " + juce::String (juce::roundToInt (wakes / elapsed)) + " runs/s");
         if (tid == pid)
             message += used;
         else if (now.realtime)

@@ -239,6 +239,7 @@ resize_editor 1064 798
 # 3. Playing and recording.
 white_in_octave=(0 -1 1 -1 2 3 -1 4 -1 5 -1 6)
 played=()
+last_release_ns=0
 
 # Presses the key of a white note in its lower part, holds it about 1 s and releases it; $2 names
 # a screenshot taken while it is held.
@@ -262,6 +263,7 @@ play() {
     sleep "$rest"
     up=$(date +%s%N)
     xdo mouseup 1
+    last_release_ns=$up
     park_pointer
     local held
     held=$(awk -v d="$down" -v u="$up" 'BEGIN { printf "%.3f", (u - d) / 1e9 }')
@@ -271,7 +273,7 @@ play() {
     sleep 0.9 # the release (a fraction of a millisecond here) and 0.5 s, with room
 }
 
-record_seconds=18
+record_seconds=20
 jack_rec -f "$out/recording.wav" -d "$record_seconds" -b 24 ORVANE:out_1 ORVANE:out_2 >"$out/jack_rec.log" 2>&1 &
 rec_pid=$!
 record_start_ns=$(date +%s%N)
@@ -287,10 +289,11 @@ play 69
 resize_editor 1383 1037
 play 69
 
-recorded_for=$(awk -v a="$record_start_ns" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-say "notes played within ${recorded_for} s of the ${record_seconds} s recording"
-if awk -v r="$recorded_for" -v d="$record_seconds" 'BEGIN { exit !(r > d - 0.5) }'; then
-    fail "the run was too slow: the last note may lie beyond the end of the recording"
+# The last release needs its 0.5 s of quiet inside the recording.
+released_at=$(awk -v a="$record_start_ns" -v b="$last_release_ns" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
+say "the last key released ${released_at} s into the ${record_seconds} s recording"
+if awk -v r="$released_at" -v d="$record_seconds" 'BEGIN { exit !(r > d - 0.7) }'; then
+    fail "the run was too slow: the last note's release lies too close to the end of the recording"
 fi
 
 # jack_rec finishes by itself (a recorder stopped by a signal leaves a header without sizes).
