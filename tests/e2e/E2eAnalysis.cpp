@@ -610,11 +610,11 @@ int runIdleCpu (int pid, double seconds, const juce::String& label)
         if (line.startsWith ("VmRSS:"))
             rss = line.fromFirstOccurrenceOf (":", false, false).trim();
 
-    std::printf (
-        "idle CPU, %s, over %.1f s: %.2f %% of one core (message thread %.2f %%, audio callback %.2f %%, "
-        "the rest %.2f %%: %s); resident memory %s\n",
-        label.toRawUTF8(), elapsed, share (whole), share (message), share (audio), share (rest),
-        restNames.joinIntoString (", ").toRawUTF8(), rss.toRawUTF8());
+    std::printf ("idle CPU, %s, over %.1f s: %.2f %% of one core (main, the message thread, %.2f %%; "
+                 "real-time, the audio callback, %.2f %%; "
+                 "the rest %.2f %%: %s); resident memory %s\n",
+                 label.toRawUTF8(), elapsed, share (whole), share (message), share (audio), share (rest),
+                 restNames.joinIntoString (", ").toRawUTF8(), rss.toRawUTF8());
     std::printf ("  threads that ran: %s\n", perThread.joinIntoString ("; ").toRawUTF8());
     auto load = juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", "");
     load.removeRange (3, load.size());

@@ -21,7 +21,7 @@ failures=0
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
 die() { fail "$*"; exit 1; }
 
-xvfb_pid= jackd_pid= app_pid= rec_pid=
+xvfb_pid= jackd_pid= app_pid= rec_pid= baseline_pid=
 tmp=$(mktemp -d /tmp/orvane-e2e.XXXXXX)
 
 # Ends one process this script started: TERM, up to 3 s, then KILL.
@@ -42,6 +42,7 @@ end_process() {
 
 cleanup() {
     local status=$?
+    end_process "$baseline_pid" "the measurement of jackd"
     end_process "$rec_pid" jack_rec
     end_process "$app_pid" application
     end_process "$jackd_pid" jackd
@@ -315,7 +316,14 @@ say "held key and meter (editor-1064-held against editor-1064):"
 resize_editor 1064 798
 park_pointer
 sleep 5
+# The JACK server, measured over the same 30 s, shows what one process costs on this machine
+# just to wake for every block.
+"$analysis" idle-cpu "$jackd_pid" 30 "the JACK server alone, for comparison" >"$out/jackd-cpu.txt" &
+baseline_pid=$!
 "$analysis" idle-cpu "$app_pid" 30 "EDIT off (target under 2 %)" | sed 's/^/    /'
+wait "$baseline_pid"
+baseline_pid=
+sed 's/^/    /' "$out/jackd-cpu.txt"
 click_edit
 park_pointer
 sleep 2
