@@ -193,7 +193,7 @@ screen_x() { awk -v o="$ed_x" -v s="$scale" -v d="$1" 'BEGIN { printf "%d", o + 
 screen_y() { awk -v o="$ed_y" -v s="$scale" -v d="$1" 'BEGIN { printf "%d", o + d * s + 0.5 }'; }
 
 park_pointer() { xdo mousemove 1599 1199; }
-two_ticks() { sleep 0.2; } # the editor's refresh tick is 66 ms
+two_ticks() { sleep 0.25; } # the editor's refresh tick is 66 ms; a little more on a busy machine
 
 click_design() {
     xdo mousemove "$(screen_x "$1")" "$(screen_y "$2")" click 1
