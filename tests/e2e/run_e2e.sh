@@ -148,7 +148,7 @@ for property in WM_NAME _NET_WM_NAME WM_ICON_NAME WM_CLASS; do
 done
 
 #==============================================================================
-# 2. Geometry.
+# 2. Geometry, and the screenshots at rest (before any note, so that the meter is dark).
 read_geometry() {
     local X= Y= WIDTH= HEIGHT= SCREEN= WINDOW=
     eval "$(timeout 10 xdotool getwindowgeometry --shell "$win")"
@@ -237,7 +237,7 @@ screenshot editor-1383 keyboard
 resize_editor 1064 798
 
 #==============================================================================
-# 3. Playing and recording.
+# 3. Playing and recording, and the screenshot with a key held.
 white_in_octave=(0 -1 1 -1 2 3 -1 4 -1 5 -1 6)
 played=()
 last_release_ns=0
@@ -312,7 +312,7 @@ say "held key and meter (editor-1064-held against editor-1064):"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the held key or the meter"
 
 #==============================================================================
-# 5. Idle processor time; reported, never failed on (a busy machine would make it flaky).
+# 4. Idle processor time; reported, never failed on (a busy machine would make it flaky).
 resize_editor 1064 798
 park_pointer
 sleep 5
@@ -330,7 +330,7 @@ sleep 2
 "$analysis" idle-cpu "$app_pid" 30 "EDIT on (the step grid shown; no target)" | sed 's/^/    /'
 
 #==============================================================================
-# 6. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
+# 5. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
 alive
 settle_geometry
 xdo mousemove $((win_x + win_w - 20)) $((win_y + 17)) click 1
