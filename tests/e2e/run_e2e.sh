@@ -79,8 +79,16 @@ alive() { kill -0 "$app_pid" 2>/dev/null || die "the application is no longer ru
 for tool in Xvfb jackd jack_lsp jack_rec xdotool import xprop; do
     command -v "$tool" >/dev/null || die "$tool is missing: run scripts/install-deps.sh"
 done
-[ -x "$app" ] || die "no application at $app: build it with cmake --build build"
-[ -x "$analysis" ] || die "no analysis program at $analysis: build it with cmake --build build"
+# A build of the unit tests alone has neither the application nor the analysis program: the test
+# is then skipped (CTest's return code 77), never passed.
+for binary in "$app" "$analysis"; do
+    if [ ! -x "$binary" ]; then
+        say "SKIPPED: $binary is not built (cmake --build build builds everything)"
+        trap - EXIT
+        rm -rf "$tmp"
+        exit 77
+    fi
+done
 rm -rf "$out" && mkdir -p "$out" || die "cannot create $out"
 
 export HOME="$tmp/home"
