@@ -79,15 +79,23 @@ public:
 private:
     friend struct LayerTestAccess;
 
-    // The steps of process(), in order.
+    // The steps of process(), in order; each reads its parameters once.
+    // The voices' settings and matrix rows, the same for every voice.
     void pushVoiceSettings (VoiceMode mode);
+    // The effect order word, loaded once, and the effect parameters (bpm for the synced delay).
     void pushEffectSettings (double bpm);
+    // The tempo and the arpeggiator's settings, its on switch included.
     void pushArpSettings (double bpm) noexcept;
+    // The LFOs over the block into the LFO buffers, handed to every voice; the velocity switch.
+    // The only growth on the audio thread: a block longer than any prepared lengthens the buffers.
     void renderLfos (const juce::MidiBuffer& midi, int numSamples, double bpm);
     // The arpeggiator switched on or off, or its latch off, since the last block.
     void applyArpTransitions();
+    // stagedMidi: the arpeggiator's notes while it is on, else the block's events in 0..numSamples-1.
     void stageMidi (const juce::MidiBuffer& midi, int numSamples);
+    // The effect chain in place on a stereo buffer, then the unison level.
     void runEffects (juce::AudioBuffer<float>& buffer, int numSamples, VoiceMode mode);
+    // The quiet run and the drain; a drain cut off silences the block and resets the effects.
     void trackSilence (juce::AudioBuffer<float>& buffer, int numSamples);
 
     bool anyVoiceActive() const;

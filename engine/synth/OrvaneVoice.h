@@ -21,9 +21,6 @@
 class OrvaneVoice : public juce::SynthesiserVoice
 {
 public:
-    // The layer's settings for one block, read once from the parameters and pushed into every
-    // voice (see LayerEngine::pushVoiceSettings). The voice and its units hold every value to its
-    // parameter's range; a value that is not finite reads as the parameter's default.
     // glide_mode: every new note glides ("ALL"), or only a note played legato ("LEG").
     enum class GlideMode : int
     {
@@ -40,6 +37,9 @@ public:
         tremolo
     };
 
+    // The layer's settings for one block, read once from the parameters and pushed into every
+    // voice (see LayerEngine::pushVoiceSettings). The voice and its units hold every value to its
+    // parameter's range; a value that is not finite reads as the parameter's default.
     struct Settings
     {
         struct Oscillator
