@@ -206,7 +206,7 @@ void LayerEngine::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, 
     if (buffer.getNumChannels() >= 2)
         fxChain.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 
-    if (VoiceModeStage::isUnison (mode))
+    if (voicemode::isUnison (mode))
         buffer.applyGain (0.7f);
 }
 

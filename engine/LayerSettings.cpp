@@ -69,7 +69,7 @@ VoiceMode LayerSettings::readVoiceMode() const noexcept
 
 int LayerSettings::voicesPerNote (VoiceMode mode) const noexcept
 {
-    return VoiceModeStage::voicesPerNote (mode, index (unisonVoices, 1, 16, 4));
+    return voicemode::voicesPerNote (mode, index (unisonVoices, 1, 16, 4));
 }
 
 float LayerSettings::detuneAmount() const noexcept
@@ -90,7 +90,7 @@ OrvaneVoice::Settings LayerSettings::voiceSettings (VoiceMode mode,
 
     auto effectiveCharacter = safesetting::held (value (character), 0.0f, 1.0f, 0.5f);
 
-    if (VoiceModeStage::isUnison (mode))
+    if (voicemode::isUnison (mode))
         effectiveCharacter = std::max (effectiveCharacter, 0.28f);
 
     s.character = effectiveCharacter;

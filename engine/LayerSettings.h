@@ -2,7 +2,7 @@
 
 #include "effects/EffectChain.h"
 #include "engine/SafeSetting.h"
-#include "engine/VoiceModeStage.h"
+#include "engine/VoiceMode.h"
 #include "engine/arp/Arpeggiator.h"
 #include "engine/mod/MacroSmoother.h"
 #include "engine/mod/OrvaneLFO.h"

@@ -33,21 +33,6 @@ void VoiceModeStage::SustainPedal::forget() noexcept
     std::fill (std::begin (heldBack), std::end (heldBack), (std::uint16_t)0);
 }
 
-int VoiceModeStage::voicesPerNote (VoiceMode mode, int unisonVoices) noexcept
-{
-    switch (mode)
-    {
-        case VoiceMode::unison:
-            return unisonVoices >= 3 ? unisonVoices : 2;
-        case VoiceMode::polyUnison:
-            return unisonVoices <= 3 ? 2 : (unisonVoices <= 6 ? 4 : 8);
-        case VoiceMode::poly:
-        case VoiceMode::mono:
-        default:
-            return unisonVoices >= 2 ? unisonVoices : 1;
-    }
-}
-
 VoiceModeStage::VoiceModeStage (OrvaneSynth& layerSynth, const std::vector<OrvaneVoice*>& layerVoices)
     : synth (layerSynth)
     , voices (layerVoices)
@@ -63,7 +48,7 @@ void VoiceModeStage::prepare (int blockSize)
 
 void VoiceModeStage::spreadUnison (VoiceMode mode, int perNote, float detuneAmount, float spread) noexcept
 {
-    unison.set (isUnison (mode), perNote, detuneAmount, spread);
+    unison.set (voicemode::isUnison (mode), perNote, detuneAmount, spread);
 
     for (auto* voice : voices)
     {
@@ -122,7 +107,7 @@ void VoiceModeStage::collectHeldNotes (std::vector<int>& notes) const
 {
     notes.clear();
 
-    if (stacksNotes (lastMode))
+    if (voicemode::stacksNotes (lastMode))
     {
         notes.assign (monoNoteStack.begin(), monoNoteStack.end());
     }
@@ -235,7 +220,7 @@ void VoiceModeStage::run (const juce::MidiBuffer& staged, bool arpeggiating)
     synthMidi.clear();
     legato = false;
     const auto mode = lastMode;
-    const bool stacked = stacksNotes (mode);
+    const bool stacked = voicemode::stacksNotes (mode);
     const int channels = mode == VoiceMode::poly || mode == VoiceMode::mono ? 1 : lastVoicesPerNote;
 
     for (const auto event : staged)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/VoiceMode.h"
 #include "engine/synth/OrvaneSynth.h"
 #include "engine/synth/OrvaneVoice.h"
 #include "engine/synth/UnisonSpread.h"
@@ -8,15 +9,6 @@
 
 #include <cstdint>
 #include <vector>
-
-// voice_mode.
-enum class VoiceMode : int
-{
-    poly,
-    mono,
-    unison,
-    polyUnison // P-UNI
-};
 
 // The layer's voice modes: turns the block's staged MIDI (the arpeggiator's notes, or the input)
 // into the MIDI the synthesizer renders. POLY passes it on; P-UNI copies every event to the
@@ -35,18 +27,6 @@ public:
 
         void forget() noexcept;
     };
-
-    // Voices played per note for a voice mode and unison_voices.
-    static int voicesPerNote (VoiceMode mode, int unisonVoices) noexcept;
-    static bool isUnison (VoiceMode mode) noexcept
-    {
-        return mode == VoiceMode::unison || mode == VoiceMode::polyUnison;
-    }
-    // MONO and UNISON: one note at a time from the note stack.
-    static bool stacksNotes (VoiceMode mode) noexcept
-    {
-        return mode == VoiceMode::mono || mode == VoiceMode::unison;
-    }
 
     // The stage drives the layer's synthesizer and its voices (non-owning, creation order).
     VoiceModeStage (OrvaneSynth& synth, const std::vector<OrvaneVoice*>& voices);

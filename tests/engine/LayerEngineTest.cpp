@@ -135,7 +135,7 @@ TEST (LayerEngineBindingTest, MissingParametersAreCaughtAtBindingAndTheirDefault
     engine.process (buffer, midi, blockSize, 120.0);
 
     EXPECT_EQ (LayerTestAccess::voiceMode (engine), VoiceMode::unison) << "the bound value is read";
-    EXPECT_EQ (countActiveVoices (engine.getSynth()), VoiceModeStage::voicesPerNote (VoiceMode::unison, 4))
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), voicemode::voicesPerNote (VoiceMode::unison, 4))
         << "UNISON fans out";
 }
 
@@ -250,7 +250,7 @@ TEST_F (LayerEngineTest, VoiceModeOrVoicesPerNoteChangeCutsSoundingNotes)
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         render (*fresh, midi);
         const int sounding =
-            c.modeBefore == 3 ? VoiceModeStage::voicesPerNote (VoiceMode::polyUnison, c.voicesBefore) : 1;
+            c.modeBefore == 3 ? voicemode::voicesPerNote (VoiceMode::polyUnison, c.voicesBefore) : 1;
         ASSERT_EQ (countActiveVoices (engine.getSynth()), sounding) << c.what;
 
         setParam (*fresh, "voice_mode", (float)c.modeAfter);
