@@ -67,7 +67,7 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
     }
 
     if (!on)
-        forwardControllerState (layerMidi, layer.synth);
+        layer.followControllers (layerMidi);
 
     const auto silenceMeter = [&peak]
     {
@@ -75,7 +75,7 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
         peak[1].store (0.0f, std::memory_order_relaxed);
     };
 
-    if (layer.idle && (!on || layerMidi.isEmpty()))
+    if (layer.isIdle() && (!on || layerMidi.isEmpty()))
     {
         silenceMeter();
         return;
@@ -146,42 +146,4 @@ void LayerMix::applySolo (int index, int numSamples, float target)
             scratch.applyGainRamp (channel, 0, numSamples, gain, next);
 
     soloGain[(size_t)index] = next;
-}
-
-// A switched-off layer still follows the wheels, pressure, aftertouch and expression, so it starts
-// from the present controller state when it is switched back on.
-void LayerMix::forwardControllerState (const juce::MidiBuffer& midi, OrvaneSynth& synth)
-{
-    for (const auto event : midi)
-    {
-        if (event.numBytes < 2)
-            continue;
-
-        const auto kind = event.data[0] & 0xf0;
-        const auto channel = (event.data[0] & 0x0f) + 1;
-        const auto data2 = event.numBytes >= 3 ? (int)event.data[2] : 0;
-
-        switch (kind)
-        {
-            case 0xa0:
-                synth.handleAftertouch (channel, event.data[1], data2);
-                break;
-
-            case 0xb0:
-                if (event.data[1] == 1 || event.data[1] == 11 || event.data[1] == 121)
-                    synth.handleController (channel, event.data[1], data2);
-                break;
-
-            case 0xd0:
-                synth.handleChannelPressure (channel, event.data[1]);
-                break;
-
-            case 0xe0:
-                synth.handlePitchWheel (channel, data2 * 128 + event.data[1]);
-                break;
-
-            default:
-                break;
-        }
-    }
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 class LayerEngine;
-class OrvaneSynth;
 
 // Renders the four layers in turn and mixes them into the output: switch changes, the skipping of
 // idle layers, width, solo, level, pan and the layer meters. Holds each layer's smoothing states
@@ -44,7 +43,6 @@ public:
     const StereoWidth& getWidth (int index) const noexcept { return widths[(size_t)index]; }
 
 private:
-    static void forwardControllerState (const juce::MidiBuffer& midi, OrvaneSynth& synth);
     void applySolo (int index, int numSamples, float target);
 
     struct LayerParameters

@@ -35,13 +35,14 @@ Layers makeLayers()
 
 std::array<StepSequencer*, StateStore::numLayers> stepSequencersOf (const Layers& layers)
 {
-    return {&layers[0]->stepSequencer, &layers[1]->stepSequencer, &layers[2]->stepSequencer,
-            &layers[3]->stepSequencer};
+    return {&layers[0]->getStepSequencer(), &layers[1]->getStepSequencer(), &layers[2]->getStepSequencer(),
+            &layers[3]->getStepSequencer()};
 }
 
 std::array<PackedFxOrder*, StateStore::numLayers> fxOrdersOf (const Layers& layers)
 {
-    return {&layers[0]->fxOrder, &layers[1]->fxOrder, &layers[2]->fxOrder, &layers[3]->fxOrder};
+    return {&layers[0]->getFxOrder(), &layers[1]->getFxOrder(), &layers[2]->getFxOrder(),
+            &layers[3]->getFxOrder()};
 }
 
 static_assert (StateStore::numLayers == OrvaneParamLayout::numLayers);
@@ -123,7 +124,7 @@ void OrvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     masterStage.prepare (sampleRate, samplesPerBlock);
 
-    setLatencySamples (layers[0]->fxChain.getLatencySamples() + masterStage.getLatencySamples());
+    setLatencySamples (layers[0]->getLatencySamples() + masterStage.getLatencySamples());
 }
 
 void OrvaneProcessor::clearMeters() noexcept
@@ -329,9 +330,9 @@ bool OrvaneProcessor::loadInitPatchFile (const std::vector<float>& before)
     // the cap) and emptied the redo stack, so both are kept aside to be put back. The count, not
     // the stack's size, tells whether the load pushed: at the cap the size stays the same.
     std::optional<UndoStep> oldest;
-    if (undoStack.size() >= UndoHistory::maxSteps)
-        oldest = undoStack.front();
-    auto redoSteps = redoStack;
+    if (undoHistory.undoStack.size() >= UndoHistory::maxSteps)
+        oldest = undoHistory.undoStack.front();
+    auto redoSteps = undoHistory.redoStack;
     const auto pushesBefore = undoHistory.getPushCount();
 
     if (!loadPreset (file))
@@ -341,14 +342,14 @@ bool OrvaneProcessor::loadInitPatchFile (const std::vector<float>& before)
         if (auto* patternMode = apvts.getParameter (layerPrefixFor (layer) + "arp_pattern_mode"))
             patternMode->setValueNotifyingHost (1.0f);
 
-    if (undoHistory.getPushCount() != pushesBefore && !undoStack.empty())
+    if (undoHistory.getPushCount() != pushesBefore && !undoHistory.undoStack.empty())
     {
-        undoStack.pop_back();
+        undoHistory.undoStack.pop_back();
 
         if (oldest.has_value())
-            undoStack.insert (undoStack.begin(), std::move (*oldest));
+            undoHistory.undoStack.insert (undoHistory.undoStack.begin(), std::move (*oldest));
 
-        redoStack = std::move (redoSteps);
+        undoHistory.redoStack = std::move (redoSteps);
     }
 
     undoHistory.pushSnapshotDiff (before);
@@ -362,9 +363,9 @@ void OrvaneProcessor::loadBuiltInitState (const std::vector<float>& before)
     for (int layer = 0; layer < OrvaneParamLayout::numLayers; ++layer)
     {
         auto& engine = *layers[(size_t)layer];
-        engine.stepSequencer.resetToDefault();
-        StepSequenceState::replaceChild (state, engine.stepSequencer, layer);
-        engine.fxOrder.exchange (PackedFxOrder::defaultOrder);
+        engine.getStepSequencer().resetToDefault();
+        StepSequenceState::replaceChild (state, engine.getStepSequencer(), layer);
+        engine.getFxOrder().exchange (PackedFxOrder::defaultOrder);
     }
 
     masterFxOrder.exchange (PackedFxOrder::defaultOrder);

@@ -126,9 +126,6 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     std::array<std::unique_ptr<LayerEngine>, OrvaneParamLayout::numLayers> layers;
     UndoHistory undoHistory{getParameters()};
-    std::vector<UndoStep>& undoStack = undoHistory.undoStack;
-    std::vector<UndoStep>& redoStack = undoHistory.redoStack;
-    bool& applyingUndoRedo = undoHistory.applyingUndoRedo; // set while a step is replayed or pasted
     StateStore stateStore; // the tree above plus the four patterns and the five order words
     std::atomic<bool> limiterEngaged{false};
     std::atomic<double> currentBpm{120.0}; // written by the audio thread, relaxed

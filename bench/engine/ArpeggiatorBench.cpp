@@ -21,7 +21,7 @@ static void BM_ArpeggiatorBlock (benchmark::State& state)
     settings.octaves = 4;
     settings.swing = 0.4f;
     settings.lengthRandom = 0.3f;
-    settings.rateBeats = LayerEngine::arpNoteDivisions[11];
+    settings.rateBeats = LayerSettings::arpNoteDivisions[11];
     arp.applySettings (settings);
 
     bool sustainDown = false;

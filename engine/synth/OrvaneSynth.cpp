@@ -17,7 +17,6 @@ int playingChannelOf (const juce::SynthesiserVoice& voice) noexcept
 
 OrvaneSynth::OrvaneSynth()
 {
-    unisonPan.fill (0.5f);
     resetControllerState();
 }
 
@@ -58,8 +57,9 @@ void OrvaneSynth::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
         if (auto* orvaneVoice = dynamic_cast<OrvaneVoice*> (voice))
         {
-            orvaneVoice->unisonDetune = unisonDetune[(size_t)midiChannel];
-            orvaneVoice->unisonPan = unisonPan[(size_t)midiChannel];
+            const auto position =
+                unison != nullptr ? unison->positionOf (midiChannel) : UnisonSpread::Position{};
+            orvaneVoice->setUnisonPosition (position.detune, position.pan);
             pushChannelState (*orvaneVoice, midiChannel, midiNoteNumber);
         }
     }
@@ -226,7 +226,7 @@ juce::SynthesiserVoice* OrvaneSynth::findVoiceToSteal (juce::SynthesiserSound* s
 
 void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
-    bool allOrvane = groupLadders;
+    bool allOrvane = true;
 
     for (auto* voice : voices)
         allOrvane = allOrvane && dynamic_cast<OrvaneVoice*> (voice) != nullptr;

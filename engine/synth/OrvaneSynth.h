@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/synth/UnisonSpread.h"
 #include "engine/voice/LadderGroup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -43,11 +44,13 @@ public:
     // The voice lock: held by the render for the whole block, taken briefly for voice lookups.
     const juce::CriticalSection& getVoiceLock() const noexcept { return lock; }
 
+    // The unison positions a voice takes when it starts a note; owned by the layer's voice-mode
+    // stage, which rebuilds them every block. Until one is given, every note starts centred.
+    void followUnisonSpread (const UnisonSpread& spread) noexcept { unison = &spread; }
+
     bool velocityEnabled = true; // false plays every note-on at velocity 1.0
 
-    std::array<float, numChannels + 1> unisonDetune{}; // semitones
-    std::array<float, numChannels + 1> unisonPan{};    // 0..1
-    std::array<float, numChannels + 1> modWheel{};     // CC1 / 127
+    std::array<float, numChannels + 1> modWheel{}; // CC1 / 127
     std::array<float, numChannels + 1> channelPressure{};
     std::array<std::array<float, 128>, numChannels + 1> polyAftertouch{};
     std::array<std::int32_t, numChannels + 1> pitchWheel{}; // 0..16383
@@ -62,13 +65,11 @@ protected:
     using juce::Synthesiser::renderVoices;
 
 private:
-    friend struct ProcessorTestAccess;
-
     // Adds the current chunk of the voices from..to - 1 that render into the buffer.
     void addChunks (juce::AudioBuffer<float>& outputAudio, int start, int from, int to) noexcept;
 
     LadderGroup ladders;
-    bool groupLadders = true; // tests only: false renders voice by voice
+    const UnisonSpread* unison = nullptr;
 
     static bool isValidChannel (int midiChannel) noexcept
     {

@@ -177,7 +177,7 @@ void OrvaneVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     const auto f = (float)(440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
 
     if (glideOn && glideSourceFrequency > 10.0f && glideTimeMs > 0.1f &&
-        std::abs (glideSourceFrequency - f) > 0.1f && (glideMode != 1 || legatoNote))
+        std::abs (glideSourceFrequency - f) > 0.1f && (glideMode != GlideMode::legato || legatoNote))
     {
         glideStartOffset = glideOffset = 12.0f * std::log2 (glideSourceFrequency / f);
         glideCounter = 0;
@@ -371,7 +371,7 @@ int OrvaneVoice::renderFilterInput (int start, int n) noexcept
 {
     const ChunkConstants k = beginChunk (n);
 
-    if (sampleBySample || routesReadOscillators)
+    if (routesReadOscillators)
         return renderChunkSampleBySample (k, start, n);
 
     return renderChunkInPasses (k, start, n);
@@ -414,11 +414,12 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
         k.wobbleStep = (1.0f + a * sinOfCycle (wobblePhase) - k.wobbleFrom) / (float)n;
     }
 
-    k.wheelSine = modWheel != 0.0f && (modWheelDest == 0 || modWheelDest == 3);
-    k.wheelPitch = modWheelDest == 2 ? 2.0f * modWheel : 0.0f;
-    k.wheelCutoff = modWheelDest == 1 ? 2.0f * modWheel : 0.0f;
-    k.vibrato = modWheelDest == 0 ? 0.3f * modWheel : 0.0f;
-    k.tremolo = modWheelDest == 3 ? 0.5f * modWheel : 0.0f;
+    using Wheel = WheelDestination;
+    k.wheelSine = modWheel != 0.0f && (modWheelDest == Wheel::vibrato || modWheelDest == Wheel::tremolo);
+    k.wheelPitch = modWheelDest == Wheel::lfoDepth ? 2.0f * modWheel : 0.0f;
+    k.wheelCutoff = modWheelDest == Wheel::filter ? 2.0f * modWheel : 0.0f;
+    k.vibrato = modWheelDest == Wheel::vibrato ? 0.3f * modWheel : 0.0f;
+    k.tremolo = modWheelDest == Wheel::tremolo ? 0.5f * modWheel : 0.0f;
 
     k.staticPitch = pitchWheel * bendRange + unisonDetune + 0.05f * c * voiceOffset;
     k.driftScale = analogDrift * (0.0425f * c + 0.0075f);

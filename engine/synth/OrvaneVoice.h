@@ -21,14 +21,30 @@
 class OrvaneVoice : public juce::SynthesiserVoice
 {
 public:
+    // glide_mode: every new note glides ("ALL"), or only a note played legato ("LEG").
+    enum class GlideMode : int
+    {
+        always,
+        legato
+    };
+
+    // mod_wheel_dest: what the modulation wheel moves.
+    enum class WheelDestination : int
+    {
+        vibrato,
+        filter,
+        lfoDepth, // LFO 1 on the pitch
+        tremolo
+    };
+
     // The layer's settings for one block, read once from the parameters and pushed into every
-    // voice (see LayerEngine::updateVoiceParams). The voice and its units hold every value to its
+    // voice (see LayerEngine::pushVoiceSettings). The voice and its units hold every value to its
     // parameter's range; a value that is not finite reads as the parameter's default.
     struct Settings
     {
         struct Oscillator
         {
-            int wave = 0;
+            OrvaneOscillator::Wave wave = OrvaneOscillator::Wave::saw;
             float pulseWidth = 0.5f;
             int octaveIndex = 1;
             float tuneCents = 0.0f; // oscillator tune plus master tune
@@ -61,10 +77,10 @@ public:
         float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
         float analogDrift = 0.0f;
         float bendRange = 2.0f;
-        int modWheelDest = 0;
+        WheelDestination modWheelDest = WheelDestination::vibrato;
         float masterVolume = 0.5f;
         bool glideOn = false;
-        int glideMode = 0;
+        GlideMode glideMode = GlideMode::always;
         float glideTimeMs = 100.0f;
         bool oscSync = false;
         float pwmDepth = 0.0f;
@@ -109,6 +125,21 @@ public:
     void setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1, float depth2,
                        bool aftertouchOn) noexcept;
 
+    // Written by the layer: the voice's unison position (detune in semitones, pan 0..1 with 0.5 the
+    // centre) and gain, and, once per block, the pitch that notes starting in the block glide from
+    // (Hz, 0 for none) with the block's legato flag.
+    void setUnisonPosition (float detuneSemitones, float pan) noexcept
+    {
+        unisonDetune = detuneSemitones;
+        unisonPan = pan;
+    }
+    void setVoiceGain (float gain) noexcept { voiceGain = gain; }
+    void setGlideSource (float frequency, bool legato) noexcept
+    {
+        glideSourceFrequency = frequency;
+        legatoNote = legato;
+    }
+
     // Makes the voice's random values (start phases, noise, drift) repeatable.
     void setSeed (juce::int64 seed) noexcept;
 
@@ -128,15 +159,8 @@ public:
     float expression = 1.0f; // 0..1
     float aftertouch = 0.0f; // 0..1
 
-    // Written by the layer once per block.
-    float unisonDetune = 0.0f; // semitones
-    float unisonPan = 0.5f;    // 0..1, 0.5 centre
-    float voiceGain = 1.0f;
-    float glideSourceFrequency = 0.0f; // Hz, 0 = none
-    bool legatoNote = false;
-
 private:
-    friend struct ProcessorTestAccess;
+    friend struct LayerTestAccess;
     friend class OrvaneSynth; // renders the voices' chunks in steps, the filter ladders together
 
     static constexpr int chunkSize = 32;
@@ -205,7 +229,7 @@ private:
     float analogDrift = 0.0f;
     bool randomPhase = true;
     float bendRange = 2.0f;
-    int modWheelDest = 0;
+    WheelDestination modWheelDest = WheelDestination::vibrato;
     float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
     const float* lfoBuffer1 = nullptr;
     const float* lfoBuffer2 = nullptr;
@@ -214,18 +238,22 @@ private:
     bool aftertouchEnabled = false;
     std::array<float, 4> macros{};
     bool glideOn = false;
-    int glideMode = 0;
+    GlideMode glideMode = GlideMode::always;
     float glideTimeMs = 100.0f;
     bool oscSync = false;
     float pwmDepth = 0.0f;
     bool subOn = false, noiseOn = false;
 
+    // Written by the layer (see the setters above).
+    float unisonDetune = 0.0f; // semitones
+    float unisonPan = 0.5f;    // 0..1, 0.5 centre
+    float voiceGain = 1.0f;
+    float glideSourceFrequency = 0.0f; // Hz, 0 = none
+    bool legatoNote = false;
+
     // What the matrix routes reach, from the block's routes.
     bool routesUsed = false;
     bool routesReadOscillators = false; // a route's source is VCO2's or VCO3's output
-
-    // Tests only: every chunk sample by sample.
-    bool sampleBySample = false;
 
     // The synth's render: whether the voice renders in the current call, the current chunk's
     // written samples.

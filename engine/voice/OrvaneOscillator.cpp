@@ -13,14 +13,15 @@ void OrvaneOscillator::prepare (double newSampleRate) noexcept
     updateToneCoefficient();
 }
 
-void OrvaneOscillator::setWave (int wave) noexcept
+void OrvaneOscillator::setWave (Wave wave) noexcept
 {
-    supersaw = wave == 4;
+    supersaw = wave == Wave::supersaw;
 
-    if (wave >= 1 && wave <= 3)
+    if (wave == Wave::triangle || wave == Wave::pulse || wave == Wave::sawPulse)
     {
-        sawWeight = sawWeights[(size_t)(wave - 1)];
-        pulseWeight = pulseWeights[(size_t)(wave - 1)];
+        const auto mix = (size_t)((int)wave - (int)Wave::triangle);
+        sawWeight = sawWeights[mix];
+        pulseWeight = pulseWeights[mix];
     }
     else
     {

@@ -18,10 +18,20 @@ class OrvaneOscillator
 public:
     // Frequency factors of octave indices 0..5 (index 5 is the lowest, "Lo").
     static constexpr std::array<float, 6> octaveMultipliers{0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 0.125f};
-    // Saw and pulse weights of waves 1..3 (wave 0 is the saw, wave 4 the supersaw).
+    // Saw and pulse weights of the triangle, pulse and saw + pulse waves, in Wave order.
     static constexpr std::array<float, 3> sawWeights{0.0f, 0.0f, 1.0f};
     static constexpr std::array<float, 3> pulseWeights{0.0f, 1.0f, 0.5f};
     static constexpr int numSideSaws = 6;
+
+    // vcoN_wave.
+    enum class Wave : int
+    {
+        saw,
+        triangle,
+        pulse,
+        sawPulse,
+        supersaw
+    };
 
     OrvaneOscillator() { updateDerived(); }
 
@@ -32,12 +42,12 @@ public:
     void setSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
     // Per-block settings. A value that is not finite reads as the default named here.
-    void setWave (int wave) noexcept;          // 0 saw, 1 triangle, 2 pulse, 3 saw + pulse, 4 supersaw
+    void setWave (Wave wave) noexcept;
     void setPulseWidth (float width) noexcept; // held to 0.01..0.99, default 0.5
     void setOctaveIndex (int index) noexcept;  // 0..5; others play at the note's own octave
     void setTuneCents (float cents) noexcept;  // oscillator tune plus master tune, held to +-9600, default 0
     void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
-    void setShape (float apex) noexcept; // triangle apex position, held to 0..1, default 0.5
+    void setShape (float apex) noexcept;             // triangle apex position, held to 0..1, default 0.5
     void setCharacter (float newCharacter) noexcept; // held to 0..1, default 0.5
 
     // Starts a note: the base frequency, a random main phase when asked (else 0), new random side

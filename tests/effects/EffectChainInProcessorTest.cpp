@@ -56,7 +56,7 @@ TEST (EffectChainInProcessorTest, ReportedLatencyIsWhenTheSoundLeaves)
         auto processor = std::make_unique<OrvaneProcessor>();
         processor->prepareToPlay (rate, blockSize);
 
-        const auto layerLatency = processor->layers[0]->fxChain.getLatencySamples();
+        const auto layerLatency = processor->layers[0]->getLatencySamples();
         const auto masterLatency = ProcessorTestAccess::masterStage (*processor).getLatencySamples();
         EXPECT_GT (layerLatency, 0);
         EXPECT_EQ (processor->getLatencySamples(), layerLatency + masterLatency);
@@ -92,7 +92,7 @@ TEST (EffectChainInProcessorTest, EffectsSoundInEveryLayerChainAndInTheMasterCha
 
         const auto left = renderLeft (*processor, 6);
 
-        const auto latency = processor->layers[(size_t)c.layer]->fxChain.getLatencySamples() +
+        const auto latency = processor->layers[(size_t)c.layer]->getLatencySamples() +
                              ProcessorTestAccess::masterStage (*processor).getLatencySamples();
         const auto echo = (int)std::lround ((c.layerEchoMs + c.masterEchoMs) * 0.001 * sampleRate);
         EXPECT_EQ (firstNonZero (left, 1.0e-4f), latency + echo);
@@ -136,12 +136,13 @@ TEST (EffectChainInProcessorTest, OrderAndParameterChangesWhilePlayingNeitherAll
         setParam (*processor, prefix + "chorus_mode", (float)(block % 3));
         setParam (*processor, prefix + "reverb_mode", (float)(block % 6));
         setParam (*processor, prefix + "od_mode", (float)(block % 2));
-        processor->layers[0]->fxOrder.store (orders[(size_t)(block % 4)]);
+        processor->layers[0]->getFxOrder().store (orders[(size_t)(block % 4)]);
         processor->masterFxOrder.store (orders[(size_t)((block + 1) % 4)]);
 
-        RealtimeProbe::Scope probe (
-            {&processor->layers[0]->synth.getVoiceLock(), &processor->layers[1]->synth.getVoiceLock(),
-             &processor->layers[2]->synth.getVoiceLock(), &processor->layers[3]->synth.getVoiceLock()});
+        RealtimeProbe::Scope probe ({&processor->layers[0]->getSynth().getVoiceLock(),
+                                     &processor->layers[1]->getSynth().getVoiceLock(),
+                                     &processor->layers[2]->getSynth().getVoiceLock(),
+                                     &processor->layers[3]->getSynth().getVoiceLock()});
         audio.clear();
         processor->processBlock (audio, midi);
         const auto counts = probe.counts();

@@ -1,6 +1,7 @@
 #include "engine/LayerEngine.h"
 #include "engine/synth/OrvaneVoice.h"
 #include "support/ExpectedJuceAssertions.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/StubProcessor.h"
 
@@ -59,30 +60,30 @@ TEST_F (LayerEngineTest, BindsEveryParameterOfItsLayerAndTheSharedGlobals)
 {
     struct Anchor
     {
-        LayerEngine::Param param;
+        LayerSettings::Param param;
         const char* id;
     };
 
     const Anchor anchors[] = {
-        {LayerEngine::character, "l3_character"},
-        {LayerEngine::masterTune, "master_tune"},
-        {LayerEngine::vco2Tune, "l3_vco2_tune"},
-        {LayerEngine::aegRelease, "l3_aeg_release"},
-        {LayerEngine::pitchBendRange, "pitch_bend_range"},
-        {LayerEngine::masterVol, "master_vol"},
-        {LayerEngine::lfo2Note, "l3_lfo2_note"},
-        {LayerEngine::arpRate, "l3_arp_rate"},
-        {LayerEngine::delayWidth, "l3_delay_width"},
-        {LayerEngine::eqHiFreq, "l3_eq_hi_freq"},
-        {LayerEngine::delayLevel, "l3_delay_level"},
-        {LayerEngine::reverbDuck, "l3_reverb_duck"},
-        {LayerEngine::mod6Amt, "l3_mod6_amt"},
-        {LayerEngine::filterType, "l3_filter_type"},
-        {LayerEngine::macro4, "macro4"},
+        {LayerSettings::character, "l3_character"},
+        {LayerSettings::masterTune, "master_tune"},
+        {LayerSettings::vco2Tune, "l3_vco2_tune"},
+        {LayerSettings::aegRelease, "l3_aeg_release"},
+        {LayerSettings::pitchBendRange, "pitch_bend_range"},
+        {LayerSettings::masterVol, "master_vol"},
+        {LayerSettings::lfo2Note, "l3_lfo2_note"},
+        {LayerSettings::arpRate, "l3_arp_rate"},
+        {LayerSettings::delayWidth, "l3_delay_width"},
+        {LayerSettings::eqHiFreq, "l3_eq_hi_freq"},
+        {LayerSettings::delayLevel, "l3_delay_level"},
+        {LayerSettings::reverbDuck, "l3_reverb_duck"},
+        {LayerSettings::mod6Amt, "l3_mod6_amt"},
+        {LayerSettings::filterType, "l3_filter_type"},
+        {LayerSettings::macro4, "macro4"},
     };
 
     for (const auto& anchor : anchors)
-        EXPECT_EQ (layer (2).params[(size_t)anchor.param].get(),
+        EXPECT_EQ (LayerTestAccess::settings (layer (2)).parameter (anchor.param).get(),
                    processor->apvts.getRawParameterValue (anchor.id))
             << anchor.id;
 
@@ -90,14 +91,15 @@ TEST_F (LayerEngineTest, BindsEveryParameterOfItsLayerAndTheSharedGlobals)
     {
         EXPECT_EQ (engine->getNumUnboundParameters(), 0);
         std::set<std::atomic<float>*> distinct;
-        for (const auto& p : engine->params)
-            distinct.insert (p.get());
-        EXPECT_EQ (distinct.size(), (size_t)LayerEngine::numParams);
+        for (int p = 0; p < LayerSettings::numParams; ++p)
+            distinct.insert (LayerTestAccess::settings (*engine).parameter ((LayerSettings::Param)p).get());
+        EXPECT_EQ (distinct.size(), (size_t)LayerSettings::numParams);
     }
 
-    EXPECT_EQ (layer (1).params[LayerEngine::macro1].get(), layer (3).params[LayerEngine::macro1].get());
-    EXPECT_NE (layer (1).params[LayerEngine::character].get(),
-               layer (3).params[LayerEngine::character].get());
+    EXPECT_EQ (LayerTestAccess::settings (layer (1)).parameter (LayerSettings::macro1).get(),
+               LayerTestAccess::settings (layer (3)).parameter (LayerSettings::macro1).get());
+    EXPECT_NE (LayerTestAccess::settings (layer (1)).parameter (LayerSettings::character).get(),
+               LayerTestAccess::settings (layer (3)).parameter (LayerSettings::character).get());
 }
 
 TEST (LayerEngineBindingTest, MissingParametersAreCaughtAtBindingAndTheirDefaultsStandIn)
@@ -111,17 +113,19 @@ TEST (LayerEngineBindingTest, MissingParametersAreCaughtAtBindingAndTheirDefault
 
         if (ExpectedJuceAssertions::reported)
         {
-            EXPECT_EQ (wiringFaults.count(), LayerEngine::numParams - 2) << "one report per missing ID";
+            EXPECT_EQ (wiringFaults.count(), LayerSettings::numParams - 2) << "one report per missing ID";
         }
     }
 
     engine.prepare (sampleRate, blockSize);
 
-    EXPECT_EQ (engine.getNumUnboundParameters(), LayerEngine::numParams - 2);
-    EXPECT_TRUE (engine.params[LayerEngine::character].isBound());
-    EXPECT_FALSE (engine.params[LayerEngine::filterCutoff].isBound());
-    EXPECT_FLOAT_EQ (engine.params[LayerEngine::filterCutoff]->load(), 9456.3f);
-    EXPECT_FLOAT_EQ (engine.params[LayerEngine::delayBpmsync]->load(), 1.0f);
+    EXPECT_EQ (engine.getNumUnboundParameters(), LayerSettings::numParams - 2);
+    EXPECT_TRUE (LayerTestAccess::settings (engine).parameter (LayerSettings::character).isBound());
+    EXPECT_FALSE (LayerTestAccess::settings (engine).parameter (LayerSettings::filterCutoff).isBound());
+    EXPECT_FLOAT_EQ (LayerTestAccess::settings (engine).parameter (LayerSettings::filterCutoff)->load(),
+                     9456.3f);
+    EXPECT_FLOAT_EQ (LayerTestAccess::settings (engine).parameter (LayerSettings::delayBpmsync)->load(),
+                     1.0f);
     EXPECT_EQ (engine.tailLengthSeconds (120.0), 2.0);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -130,8 +134,9 @@ TEST (LayerEngineBindingTest, MissingParametersAreCaughtAtBindingAndTheirDefault
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     engine.process (buffer, midi, blockSize, 120.0);
 
-    EXPECT_EQ (engine.lastVoiceMode, 2) << "the bound value is read";
-    EXPECT_EQ (countActiveVoices (engine.synth), LayerEngine::voicesPerNote (2, 4)) << "UNISON fans out";
+    EXPECT_EQ (LayerTestAccess::voiceMode (engine), VoiceMode::unison) << "the bound value is read";
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), voicemode::voicesPerNote (VoiceMode::unison, 4))
+        << "UNISON fans out";
 }
 
 TEST_F (LayerEngineTest, TailLengthFollowsReverbAndDelayEchoes)
@@ -183,27 +188,28 @@ TEST_F (LayerEngineTest, QuietRunBreaksOnAnyAudibleBlockAndSaturatesInsteadOfOve
     for (int block = 0; block < 10; ++block)
         processFilled (engine, 0.0f);
 
-    EXPECT_EQ (engine.quietSamples, 10 * blockSize);
+    EXPECT_EQ (LayerTestAccess::quietSamples (engine), 10 * blockSize);
 
     processFilled (engine, 1.0e-7f);
-    EXPECT_EQ (engine.quietSamples, 0);
+    EXPECT_EQ (LayerTestAccess::quietSamples (engine), 0);
     processFilled (engine, 0.9e-7f);
-    EXPECT_EQ (engine.quietSamples, 0) << "the effect chain's latency line still plays the louder block";
+    EXPECT_EQ (LayerTestAccess::quietSamples (engine), 0)
+        << "the effect chain's latency line still plays the louder block";
     processFilled (engine, 0.9e-7f);
-    EXPECT_EQ (engine.quietSamples, blockSize);
+    EXPECT_EQ (LayerTestAccess::quietSamples (engine), blockSize);
 
-    engine.quietSamples = std::numeric_limits<std::int32_t>::max() - 100;
+    LayerTestAccess::quietSamples (engine) = std::numeric_limits<std::int32_t>::max() - 100;
     processFilled (engine, 0.0f);
-    EXPECT_EQ (engine.quietSamples, std::numeric_limits<std::int32_t>::max());
-    EXPECT_TRUE (engine.idle);
+    EXPECT_EQ (LayerTestAccess::quietSamples (engine), std::numeric_limits<std::int32_t>::max());
+    EXPECT_TRUE (LayerTestAccess::idle (engine));
 
-    engine.draining = true;
-    engine.drainSamples = std::numeric_limits<std::int32_t>::max() - 100;
-    engine.idle = false;
+    LayerTestAccess::draining (engine) = true;
+    LayerTestAccess::drainSamples (engine) = std::numeric_limits<std::int32_t>::max() - 100;
+    LayerTestAccess::idle (engine) = false;
     processFilled (engine, 0.5f);
-    EXPECT_EQ (engine.drainSamples, std::numeric_limits<std::int32_t>::max());
-    EXPECT_FALSE (engine.draining) << "cut off";
-    EXPECT_TRUE (engine.idle);
+    EXPECT_EQ (LayerTestAccess::drainSamples (engine), std::numeric_limits<std::int32_t>::max());
+    EXPECT_FALSE (LayerTestAccess::draining (engine)) << "cut off";
+    EXPECT_TRUE (LayerTestAccess::idle (engine));
 }
 
 TEST_F (LayerEngineTest, UnisonModesScaleTheLayerAfterItsEffects)
@@ -243,13 +249,14 @@ TEST_F (LayerEngineTest, VoiceModeOrVoicesPerNoteChangeCutsSoundingNotes)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         render (*fresh, midi);
-        const int sounding = c.modeBefore == 3 ? LayerEngine::voicesPerNote (3, c.voicesBefore) : 1;
-        ASSERT_EQ (countActiveVoices (engine.synth), sounding) << c.what;
+        const int sounding =
+            c.modeBefore == 3 ? voicemode::voicesPerNote (VoiceMode::polyUnison, c.voicesBefore) : 1;
+        ASSERT_EQ (countActiveVoices (engine.getSynth()), sounding) << c.what;
 
         setParam (*fresh, "voice_mode", (float)c.modeAfter);
         setParam (*fresh, "unison_voices", (float)c.voicesAfter);
         render (*fresh);
-        EXPECT_EQ (countActiveVoices (engine.synth), c.cut ? 0 : sounding) << c.what;
+        EXPECT_EQ (countActiveVoices (engine.getSynth()), c.cut ? 0 : sounding) << c.what;
     }
 }
 
@@ -262,26 +269,26 @@ TEST_F (LayerEngineTest, PanicStopsEveryVoiceAndLeavesIdleAndDrainAlone)
     midi.addEvent (juce::MidiMessage::pitchWheel (1, 100), 2);
     processFilled (engine, 0.0f, midi);
 
-    engine.stepSequencer.playheadStep.store (5);
-    engine.glideSourceFrequency = 440.0f;
-    engine.draining = true;
-    engine.idle = true;
+    engine.getStepSequencer().playheadStep.store (5);
+    LayerTestAccess::glideSourceFrequency (engine) = 440.0f;
+    LayerTestAccess::draining (engine) = true;
+    LayerTestAccess::idle (engine) = true;
 
     engine.panicReset();
 
-    EXPECT_EQ (countActiveVoices (engine.synth), 0);
-    EXPECT_EQ (engine.stepSequencer.playheadStep.load(), -1);
-    EXPECT_EQ (engine.glideSourceFrequency, 0.0f);
-    EXPECT_EQ (engine.synth.pitchWheel[1], 8192);
-    EXPECT_TRUE (engine.draining);
-    EXPECT_TRUE (engine.idle);
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), 0);
+    EXPECT_EQ (engine.getStepSequencer().playheadStep.load(), -1);
+    EXPECT_EQ (LayerTestAccess::glideSourceFrequency (engine), 0.0f);
+    EXPECT_EQ (LayerTestAccess::synth (engine).pitchWheel[1], 8192);
+    EXPECT_TRUE (LayerTestAccess::draining (engine));
+    EXPECT_TRUE (LayerTestAccess::idle (engine));
 
     // The sustain pedal is up again: a new note ends on its note-off.
     juce::MidiBuffer again;
     again.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8)100), 0);
     again.addEvent (juce::MidiMessage::noteOff (1, 62), 10);
     processFilled (engine, 0.0f, again);
-    EXPECT_EQ (countActiveVoices (engine.synth), 0);
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), 0);
 }
 
 TEST_F (LayerEngineTest, OnlyEventsInsideTheBlockReachTheSynthesizer)
@@ -293,7 +300,7 @@ TEST_F (LayerEngineTest, OnlyEventsInsideTheBlockReachTheSynthesizer)
 
     processFilled (layer(), 0.0f, midi);
 
-    EXPECT_EQ (eventsOf (layer().synthMidi),
+    EXPECT_EQ (eventsOf (LayerTestAccess::synthMidi (layer())),
                (std::vector<Event>{{0, 0x90, 60, 100}, {blockSize - 1, 0x90, 61, 100}}));
 }
 
@@ -303,14 +310,14 @@ TEST_F (LayerEngineTest, LayerChainGetsItsOwnLayerValuesAndOrder)
     setParam (*processor, "l3_reverb_shimmer_pitch", 2.0f);
     setParam (*processor, "l3_eq_mid_gain", 7.5f);
     setParam (*processor, "delay_duck", 0.9f);
-    layer (2).fxOrder.store (PackedFxOrder::encode ({1, 0, 2, 3, 4, 5, 6}));
+    layer (2).getFxOrder().store (PackedFxOrder::encode ({1, 0, 2, 3, 4, 5, 6}));
 
     processFilled (layer (2), 0.0f);
 
-    const auto& values = layer (2).fxChain.getParameters();
+    const auto& values = LayerTestAccess::fxChain (layer (2)).getParameters();
     EXPECT_FLOAT_EQ (values[EffectChain::delayDuck], 0.4f);
     EXPECT_FLOAT_EQ (values[EffectChain::reverbShimmerPitch], 2.0f);
     EXPECT_NEAR (values[EffectChain::eqMidGain], 7.5f, 0.01f);
     EXPECT_NEAR (values[EffectChain::eqLoGain], 1.12f, 0.01f);
-    EXPECT_EQ (layer (2).fxChain.getOrder(), (PackedFxOrder::Order{1, 0, 2, 3, 4, 5, 6}));
+    EXPECT_EQ (LayerTestAccess::fxChain (layer (2)).getOrder(), (PackedFxOrder::Order{1, 0, 2, 3, 4, 5, 6}));
 }

@@ -52,8 +52,8 @@ TEST (SoundUnitsRealtimeTest, ProcessingNeitherAllocatesNorLocks)
 
         for (int block = 0; block < 5; ++block)
         {
-            osc[0].setWave (4);
-            osc[1].setWave (block % 4);
+            osc[0].setWave (OrvaneOscillator::Wave::supersaw);
+            osc[1].setWave ((OrvaneOscillator::Wave) (block % 4));
             osc[2].setCharacter (0.1f * (float)block);
             noise.setType (1);
             noise.setPitch (0.5f);

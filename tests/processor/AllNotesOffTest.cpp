@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST (AllNotesOffTest, ClosesTheChannelsOpenNotesAndOnlyAllNotesOffClearsItsKeys
         release.addEvent (juce::MidiMessage::noteOff (1, 60), 2);
         render (*processor, release);
 
-        EXPECT_EQ (eventsOf (processor->layers[0]->synthMidi),
+        EXPECT_EQ (eventsOf (LayerTestAccess::synthMidi (*processor->layers[0])),
                    (std::vector<Event>{{0, 0xb2, controller, 0}, {1, 0x82, 65, 0}, {2, 0x80, 60, 0}}))
             << "controller " << controller;
 

@@ -1,4 +1,5 @@
 #include "support/AudioMeasure.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -31,14 +32,15 @@ namespace
 {
 using namespace testing_support;
 
-constexpr int hostileBlock = 16;  // samples per block while and after the value is bad
-constexpr int settleBlock = 224;  // longer than the 5 ms fade of a cut voice
-constexpr int listenBlock = 64;   // samples per block of the new note
-constexpr int listenBlocks = 2;   // blocks of the new note that are compared
+constexpr int hostileBlock = 16; // samples per block while and after the value is bad
+constexpr int settleBlock = 224; // longer than the 5 ms fade of a cut voice
+constexpr int listenBlock = 64;  // samples per block of the new note
+constexpr int listenBlocks = 2;  // blocks of the new note that are compared
 constexpr int playedNote = 57;
 constexpr float levelToleranceDb = 0.5f;
 
-const float hostileValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+const float hostileValues[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(), 1.0e30f};
 
 const char* describe (float value)
@@ -76,12 +78,13 @@ public:
         processor->prepareToPlay (sampleRate, blockSize);
 
         for (auto& layer : processor->layers)
-            for (size_t v = 0; v < layer->voices.size(); ++v)
-                layer->voices[v]->prepareVoice (sampleRate, 0.25f - 0.01f * (float)v);
+            for (size_t v = 0; v < LayerTestAccess::voices (*layer).size(); ++v)
+                LayerTestAccess::voices (*layer)[v]->prepareVoice (sampleRate, 0.25f - 0.01f * (float)v);
 
         for (auto* parameter : processor->getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                rawValues.push_back ({ranged->paramID, processor->apvts.getRawParameterValue (ranged->paramID)});
+                rawValues.push_back (
+                    {ranged->paramID, processor->apvts.getRawParameterValue (ranged->paramID)});
 
         playNewNote();
     }
@@ -137,13 +140,14 @@ public:
             midi.clear();
 
             for (int layer = 0; layer < OrvaneParamLayout::numLayers; ++layer)
-                levels.layerPeaks[(size_t)layer] = std::max ({levels.layerPeaks[(size_t)layer],
-                                                              processor->layerPeak[layer][0].load(),
-                                                              processor->layerPeak[layer][1].load()});
+                levels.layerPeaks[(size_t)layer] =
+                    std::max ({levels.layerPeaks[(size_t)layer], processor->layerPeak[layer][0].load(),
+                               processor->layerPeak[layer][1].load()});
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < listenBlock; ++i)
-                    sumSquares[(size_t)channel] += (double)audio.getSample (channel, i) * audio.getSample (channel, i);
+                    sumSquares[(size_t)channel] +=
+                        (double)audio.getSample (channel, i) * audio.getSample (channel, i);
         }
 
         for (size_t channel = 0; channel < 2; ++channel)
@@ -168,13 +172,13 @@ private:
 
         for (auto& layer : processor->layers)
         {
-            layer->fxChain.setRandomSeed (20);
-            layer->lfo1.setSeed (3);
-            layer->lfo2.setSeed (4);
-            layer->arp.setSeed (5);
+            LayerTestAccess::fxChain (*layer).setRandomSeed (20);
+            LayerTestAccess::lfo1 (*layer).setSeed (3);
+            LayerTestAccess::lfo2 (*layer).setSeed (4);
+            LayerTestAccess::arp (*layer).setSeed (5);
 
-            for (size_t v = 0; v < layer->voices.size(); ++v)
-                layer->voices[v]->setSeed (100 + (juce::int64)v * 10);
+            for (size_t v = 0; v < LayerTestAccess::voices (*layer).size(); ++v)
+                LayerTestAccess::voices (*layer)[v]->setSeed (100 + (juce::int64)v * 10);
         }
     }
 
@@ -213,7 +217,8 @@ void expectSameNote (const NoteLevels& heard, const NoteLevels& fresh, const juc
             << what << ", layer " << layer + 1;
 
     for (size_t channel = 0; channel < 2; ++channel)
-        EXPECT_NEAR (decibels (heard.outputRms[channel]), decibels (fresh.outputRms[channel]), levelToleranceDb)
+        EXPECT_NEAR (decibels (heard.outputRms[channel]), decibels (fresh.outputRms[channel]),
+                     levelToleranceDb)
             << what << ", output channel " << channel;
 }
 

@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -111,7 +112,7 @@ TEST (LayerMixTest, SoloFadesOtherLayersOutOverFifteenMilliseconds)
     const auto out = render (*processor);
     EXPECT_EQ (out.getMagnitude (0, first, blockSize - first), 0.0f);
     EXPECT_EQ (processor->layerPeak[1][0].load(), 0.0f);
-    EXPECT_FALSE (processor->layers[1]->idle) << "a muted layer keeps rendering";
+    EXPECT_FALSE (processor->layers[1]->isIdle()) << "a muted layer keeps rendering";
 
     processor->soloMask.fetch_or (2u); // layer 2 soloed as well: it fades back in
     render (*processor);
@@ -127,28 +128,29 @@ TEST (LayerMixTest, QuietLayerTurnsIdleAtItsTwentySecondBlockAndIsThenSkipped)
     for (int block = 1; block <= 21; ++block)
         render (*processor);
 
-    EXPECT_FALSE (layer1.idle);
-    EXPECT_FALSE (layer2.idle) << "a switched-off layer is rendered until it has been quiet";
+    EXPECT_FALSE (LayerTestAccess::idle (layer1));
+    EXPECT_FALSE (LayerTestAccess::idle (layer2))
+        << "a switched-off layer is rendered until it has been quiet";
 
     render (*processor);
-    EXPECT_TRUE (layer1.idle);
-    EXPECT_TRUE (layer2.idle);
-    EXPECT_EQ (layer1.quietSamples, 22 * blockSize);
+    EXPECT_TRUE (LayerTestAccess::idle (layer1));
+    EXPECT_TRUE (LayerTestAccess::idle (layer2));
+    EXPECT_EQ (LayerTestAccess::quietSamples (layer1), 22 * blockSize);
 
     render (*processor);
-    EXPECT_EQ (layer1.quietSamples, 22 * blockSize) << "skipped: nothing processed";
+    EXPECT_EQ (LayerTestAccess::quietSamples (layer1), 22 * blockSize) << "skipped: nothing processed";
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
     render (*processor, midi);
-    EXPECT_EQ (layer1.quietSamples, 23 * blockSize) << "MIDI wakes a switched-on layer";
-    EXPECT_EQ (layer2.quietSamples, 22 * blockSize) << "but not a switched-off one";
+    EXPECT_EQ (LayerTestAccess::quietSamples (layer1), 23 * blockSize) << "MIDI wakes a switched-on layer";
+    EXPECT_EQ (LayerTestAccess::quietSamples (layer2), 22 * blockSize) << "but not a switched-off one";
 }
 
 TEST (LayerMixTest, SwitchedOffLayerFollowsControllersButNotNotes)
 {
     auto processor = makePreparedProcessor();
-    auto& synth = processor->layers[1]->synth;
+    auto& synth = LayerTestAccess::synth (*processor->layers[1]);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
@@ -168,8 +170,8 @@ TEST (LayerMixTest, SwitchedOffLayerFollowsControllersButNotNotes)
     EXPECT_FLOAT_EQ (synth.polyAftertouch[1][60], 70.0f / 127.0f);
     EXPECT_EQ (synth.modWheel[2], 0.0f) << "controller 121 reset channel 2";
     EXPECT_EQ (countActiveVoices (synth), 0);
-    EXPECT_TRUE (processor->layers[1]->synthMidi.isEmpty());
-    EXPECT_EQ (countActiveVoices (processor->layers[0]->synth), 1);
+    EXPECT_TRUE (LayerTestAccess::synthMidi (*processor->layers[1]).isEmpty());
+    EXPECT_EQ (countActiveVoices (processor->layers[0]->getSynth()), 1);
 }
 
 TEST (LayerMixTest, SwitchingALayerOffDrainsItUntilIdle)
@@ -180,16 +182,16 @@ TEST (LayerMixTest, SwitchingALayerOffDrainsItUntilIdle)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     render (*processor, midi);
-    ASSERT_EQ (countActiveVoices (layer.synth), 1);
+    ASSERT_EQ (countActiveVoices (layer.getSynth()), 1);
 
     setParam (*processor, "layer_enable", 0.0f);
     render (*processor);
-    EXPECT_TRUE (layer.draining);
-    EXPECT_EQ (countActiveVoices (layer.synth), 0) << "released";
+    EXPECT_TRUE (LayerTestAccess::draining (layer));
+    EXPECT_EQ (countActiveVoices (layer.getSynth()), 0) << "released";
 
     setParam (*processor, "layer_enable", 1.0f);
     render (*processor);
-    EXPECT_FALSE (layer.draining) << "switched on again";
+    EXPECT_FALSE (LayerTestAccess::draining (layer)) << "switched on again";
 
     // The release sounded through the block of the switch-off; the quiet run began with the next
     // block: twenty-one more make it idle.
@@ -198,11 +200,11 @@ TEST (LayerMixTest, SwitchingALayerOffDrainsItUntilIdle)
     for (int block = 1; block < 21; ++block)
         render (*processor);
 
-    EXPECT_TRUE (layer.draining);
+    EXPECT_TRUE (LayerTestAccess::draining (layer));
     render (*processor);
-    EXPECT_FALSE (layer.draining);
-    EXPECT_TRUE (layer.idle);
-    EXPECT_EQ (layer.quietSamples, 22 * blockSize);
+    EXPECT_FALSE (LayerTestAccess::draining (layer));
+    EXPECT_TRUE (LayerTestAccess::idle (layer));
+    EXPECT_EQ (LayerTestAccess::quietSamples (layer), 22 * blockSize);
 }
 
 TEST (LayerMixTest, DrainIsCutOffAfterTenSeconds)
@@ -219,14 +221,14 @@ TEST (LayerMixTest, DrainIsCutOffAfterTenSeconds)
         ASSERT_EQ (out.getSample (0, 511), 0.25f) << block;
     }
 
-    EXPECT_TRUE (layer.draining);
+    EXPECT_TRUE (LayerTestAccess::draining (layer));
 
     // Silent from the cut on; the master chain's latency line still plays the samples before it.
     auto out = render (*processor);
     const auto cut = ProcessorTestAccess::masterStage (*processor).getLatencySamples();
     EXPECT_EQ (out.getMagnitude (0, cut, blockSize - cut), 0.0f);
-    EXPECT_FALSE (layer.draining);
-    EXPECT_TRUE (layer.idle);
+    EXPECT_FALSE (LayerTestAccess::draining (layer));
+    EXPECT_TRUE (LayerTestAccess::idle (layer));
 
     out = render (*processor);
     EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);

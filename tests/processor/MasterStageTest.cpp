@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -141,7 +142,7 @@ TEST (MasterStageTest, BypassedBlockIsSilentButTheLayersRunOn)
     EXPECT_EQ (processor->outputPeak.load(), 0.0f);
     EXPECT_EQ (processor->layerPeak[0][0].load(), 0.0f);
     EXPECT_EQ (processor->masterPeak[0].load(), 0.0f);
-    EXPECT_EQ (countActiveVoices (processor->layers[0]->synth), 2) << "the note and the signal";
+    EXPECT_EQ (countActiveVoices (processor->layers[0]->getSynth()), 2) << "the note and the signal";
 
     const auto out = render (*processor);
     EXPECT_EQ (out.getSample (0, 0), 0.5f);
@@ -169,7 +170,7 @@ TEST (MasterStageTest, PanicSilencesTheBlockDropsItsMidiAndForgetsOpenNotes)
 
     EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
     EXPECT_TRUE (lost.isEmpty());
-    EXPECT_EQ (countActiveVoices (layer.synth), 0);
+    EXPECT_EQ (countActiveVoices (layer.getSynth()), 0);
     EXPECT_EQ (processor->pitchWheelValue.load(), 0.0f);
     EXPECT_FALSE (processor->outputClipped.load());
     EXPECT_FALSE (processor->panicRequested.load());
@@ -181,6 +182,6 @@ TEST (MasterStageTest, PanicSilencesTheBlockDropsItsMidiAndForgetsOpenNotes)
     juce::MidiBuffer release;
     release.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     render (*processor, release);
-    EXPECT_EQ (eventsOf (layer.synthMidi), (std::vector<Event>{{0, 0x80, 65, 0}}))
+    EXPECT_EQ (eventsOf (LayerTestAccess::synthMidi (layer)), (std::vector<Event>{{0, 0x80, 65, 0}}))
         << "the open note was forgotten";
 }

@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -16,7 +17,7 @@ protected:
     std::vector<Event> play (juce::MidiBuffer midi = {})
     {
         render (*processor, midi);
-        return eventsOf (processor->layers[0]->synthMidi);
+        return eventsOf (LayerTestAccess::synthMidi (*processor->layers[0]));
     }
 
     const MidiIntake& intake() const { return ProcessorTestAccess::midiIntake (*processor); }

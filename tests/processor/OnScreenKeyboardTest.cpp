@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ TEST (OnScreenKeyboardTest, KeysBecomeNotesOnAValidChannel)
         listener.handleNoteOff (&processor->keyboardState, c.channel, c.note, 0.3f);
 
         render (*processor);
-        EXPECT_EQ (eventsOf (processor->layers[0]->synthMidi), (std::vector<Event>{c.on, c.off}))
+        EXPECT_EQ (eventsOf (LayerTestAccess::synthMidi (*processor->layers[0])),
+                   (std::vector<Event>{c.on, c.off}))
             << "channel " << c.channel << ", note " << c.note;
     }
 }

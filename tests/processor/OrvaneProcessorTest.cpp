@@ -1,5 +1,6 @@
 #include "presets/PresetTestFolder.h"
 #include "support/ExpectedJuceAssertions.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -78,7 +79,7 @@ TEST (OrvaneProcessorTest, PrepareDropsQueuedEditorMidiAndResetsMetersAndLimiter
         EXPECT_NEAR (ProcessorTestAccess::layerMix (*processor).getWidth (i).getCoefficient(), coefficient,
                      1.0e-7f);
     EXPECT_EQ (processor->getLatencySamples(),
-               processor->layers[0]->fxChain.getLatencySamples() + masterStage.getLatencySamples());
+               processor->layers[0]->getLatencySamples() + masterStage.getLatencySamples());
 }
 
 TEST (OrvaneProcessorTest, TempoFollowsAUsableHostTempoElseTheGlobalTempo)
@@ -114,7 +115,7 @@ TEST (OrvaneProcessorTest, TempoFollowsAUsableHostTempoElseTheGlobalTempo)
         EXPECT_DOUBLE_EQ (processor->currentBpm.load(), c.expected) << c.hostBpm;
         EXPECT_EQ (processor->bpmFromHost.load(), c.fromHost) << c.hostBpm;
         EXPECT_DOUBLE_EQ (ProcessorTestAccess::masterStage (*processor).getChain().getBpm(), c.expected);
-        EXPECT_DOUBLE_EQ (processor->layers[0]->fxChain.getBpm(), c.expected);
+        EXPECT_DOUBLE_EQ (LayerTestAccess::fxChain (*processor->layers[0]).getBpm(), c.expected);
     }
 
     processor->setPlayHead (nullptr);
@@ -178,27 +179,27 @@ TEST (OrvaneProcessorTest, ControlGesturesBecomeUndoStepsFromTheirFirstBegin)
     const auto after = parameter->getValue();
     parameter->endChangeGesture();
 
-    ASSERT_EQ (processor.undoStack.size(), 1u);
-    ASSERT_EQ (processor.undoStack[0].changes.size(), 1u);
-    const auto& change = processor.undoStack[0].changes[0];
+    ASSERT_EQ (processor.undoHistory.undoStack.size(), 1u);
+    ASSERT_EQ (processor.undoHistory.undoStack[0].changes.size(), 1u);
+    const auto& change = processor.undoHistory.undoStack[0].changes[0];
     EXPECT_EQ (change.parameterIndex, index);
     EXPECT_EQ (change.valueBefore, start);
     EXPECT_EQ (change.valueAfter, after);
 
     EXPECT_TRUE (processor.undo());
     EXPECT_EQ (parameter->getValue(), start);
-    EXPECT_EQ (processor.redoStack.size(), 1u);
+    EXPECT_EQ (processor.undoHistory.redoStack.size(), 1u);
     EXPECT_TRUE (processor.redo());
     EXPECT_EQ (parameter->getValue(), after);
-    EXPECT_EQ (processor.undoStack.size(), 1u);
+    EXPECT_EQ (processor.undoHistory.undoStack.size(), 1u);
 
     // While the editor replays or pastes, gestures record nothing.
-    processor.applyingUndoRedo = true;
+    processor.undoHistory.applyingUndoRedo = true;
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (0.5f);
     parameter->endChangeGesture();
-    processor.applyingUndoRedo = false;
-    EXPECT_EQ (processor.undoStack.size(), 1u);
+    processor.undoHistory.applyingUndoRedo = false;
+    EXPECT_EQ (processor.undoHistory.undoStack.size(), 1u);
     EXPECT_FALSE (processor.undoHistory.isGestureOpen (index));
 }
 
@@ -208,9 +209,9 @@ TEST (OrvaneProcessorTest, InitPresetRestoresDefaultsPatternsAndOrders)
     OrvaneProcessor processor;
     setParam (processor, "l4_filter_cutoff", 200.0f);
     setParam (processor, "m_limiter_on", 0.0f);
-    processor.layers[2]->stepSequencer.steps[5].vel.store (3);
-    processor.layers[2]->stepSequencer.cycleLength.store (7);
-    processor.layers[1]->fxOrder.store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
+    processor.layers[2]->getStepSequencer().steps[5].vel.store (3);
+    processor.layers[2]->getStepSequencer().cycleLength.store (7);
+    processor.layers[1]->getFxOrder().store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
     processor.masterFxOrder.store (0);
 
     processor.loadInitPreset();
@@ -218,22 +219,22 @@ TEST (OrvaneProcessorTest, InitPresetRestoresDefaultsPatternsAndOrders)
     for (auto* parameter : processor.getParameters())
         EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
 
-    EXPECT_EQ (processor.layers[2]->stepSequencer.steps[5].vel.load(), 100);
-    EXPECT_EQ (processor.layers[2]->stepSequencer.cycleLength.load(), 16);
-    EXPECT_EQ (processor.layers[1]->fxOrder.load(), PackedFxOrder::defaultOrder);
+    EXPECT_EQ (processor.layers[2]->getStepSequencer().steps[5].vel.load(), 100);
+    EXPECT_EQ (processor.layers[2]->getStepSequencer().cycleLength.load(), 16);
+    EXPECT_EQ (processor.layers[1]->getFxOrder().load(), PackedFxOrder::defaultOrder);
     EXPECT_EQ (processor.masterFxOrder.load(), PackedFxOrder::defaultOrder);
 
     // One undo step brings back the parameters, not the pattern or the orders.
-    ASSERT_EQ (processor.undoStack.size(), 1u);
-    EXPECT_EQ (processor.undoStack[0].changes.size(), 2u);
+    ASSERT_EQ (processor.undoHistory.undoStack.size(), 1u);
+    EXPECT_EQ (processor.undoHistory.undoStack[0].changes.size(), 2u);
     processor.undo();
     EXPECT_FLOAT_EQ (plainValue (processor, "l4_filter_cutoff"), 200.0f);
     EXPECT_EQ (plainValue (processor, "m_limiter_on"), 0.0f);
-    EXPECT_EQ (processor.layers[2]->stepSequencer.cycleLength.load(), 16);
+    EXPECT_EQ (processor.layers[2]->getStepSequencer().cycleLength.load(), 16);
 
     processor.loadInitPreset();
     processor.loadInitPreset(); // nothing left to change: no further step
-    EXPECT_EQ (processor.undoStack.size(), 1u);
+    EXPECT_EQ (processor.undoHistory.undoStack.size(), 1u);
 }
 
 TEST (OrvaneProcessorTest, MasterChainReceivesTheMasterValuesAndOrderEveryBlock)

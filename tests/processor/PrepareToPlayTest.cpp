@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,21 @@ TEST (PrepareToPlayTest, WakesIdleLayersAndRestartsTheirQuietRun)
         render (*processor);
 
     for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
-        ASSERT_TRUE (processor->layers[(size_t)i]->idle) << "layer " << i + 1;
+        ASSERT_TRUE (processor->layers[(size_t)i]->isIdle()) << "layer " << i + 1;
 
     processor->prepareToPlay (48000.0, 256);
 
     for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
-        EXPECT_FALSE (processor->layers[(size_t)i]->idle) << "layer " << i + 1;
+        EXPECT_FALSE (processor->layers[(size_t)i]->isIdle()) << "layer " << i + 1;
 
     auto& layer = *processor->layers[0];
 
     for (int block = 1; block < 47; ++block)
     {
         render (*processor, 256);
-        ASSERT_FALSE (layer.idle) << "block " << block;
+        ASSERT_FALSE (LayerTestAccess::idle (layer)) << "block " << block;
     }
 
     render (*processor, 256);
-    EXPECT_TRUE (layer.idle);
+    EXPECT_TRUE (LayerTestAccess::idle (layer));
 }

@@ -35,8 +35,8 @@ TEST (ProcessorStateTest, ASavedStateRestoresTheSameSoundInAnotherProcessor)
         setParam (source, "m_reverb_mix", 0.33f);
         for (int layer = 0; layer < 4; ++layer)
         {
-            source.layers[(size_t)layer]->stepSequencer.cycleLength.store (3 + layer);
-            source.layers[(size_t)layer]->stepSequencer.steps[(size_t)(7 * layer)].vel.store (
+            source.layers[(size_t)layer]->getStepSequencer().cycleLength.store (3 + layer);
+            source.layers[(size_t)layer]->getStepSequencer().steps[(size_t)(7 * layer)].vel.store (
                 (std::uint8_t) (20 + layer));
         }
         source.setLayerFxOrder (2, reversed);
@@ -52,7 +52,7 @@ TEST (ProcessorStateTest, ASavedStateRestoresTheSameSoundInAnotherProcessor)
     p->beginChangeGesture();
     p->setValueNotifyingHost (0.9f);
     p->endChangeGesture();
-    ASSERT_EQ (target.undoStack.size(), 1u);
+    ASSERT_EQ (target.undoHistory.undoStack.size(), 1u);
 
     target.setStateInformation (saved.getData(), (int)saved.getSize());
 
@@ -62,27 +62,27 @@ TEST (ProcessorStateTest, ASavedStateRestoresTheSameSoundInAnotherProcessor)
     EXPECT_FLOAT_EQ (plainValue (target, "character"), 0.5f);
     for (int layer = 0; layer < 4; ++layer)
     {
-        const auto& seq = target.layers[(size_t)layer]->stepSequencer;
+        const auto& seq = target.layers[(size_t)layer]->getStepSequencer();
         EXPECT_EQ (seq.cycleLength.load(), 3 + layer);
         EXPECT_EQ (seq.steps[(size_t)(7 * layer)].vel.load(), 20 + layer);
         EXPECT_EQ (target.getLayerFxOrder (layer), layer == 2 ? reversed : PackedFxOrder::identity());
     }
     EXPECT_EQ (target.getMasterFxOrder(), (PackedFxOrder::Order{1, 0, 2, 3, 4, 5, 6}));
-    EXPECT_TRUE (target.undoStack.empty());
-    EXPECT_TRUE (target.redoStack.empty());
+    EXPECT_TRUE (target.undoHistory.undoStack.empty());
+    EXPECT_TRUE (target.undoHistory.redoStack.empty());
 
     // Not a chunk of this system: nothing changes, the history included.
     target.pushSnapshotDiff (std::vector<float> (911, 0.0f));
-    const auto steps = target.undoStack.size();
+    const auto steps = target.undoHistory.undoStack.size();
     const char junk[] = "VC2!\x05\x00\x00\x00<a/>";
     target.setStateInformation (junk, (int)sizeof (junk));
     target.applyStateBlob (saved.getData(), 8, true);
-    EXPECT_EQ (target.undoStack.size(), steps);
+    EXPECT_EQ (target.undoHistory.undoStack.size(), steps);
     EXPECT_EQ (target.getLayerFxOrder (2), reversed);
 
     // The same state applied as an undoable change adds no step when nothing differs.
     target.applyStateBlob (saved.getData(), (int)saved.getSize(), true);
-    EXPECT_EQ (target.undoStack.size(), steps);
+    EXPECT_EQ (target.undoHistory.undoStack.size(), steps);
 }
 
 TEST (ProcessorStateTest, LayerOrdersAreStoredOnlyAsPermutationsAndTellTheHost)
@@ -102,7 +102,7 @@ TEST (ProcessorStateTest, LayerOrdersAreStoredOnlyAsPermutationsAndTellTheHost)
 
     EXPECT_EQ (processor.getLayerFxOrder (2), reversed);
     EXPECT_EQ (counter.nonParameterChanges, 1);
-    EXPECT_TRUE (processor.undoStack.empty());
+    EXPECT_TRUE (processor.undoHistory.undoStack.empty());
 
     processor.setLayerFxOrder (9, reversed);
     EXPECT_EQ (processor.getLayerFxOrder (-5), PackedFxOrder::identity());
@@ -117,7 +117,7 @@ TEST (ProcessorStateTest, LayerPasteIsOneUndoStepOfParametersOnly)
     setParam (processor, "l3_filter_cutoff", 300.0f);
     setParam (processor, "l3_character", 0.9f);
     setParam (processor, "l3_layer_enable", 1.0f);
-    processor.layers[2]->stepSequencer.cycleLength.store (11);
+    processor.layers[2]->getStepSequencer().cycleLength.store (11);
     processor.setLayerFxOrder (2, reversed);
 
     processor.copyLayer (2);
@@ -126,14 +126,14 @@ TEST (ProcessorStateTest, LayerPasteIsOneUndoStepOfParametersOnly)
 
     EXPECT_NEAR (plainValue (processor, "filter_cutoff"), 300.0f, 0.01f);
     EXPECT_FLOAT_EQ (plainValue (processor, "character"), 0.9f);
-    EXPECT_EQ (processor.layers[0]->stepSequencer.cycleLength.load(), 11);
+    EXPECT_EQ (processor.layers[0]->getStepSequencer().cycleLength.load(), 11);
     EXPECT_EQ (processor.getLayerFxOrder (0), reversed);
-    ASSERT_EQ (processor.undoStack.size(), 1u);
+    ASSERT_EQ (processor.undoHistory.undoStack.size(), 1u);
 
     processor.undo();
     EXPECT_NEAR (plainValue (processor, "filter_cutoff"), 9456.3f, 0.05f);
     EXPECT_FLOAT_EQ (plainValue (processor, "character"), 0.5f);
-    EXPECT_EQ (processor.layers[0]->stepSequencer.cycleLength.load(), 11);
+    EXPECT_EQ (processor.layers[0]->getStepSequencer().cycleLength.load(), 11);
     EXPECT_EQ (processor.getLayerFxOrder (0), reversed);
 }
 
@@ -213,9 +213,9 @@ TEST (ProcessorStateTest, OnlyTheFirstChildWithAParameterIdReachesTheParameters)
         preset_testing::TempFolder folder;
         auto processor = makePreparedProcessor();
         ASSERT_TRUE (processor->loadPreset (folder.write ("Doubles.orvane", document)));
-        ASSERT_EQ (processor->undoStack.size(), 1u);
+        ASSERT_EQ (processor->undoHistory.undoStack.size(), 1u);
 
-        for (const auto& change : processor->undoStack[0].changes)
+        for (const auto& change : processor->undoHistory.undoStack[0].changes)
             EXPECT_TRUE (std::isfinite (change.valueAfter)) << change.parameterIndex;
 
         expectFirstValuesAndNoDuplicates (*processor);

@@ -71,9 +71,10 @@ TEST (RealtimeTest, SteadyStateBlockNeitherAllocatesNorLocksForeignMutexes)
     RealtimeProbe::Counts counts;
 
     {
-        RealtimeProbe::Scope probe (
-            {&processor->layers[0]->synth.getVoiceLock(), &processor->layers[1]->synth.getVoiceLock(),
-             &processor->layers[2]->synth.getVoiceLock(), &processor->layers[3]->synth.getVoiceLock()});
+        RealtimeProbe::Scope probe ({&processor->layers[0]->getSynth().getVoiceLock(),
+                                     &processor->layers[1]->getSynth().getVoiceLock(),
+                                     &processor->layers[2]->getSynth().getVoiceLock(),
+                                     &processor->layers[3]->getSynth().getVoiceLock()});
         processor->processBlock (audio, midi);
         counts = probe.counts();
     }
@@ -87,6 +88,7 @@ TEST (RealtimeTest, SteadyStateBlockNeitherAllocatesNorLocksForeignMutexes)
         EXPECT_GT (counts.allowedLocks, 0);
     }
 
-    ASSERT_EQ (countActiveVoices (processor->layers[0]->synth), 6) << "three held, two new, and the signal";
+    ASSERT_EQ (countActiveVoices (processor->layers[0]->getSynth()), 6)
+        << "three held, two new, and the signal";
     EXPECT_TRUE (processor->limiterEngaged.load());
 }

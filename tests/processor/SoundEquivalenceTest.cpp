@@ -1,4 +1,5 @@
 #include "support/GoldenFile.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -103,14 +104,14 @@ std::vector<float> renderPhrase (const Patch& patch)
 
     for (auto& layer : processor.layers)
     {
-        layer->fxChain.setRandomSeed (20);
-        layer->lfo1.setSeed (3);
-        layer->lfo2.setSeed (4);
+        LayerTestAccess::fxChain (*layer).setRandomSeed (20);
+        LayerTestAccess::lfo1 (*layer).setSeed (3);
+        LayerTestAccess::lfo2 (*layer).setSeed (4);
 
-        for (size_t v = 0; v < layer->voices.size(); ++v)
+        for (size_t v = 0; v < LayerTestAccess::voices (*layer).size(); ++v)
         {
-            layer->voices[v]->prepareVoice (sampleRate, 0.25f - 0.01f * (float)v);
-            layer->voices[v]->setSeed (100 + (juce::int64)v * 10);
+            LayerTestAccess::voices (*layer)[v]->prepareVoice (sampleRate, 0.25f - 0.01f * (float)v);
+            LayerTestAccess::voices (*layer)[v]->setSeed (100 + (juce::int64)v * 10);
         }
     }
 

@@ -34,7 +34,7 @@ juce::MemoryBlock savedStateWithCharacter (float character)
 {
     OrvaneProcessor source;
     setParam (source, "character", character);
-    source.layers[1]->stepSequencer.cycleLength.store (5);
+    source.layers[1]->getStepSequencer().cycleLength.store (5);
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
     return saved;
@@ -55,7 +55,7 @@ TEST (StandaloneLaunchStateTest, OnlyTheStateHandedOverAtLaunchIsIgnored)
     processor->setStateInformation (saved.getData(), (int)saved.getSize()); // the launch state
 
     EXPECT_FLOAT_EQ (plainValue (*processor, "character"), 0.5f);
-    EXPECT_EQ (processor->layers[1]->stepSequencer.cycleLength.load(), 16);
+    EXPECT_EQ (processor->layers[1]->getStepSequencer().cycleLength.load(), 16);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (processor->getCurrentPresetName(), "Init");
 
@@ -66,13 +66,14 @@ TEST (StandaloneLaunchStateTest, OnlyTheStateHandedOverAtLaunchIsIgnored)
     character->beginChangeGesture();
     character->setValueNotifyingHost (0.2f);
     character->endChangeGesture();
-    ASSERT_EQ (processor->undoStack.size(), 1u);
+    ASSERT_EQ (processor->undoHistory.undoStack.size(), 1u);
 
     processor->setStateInformation (saved.getData(), (int)saved.getSize());
 
     EXPECT_FLOAT_EQ (plainValue (*processor, "character"), 0.85f);
-    EXPECT_EQ (processor->layers[1]->stepSequencer.cycleLength.load(), 5);
-    EXPECT_TRUE (processor->undoStack.empty()); // restored as any wrapper restores: history emptied
+    EXPECT_EQ (processor->layers[1]->getStepSequencer().cycleLength.load(), 5);
+    EXPECT_TRUE (
+        processor->undoHistory.undoStack.empty()); // restored as any wrapper restores: history emptied
 
     // Reset to default state: a fresh processor, no state handed over; it starts on Init and
     // applies the next state the user loads.

@@ -31,7 +31,7 @@ juce::MemoryBlock stateOf (OrvaneProcessor& processor, const Sound& sound)
         setParam (processor, prefix + "filter_cutoff", sound.cutoff);
         setParam (processor, prefix + "arp_on", 1.0f);
 
-        auto& seq = processor.layers[(size_t)layer]->stepSequencer;
+        auto& seq = processor.layers[(size_t)layer]->getStepSequencer();
         for (auto& step : seq.steps)
             step.vel.store (sound.velocity);
         seq.cycleLength.store (sound.cycleLength);
@@ -84,8 +84,8 @@ TEST (StateThreadingTest, SavesAndRestoresWhileBlocksPlay)
             auto& p = *processor;
 
             RealtimeProbe::Scope probe (
-                {&p.layers[0]->synth.getVoiceLock(), &p.layers[1]->synth.getVoiceLock(),
-                 &p.layers[2]->synth.getVoiceLock(), &p.layers[3]->synth.getVoiceLock()});
+                {&p.layers[0]->getSynth().getVoiceLock(), &p.layers[1]->getSynth().getVoiceLock(),
+                 &p.layers[2]->getSynth().getVoiceLock(), &p.layers[3]->getSynth().getVoiceLock()});
 
             while (!stop.load())
             {
@@ -101,14 +101,14 @@ TEST (StateThreadingTest, SavesAndRestoresWhileBlocksPlay)
 
                 for (auto& layer : p.layers)
                 {
-                    if (!isOneOf (layer->fxOrder.load(), soundA.layerOrder, soundB.layerOrder))
+                    if (!isOneOf (layer->getFxOrder().load(), soundA.layerOrder, soundB.layerOrder))
                         tornWords.fetch_add (1);
 
-                    const auto length = layer->stepSequencer.cycleLength.load();
+                    const auto length = layer->getStepSequencer().cycleLength.load();
                     if (length != 16 && length != soundA.cycleLength && length != soundB.cycleLength)
                         strayCells.fetch_add (1);
 
-                    for (const auto& step : layer->stepSequencer.steps)
+                    for (const auto& step : layer->getStepSequencer().steps)
                     {
                         const auto velocity = step.vel.load();
                         if (velocity != 100 && velocity != soundA.velocity && velocity != soundB.velocity)
@@ -165,7 +165,7 @@ TEST (StateThreadingTest, SavesAndRestoresWhileBlocksPlay)
     // The last restore stands: sound B's parameters (redone), patterns and orders.
     EXPECT_FLOAT_EQ (plainValue (*processor, "l4_filter_cutoff"), soundB.cutoff);
     EXPECT_EQ (plainValue (*processor, "l2_layer_enable"), 0.0f);
-    EXPECT_EQ (processor->layers[3]->stepSequencer.steps[31].vel.load(), soundB.velocity);
+    EXPECT_EQ (processor->layers[3]->getStepSequencer().steps[31].vel.load(), soundB.velocity);
     EXPECT_EQ (processor->getLayerFxOrder (1), soundB.layerOrder);
     EXPECT_EQ (processor->getMasterFxOrder(), soundB.masterOrder);
     juce::MemoryBlock saved;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/OrvaneProcessor.h"
+#include "support/LayerTestAccess.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,7 +71,7 @@ inline SignalVoice& addSignal (OrvaneProcessor& processor, int layer, float left
     auto* voice = new SignalVoice();
     voice->left = left;
     voice->right = right;
-    processor.layers[(size_t)layer]->synth.addVoice (voice);
+    LayerTestAccess::synth (*processor.layers[(size_t)layer]).addVoice (voice);
     return *voice;
 }
 
@@ -139,7 +140,7 @@ inline std::vector<Event> eventsOf (const juce::MidiBuffer& midi)
     return events;
 }
 
-inline int countActiveVoices (OrvaneSynth& synth)
+inline int countActiveVoices (const OrvaneSynth& synth)
 {
     int active = 0;
 

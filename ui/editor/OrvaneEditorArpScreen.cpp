@@ -14,7 +14,7 @@ namespace Keys = LookHintKeys;
 
 StepSequencer& OrvaneEditor::activeStepSequencer()
 {
-    return processorRef.layers[(size_t)editedLayerIndex()]->stepSequencer;
+    return processorRef.layers[(size_t)editedLayerIndex()]->getStepSequencer();
 }
 
 std::unique_ptr<StepPickerBox> OrvaneEditor::makeArpPicker (const char* paramId, int minimum, int maximum,

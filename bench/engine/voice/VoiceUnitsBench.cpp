@@ -101,7 +101,7 @@ static void BM_OrvaneOscillator (benchmark::State& state)
     OrvaneOscillator osc;
     osc.setSeed (1);
     osc.prepare (rate);
-    osc.setWave ((int)state.range (0));
+    osc.setWave ((OrvaneOscillator::Wave)state.range (0));
     osc.setCharacter (0.5f);
     osc.setPulseWidth (0.4f);
     osc.noteOn (220.0f, true);
@@ -128,7 +128,7 @@ static void BM_OrvaneOscillatorBlock (benchmark::State& state)
     OrvaneOscillator osc;
     osc.setSeed (1);
     osc.prepare (rate);
-    osc.setWave ((int)state.range (0));
+    osc.setWave ((OrvaneOscillator::Wave)state.range (0));
     osc.setCharacter (0.5f);
     osc.setPulseWidth (0.4f);
     osc.noteOn (220.0f, true);
@@ -352,7 +352,8 @@ BENCHMARK (BM_LadderGroup)->ArgNames ({"resonance", "filters"})->ArgsProduct ({{
 static void BM_VoiceUnitsTogether (benchmark::State& state)
 {
     OrvaneOscillator osc[3];
-    const int waves[3] = {0, 3, 4};
+    const OrvaneOscillator::Wave waves[3] = {OrvaneOscillator::Wave::saw, OrvaneOscillator::Wave::sawPulse,
+                                             OrvaneOscillator::Wave::supersaw};
     for (int k = 0; k < 3; ++k)
     {
         osc[k].setSeed (k + 1);

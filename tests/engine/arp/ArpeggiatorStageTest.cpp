@@ -1,5 +1,6 @@
 #include "ArpRig.h"
 #include "engine/LayerEngine.h"
+#include "support/LayerTestAccess.h"
 #include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
             buffer.clear();
             engine.process (buffer, midi, length, 120.0);
 
-            for (auto e : eventsOf (engine.stagedMidi))
+            for (auto e : eventsOf (LayerTestAccess::stagedMidi (engine)))
             {
                 e.position += now;
                 staged.push_back (e);
@@ -115,25 +116,25 @@ TEST_F (ArpeggiatorStageTest, SwitchingOnTakesOverTheKeysTheVoiceModesHold)
         // The voice modes recorded the keys pressed above.
         auto& engine = layer();
         if (mode == 0)
-            ASSERT_EQ (engine.totalHeldNotes, 2);
+            ASSERT_EQ (LayerTestAccess::totalHeldNotes (engine), 2);
         else
-            ASSERT_EQ (engine.monoNoteStack, (std::vector<int>{64, 60}));
+            ASSERT_EQ (LayerTestAccess::monoNoteStack (engine), (std::vector<int>{64, 60}));
 
         set ("arp_on", 1.0f);
         const auto first = run (blockSize);
         EXPECT_EQ (first, (std::vector<Event>{{blockSize, 0x90, 60, 102}}))
             << mode << ": at once, on channel 1";
-        EXPECT_EQ (countActiveVoices (engine.synth), 1) << mode << ": the held voices were stopped";
+        EXPECT_EQ (countActiveVoices (engine.getSynth()), 1) << mode << ": the held voices were stopped";
         // The keys were handed over: only the arpeggiator's own note is recorded now.
         if (mode == 0)
-            EXPECT_EQ (engine.totalHeldNotes, 1);
+            EXPECT_EQ (LayerTestAccess::totalHeldNotes (engine), 1);
         else
-            EXPECT_EQ (engine.monoNoteStack, (std::vector<int>{60}));
+            EXPECT_EQ (LayerTestAccess::monoNoteStack (engine), (std::vector<int>{60}));
 
         // Their note-offs arrive on their real channel and still end them.
         const auto rest = run (30000, {keyUp (9000, 64, 5), keyUp (20000, 60, 7)});
         EXPECT_EQ (notesPlayed (rest), (std::vector<int>{64, 60, 60})) << mode;
-        EXPECT_FALSE (engine.arp.running) << mode;
+        EXPECT_FALSE (LayerTestAccess::arp (engine).running) << mode;
     }
 }
 
@@ -144,21 +145,21 @@ TEST_F (ArpeggiatorStageTest, SwitchingOffWhileNotesSoundLeavesNothingHangingAnd
     set ("arp_gate", 1.0f);
     run (3000, {keyDown (0, 60), keyDown (0, 64), controller (10, 64, 127)});
     auto& engine = layer();
-    ASSERT_EQ (countActiveVoices (engine.synth), 1);
+    ASSERT_EQ (countActiveVoices (engine.getSynth()), 1);
 
     set ("arp_on", 0.0f);
     run (blockSize, {keyUp (3100, 60), keyUp (3200, 64)});
 
-    EXPECT_EQ (countActiveVoices (engine.synth), 0);
-    EXPECT_FALSE (engine.arp.hasChord());
-    EXPECT_TRUE (engine.arp.pendingReleases.empty());
-    EXPECT_EQ (engine.stepSequencer.playheadStep.load(), -1);
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), 0);
+    EXPECT_FALSE (LayerTestAccess::arp (engine).hasChord());
+    EXPECT_TRUE (LayerTestAccess::arp (engine).pendingReleases.empty());
+    EXPECT_EQ (engine.getStepSequencer().playheadStep.load(), -1);
 
     // The pedal, still down, now sustains the synthesizer's notes until it is lifted.
     run (blockSize, {keyDown (now, 72), keyUp (now + 10, 72)});
-    EXPECT_EQ (countActiveVoices (engine.synth), 1);
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), 1);
     run (blockSize, {controller (now, 64, 0)});
-    EXPECT_EQ (countActiveVoices (engine.synth), 0);
+    EXPECT_EQ (countActiveVoices (engine.getSynth()), 0);
 }
 
 TEST_F (ArpeggiatorStageTest, SwitchingLatchOffKeepsOnlyTheKeysStillHeld)
@@ -172,28 +173,28 @@ TEST_F (ArpeggiatorStageTest, SwitchingLatchOffKeepsOnlyTheKeysStillHeld)
     set ("arp_latch", 0.0f);
     const auto held = run (24000, {keyUp (30000, 60)});
     EXPECT_EQ (notesPlayed (held), (std::vector<int>{60, 60, 60})) << "only the held key";
-    EXPECT_FALSE (layer().arp.running);
+    EXPECT_FALSE (LayerTestAccess::arp (layer()).running);
 
     // With no key held, switching latch off stops the latched chord at once.
     set ("arp_latch", 1.0f);
     run (blockSize, {keyDown (now, 62), keyUp (now + 10, 62)});
-    EXPECT_TRUE (layer().arp.running);
+    EXPECT_TRUE (LayerTestAccess::arp (layer()).running);
     set ("arp_latch", 0.0f);
     EXPECT_TRUE (noteOnsOf (run (24000)).empty());
-    EXPECT_FALSE (layer().arp.hasChord());
-    EXPECT_EQ (countActiveVoices (layer().synth), 0);
+    EXPECT_FALSE (LayerTestAccess::arp (layer()).hasChord());
+    EXPECT_EQ (countActiveVoices (layer().getSynth()), 0);
 }
 
 TEST_F (ArpeggiatorStageTest, AllSoundOffOnOneChannelSilencesTheNotesPlayedOnOthers)
 {
     set ("arp_on", 1.0f);
-    layer().stepSequencer.steps[0].ch = 1;
+    layer().getStepSequencer().steps[0].ch = 1;
 
     run (900, {keyDown (0, 60, 2), keyDown (0, 64, 3)});
-    ASSERT_EQ (countActiveVoices (layer().synth), 2);
+    ASSERT_EQ (countActiveVoices (layer().getSynth()), 2);
 
     run (blockSize, {controller (1000, 120, 0, 1)});
-    EXPECT_EQ (countActiveVoices (layer().synth), 0);
+    EXPECT_EQ (countActiveVoices (layer().getSynth()), 0);
 }
 
 TEST_F (ArpeggiatorStageTest, ALatchedChordKeepsTheLayerAwakeBetweenItsNotes)
@@ -206,12 +207,12 @@ TEST_F (ArpeggiatorStageTest, ALatchedChordKeepsTheLayerAwakeBetweenItsNotes)
 
     run (blockSize, {keyDown (0, 60), keyUp (10, 60)});
     run ((int)stageSampleRate / 2);
-    EXPECT_EQ (countActiveVoices (layer().synth), 0) << "between notes";
-    EXPECT_FALSE (layer().idle);
+    EXPECT_EQ (countActiveVoices (layer().getSynth()), 0) << "between notes";
+    EXPECT_FALSE (layer().isIdle());
 
     run (blockSize, {controller (now, 123, 0)});
     run ((int)stageSampleRate / 4 + blockSize);
-    EXPECT_TRUE (layer().idle);
+    EXPECT_TRUE (layer().isIdle());
 }
 
 TEST_F (ArpeggiatorStageTest, AUsableHostTempoOrElseTheGlobalTempoClocksTheArpeggiator)
@@ -250,7 +251,7 @@ TEST_F (ArpeggiatorStageTest, AUsableHostTempoOrElseTheGlobalTempoClocksTheArpeg
                 midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
 
             render (*processor, midi);
-            for (auto e : eventsOf (layer().stagedMidi))
+            for (auto e : eventsOf (LayerTestAccess::stagedMidi (layer())))
             {
                 e.position += block * blockSize;
                 staged.push_back (e);
@@ -276,7 +277,7 @@ TEST (ArpeggiatorRealtimeTest, AMinuteOfChangingArpeggiosAllocatesNothing)
     setParam (*processor, "l2_arp_on", 1.0f);
     setParam (*processor, "l2_voice_mode", 3.0f);
 
-    auto& steps = processor->layers[0]->stepSequencer;
+    auto& steps = processor->layers[0]->getStepSequencer();
     steps.steps[2].ch = 1;
     steps.steps[5].tie = 1;
     steps.steps[7].on = 0;
@@ -284,7 +285,7 @@ TEST (ArpeggiatorRealtimeTest, AMinuteOfChangingArpeggiosAllocatesNothing)
 
     const juce::CriticalSection* locks[4];
     for (int i = 0; i < 4; ++i)
-        locks[i] = &processor->layers[(size_t)i]->synth.getVoiceLock();
+        locks[i] = &processor->layers[(size_t)i]->getSynth().getVoiceLock();
 
     juce::MidiBuffer midi;
     midi.ensureSize (8192);
@@ -339,7 +340,9 @@ TEST (ArpeggiatorRealtimeTest, AMinuteOfChangingArpeggiosAllocatesNothing)
 
         for (const auto layerIndex : {0, 1})
             notesPlayedCount +=
-                (long)noteOnsOf (eventsOf (processor->layers[(size_t)layerIndex]->stagedMidi)).size();
+                (long)noteOnsOf (
+                    eventsOf (LayerTestAccess::stagedMidi (*processor->layers[(size_t)layerIndex])))
+                    .size();
     }
 
     EXPECT_GT (notesPlayedCount, 500) << "the arpeggiators played";

@@ -20,7 +20,7 @@ TEST (ArpeggiatorTest, StepLengthFollowsTheRateTableAndTheFirstNoteSoundsWithIts
     for (int rate = 0; rate < 14; ++rate)
     {
         ArpRig rig;
-        rig.settings.rateBeats = LayerEngine::arpNoteDivisions[(size_t)rate];
+        rig.settings.rateBeats = LayerSettings::arpNoteDivisions[(size_t)rate];
         rig.apply();
 
         const auto played = rig.run (3 * expected[rate] + 1, {keyDown (0, 60)});

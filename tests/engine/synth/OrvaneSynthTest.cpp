@@ -1,6 +1,7 @@
 #include "engine/LayerEngine.h"
 #include "engine/synth/OrvaneSound.h"
 #include "engine/synth/OrvaneVoice.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,11 @@ namespace
 class OrvaneSynthTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { engine.synth.setCurrentPlaybackSampleRate (44100.0); }
+    void SetUp() override { LayerTestAccess::synth (engine).setCurrentPlaybackSampleRate (44100.0); }
 
     OrvaneVoice* voicePlaying (int note)
     {
-        for (auto* voice : engine.voices)
+        for (auto* voice : LayerTestAccess::voices (engine))
             if (voice->isVoiceActive() && voice->getCurrentlyPlayingNote() == note)
                 return voice;
 
@@ -27,7 +28,7 @@ protected:
     }
 
     LayerEngine engine;
-    OrvaneSynth& synth = engine.synth;
+    OrvaneSynth& synth = LayerTestAccess::synth (engine);
 };
 } // namespace
 
@@ -114,8 +115,8 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
     const auto settingsOf = [] (int v)
     {
         OrvaneVoice::Settings s;
-        s.oscillators[0] = {0, 0.5f, 1, 0.0f, true, 0.5f, 0.8f};
-        s.oscillators[1] = {2, 0.4f, 2, 7.0f, v % 2 == 0, 0.5f, 0.4f};
+        s.oscillators[0] = {OrvaneOscillator::Wave::saw, 0.5f, 1, 0.0f, true, 0.5f, 0.8f};
+        s.oscillators[1] = {OrvaneOscillator::Wave::pulse, 0.4f, 2, 7.0f, v % 2 == 0, 0.5f, 0.4f};
         s.character = 0.5f;
         s.cutoff = 2500.0f;
         s.egAmount = 0.3f;
@@ -169,24 +170,32 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
     lfo2WithNaN = lfo2;
     lfo2WithNaN[77] = std::numeric_limits<float>::quiet_NaN();
 
+    // The second rig renders voice by voice, through the framework's own loop.
+    struct VoiceByVoiceSynth : OrvaneSynth
+    {
+        void renderVoices (juce::AudioBuffer<float>& out, int start, int n) override
+        {
+            juce::Synthesiser::renderVoices (out, start, n);
+        }
+        using OrvaneSynth::renderVoices;
+    };
     struct Rig
     {
-        OrvaneSynth synth;
+        std::unique_ptr<OrvaneSynth> synth;
         std::vector<OrvaneVoice*> voices;
     };
-    Rig rigs[2];
-    ProcessorTestAccess::renderVoiceByVoice (rigs[1].synth);
+    Rig rigs[2] = {{std::make_unique<OrvaneSynth>(), {}}, {std::make_unique<VoiceByVoiceSynth>(), {}}};
 
     for (auto& rig : rigs)
     {
-        rig.synth.addSound (new OrvaneSound());
-        rig.synth.setCurrentPlaybackSampleRate (rate);
-        rig.synth.setMinimumRenderingSubdivisionSize (1, true);
+        rig.synth->addSound (new OrvaneSound());
+        rig.synth->setCurrentPlaybackSampleRate (rate);
+        rig.synth->setMinimumRenderingSubdivisionSize (1, true);
 
         for (int v = 0; v < numVoices; ++v)
         {
             auto* voice = new OrvaneVoice();
-            rig.synth.addVoice (voice);
+            rig.synth->addVoice (voice);
             voice->prepareVoice (rate, 0.1f * (float)v - 1.0f);
             voice->setSeed (100 + v);
             voice->applySettings (settingsOf (v));
@@ -223,11 +232,11 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
                                                      blockSize, 0.2f, 0.3f, false);
 
             if (b == 25)
-                rig.synth.allNotesOff (0, false);
+                rig.synth->allNotesOff (0, false);
 
             out[r].setSize (2, blockSize);
             out[r].clear();
-            rig.synth.renderNextBlock (out[r], midi, 0, blockSize);
+            rig.synth->renderNextBlock (out[r], midi, 0, blockSize);
         }
 
         for (int ch = 0; ch < 2; ++ch)

@@ -1,5 +1,6 @@
 #include "engine/LayerEngine.h"
 #include "support/AudioMeasure.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 
@@ -119,7 +120,8 @@ TEST (OrvaneVoiceTest, EveryLayerPlaysTheDefaultPatch)
     play (*processor, midi, 1);
 
     for (int layer = 0; layer < 4; ++layer)
-        EXPECT_EQ (countActiveVoices (processor->layers[(size_t)layer]->synth), 1) << "layer " << layer + 1;
+        EXPECT_EQ (countActiveVoices (processor->layers[(size_t)layer]->getSynth()), 1)
+            << "layer " << layer + 1;
 
     const auto left = play (*processor, {}, 6);
     EXPECT_GT (rms (left), 0.05f);
@@ -145,7 +147,7 @@ TEST (OrvaneVoiceTest, HardStopFadesToSilenceWithinFiveMilliseconds)
     setParam (*processor, "voice_mode", 1.0f); // a mode change hard-stops every voice
     const auto left = play (*processor, {}, 1);
 
-    EXPECT_EQ (countActiveVoices (processor->layers[0]->synth), 0) << "free at once";
+    EXPECT_EQ (countActiveVoices (processor->layers[0]->getSynth()), 0) << "free at once";
     EXPECT_GT (peak (Samples (left).part (0, 50)), 0.01f) << "fading, not cut";
     // 5 ms is 221 samples at 44.1 kHz, heard after the effect chains' latency.
     EXPECT_EQ (peak (Samples (left).part (221 + processor->getLatencySamples())), 0.0f)
@@ -328,9 +330,9 @@ TEST (OrvaneVoiceTest, ChunkPassesGiveTheSampleBySampleBits)
     };
 
     OrvaneVoice::Settings base;
-    base.oscillators[0] = {0, 0.5f, 1, 3.0f, true, 0.5f, 0.8f};
-    base.oscillators[1] = {2, 0.35f, 2, -7.0f, true, 0.5f, 0.6f};
-    base.oscillators[2] = {1, 0.5f, 0, 11.0f, true, 0.3f, 0.5f};
+    base.oscillators[0] = {OrvaneOscillator::Wave::saw, 0.5f, 1, 3.0f, true, 0.5f, 0.8f};
+    base.oscillators[1] = {OrvaneOscillator::Wave::pulse, 0.35f, 2, -7.0f, true, 0.5f, 0.6f};
+    base.oscillators[2] = {OrvaneOscillator::Wave::triangle, 0.5f, 0, 11.0f, true, 0.3f, 0.5f};
     base.character = 0.6f;
     base.subOn = true;
     base.subLevel = 0.4f;
@@ -371,10 +373,10 @@ TEST (OrvaneVoiceTest, ChunkPassesGiveTheSampleBySampleBits)
     fromVco2.routes[5] = route (ModSource::vco3, ModDest::cutoff, 0.3f);
 
     auto supersaw = syncAndFm;
-    supersaw.oscillators[0].wave = 4;
-    supersaw.oscillators[1].wave = 3;
+    supersaw.oscillators[0].wave = OrvaneOscillator::Wave::supersaw;
+    supersaw.oscillators[1].wave = OrvaneOscillator::Wave::sawPulse;
     supersaw.character = 0.0f;
-    supersaw.modWheelDest = 3;
+    supersaw.modWheelDest = OrvaneVoice::WheelDestination::tremolo;
     supersaw.routes = {};
 
     const Case cases[] = {{"sync and FM, released", syncAndFm, false},
@@ -391,8 +393,7 @@ TEST (OrvaneVoiceTest, ChunkPassesGiveTheSampleBySampleBits)
 
     for (const auto& c : cases)
     {
-        OrvaneVoice voices[2];
-        ProcessorTestAccess::renderSampleBySample (voices[0]);
+        OrvaneVoice voices[2]; // the first renders sample by sample
 
         for (auto& voice : voices)
         {
@@ -420,7 +421,10 @@ TEST (OrvaneVoiceTest, ChunkPassesGiveTheSampleBySampleBits)
 
                 out[v].setSize (2, blockSize);
                 out[v].clear();
-                voice.renderNextBlock (out[v], start, length);
+                if (v == 0)
+                    LayerTestAccess::renderSampleBySample (voice, out[v], start, length);
+                else
+                    voice.renderNextBlock (out[v], start, length);
             }
 
             for (int ch = 0; ch < 2; ++ch)

@@ -1,4 +1,5 @@
 #include "engine/LayerEngine.h"
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
     {
         auto midi = midiOf (messages);
         render (*processor, midi);
-        return eventsOf (engine.synthMidi);
+        return eventsOf (LayerTestAccess::synthMidi (engine));
     }
 
     void setMode (int mode, int unisonVoices = 4)
@@ -56,7 +57,7 @@ protected:
     {
         std::vector<OrvaneVoice*> result;
 
-        for (auto* voice : engine.voices)
+        for (auto* voice : LayerTestAccess::voices (engine))
             if (voice->isVoiceActive())
                 result.push_back (voice);
 
@@ -108,16 +109,16 @@ TEST_F (VoiceModesTest, UnisonSpreadsDetuneAndPanAcrossItsChannelsAndScalesTheGa
     for (auto* v : soundingVoices())
     {
         const float t = v->getPlayingChannel() == 1 ? -1.0f : 1.0f;
-        EXPECT_FLOAT_EQ (v->unisonDetune, t * 0.2f);
-        EXPECT_FLOAT_EQ (v->unisonPan, 0.5f + t * 0.4f);
-        EXPECT_FLOAT_EQ (v->voiceGain, 1.0f / std::pow (2.0f, 0.25f));
+        EXPECT_FLOAT_EQ (LayerTestAccess::unisonDetune (*v), t * 0.2f);
+        EXPECT_FLOAT_EQ (LayerTestAccess::unisonPan (*v), 0.5f + t * 0.4f);
+        EXPECT_FLOAT_EQ (LayerTestAccess::voiceGain (*v), 1.0f / std::pow (2.0f, 0.25f));
     }
 
     setParam (*processor, "unison_detune", 0.0f); // moves sounding voices at the next block
     render (*processor);
 
     for (auto* v : soundingVoices())
-        EXPECT_EQ (v->unisonDetune, 0.0f);
+        EXPECT_EQ (LayerTestAccess::unisonDetune (*v), 0.0f);
 }
 
 TEST_F (VoiceModesTest, PolyUnisonFansEveryMessageOutToItsChannels)
@@ -144,17 +145,17 @@ TEST_F (VoiceModesTest, MonoPlaysTheLastHeldNoteAndGlidesFromTheOneItLeaves)
 
     send ({on (60, 90)});
     EXPECT_EQ (send ({on (64, 100)}), (std::vector<Event>{{0, 0xb0, 120, 0}, {0, 0x90, 64, 100}}));
-    EXPECT_NEAR (engine.glideSourceFrequency, c4, 0.01f);
+    EXPECT_NEAR (LayerTestAccess::glideSourceFrequency (engine), c4, 0.01f);
 
     // Release E: C takes over with its own velocity, legato, gliding from E.
     EXPECT_EQ (send ({off (64)}), (std::vector<Event>{{0, 0xb0, 120, 0}, {0, 0x90, 60, 90}}));
-    EXPECT_TRUE (engine.voices[0]->legatoNote);
-    EXPECT_NEAR (engine.glideSourceFrequency, e4, 0.01f);
-    EXPECT_EQ (engine.currentMonoNote, 60);
+    EXPECT_TRUE (LayerTestAccess::legatoNote (*LayerTestAccess::voices (engine)[0]));
+    EXPECT_NEAR (LayerTestAccess::glideSourceFrequency (engine), e4, 0.01f);
+    EXPECT_EQ (LayerTestAccess::currentMonoNote (engine), 60);
 
     EXPECT_EQ (send ({off (60)}), (std::vector<Event>{{0, 0x80, 60, 0}}));
-    EXPECT_EQ (engine.glideSourceFrequency, 0.0f);
-    EXPECT_EQ (engine.currentMonoNote, -1);
+    EXPECT_EQ (LayerTestAccess::glideSourceFrequency (engine), 0.0f);
+    EXPECT_EQ (LayerTestAccess::currentMonoNote (engine), -1);
 
     // A released key that is not sounding only leaves the stack.
     send ({on (60)});
@@ -171,8 +172,8 @@ TEST_F (VoiceModesTest, MonoSustainHoldsReleasesUntilThePedalLiftsThenReleasesIn
 
     // Lifting: 60 and 67 leave the stack, then the sounding 64 is released last.
     EXPECT_EQ (send ({cc (64, 0)}), (std::vector<Event>{{0, 0x80, 64, 0}, {0, 0xb0, 64, 0}}));
-    EXPECT_EQ (engine.currentMonoNote, -1);
-    EXPECT_FALSE (engine.sustainDown);
+    EXPECT_EQ (LayerTestAccess::currentMonoNote (engine), -1);
+    EXPECT_FALSE (LayerTestAccess::sustainDown (engine));
 }
 
 TEST_F (VoiceModesTest, AllNotesOffReleasesTheVoicesOfItsChannelAndInUnisonOfEveryUsedChannel)

@@ -38,9 +38,10 @@ TEST (VoiceRealtimeTest, FullLayerStealsFansOutAndReleasesWithoutAllocating)
     const auto renderProbed = [&]
     {
         audio.clear();
-        RealtimeProbe::Scope probe (
-            {&processor->layers[0]->synth.getVoiceLock(), &processor->layers[1]->synth.getVoiceLock(),
-             &processor->layers[2]->synth.getVoiceLock(), &processor->layers[3]->synth.getVoiceLock()});
+        RealtimeProbe::Scope probe ({&processor->layers[0]->getSynth().getVoiceLock(),
+                                     &processor->layers[1]->getSynth().getVoiceLock(),
+                                     &processor->layers[2]->getSynth().getVoiceLock(),
+                                     &processor->layers[3]->getSynth().getVoiceLock()});
         processor->processBlock (audio, midi);
         const auto c = probe.counts();
         total.allocations += c.allocations;
@@ -73,7 +74,7 @@ TEST (VoiceRealtimeTest, FullLayerStealsFansOutAndReleasesWithoutAllocating)
         renderProbed();
     }
 
-    EXPECT_EQ (countActiveVoices (processor->layers[0]->synth) > 0, true);
+    EXPECT_EQ (countActiveVoices (processor->layers[0]->getSynth()) > 0, true);
 
     allKeys (false);
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), blockSize - 1);
@@ -83,7 +84,7 @@ TEST (VoiceRealtimeTest, FullLayerStealsFansOutAndReleasesWithoutAllocating)
     for (int b = 0; b < 40; ++b)
         renderProbed();
 
-    EXPECT_EQ (countActiveVoices (processor->layers[0]->synth), 0) << "all released";
+    EXPECT_EQ (countActiveVoices (processor->layers[0]->getSynth()), 0) << "all released";
     EXPECT_EQ (total.allocations, 0) << "over " << blocks << " blocks";
     EXPECT_EQ (total.frees, 0);
 

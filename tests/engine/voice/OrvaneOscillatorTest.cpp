@@ -15,7 +15,7 @@ OrvaneOscillator makeOscillator (double rate, int wave = 0, float character = 0.
     OrvaneOscillator osc;
     osc.setSeed (7);
     osc.prepare (rate);
-    osc.setWave (wave);
+    osc.setWave ((OrvaneOscillator::Wave)wave);
     osc.setCharacter (character);
     return osc;
 }

@@ -106,8 +106,8 @@ TEST (PresetLoadTest, AFileThatDoesNotLoadChangesNothing)
     processor.addListener (&counter);
 
     setParam (processor, "transpose", 3.0f);
-    processor.layers[1]->stepSequencer.cycleLength.store (5);
-    processor.layers[2]->fxOrder.store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
+    processor.layers[1]->getStepSequencer().cycleLength.store (5);
+    processor.layers[2]->getFxOrder().store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
     processor.apvts.state.setProperty ("presetName", "Mine", nullptr);
     processor.apvts.state.setProperty ("uiActiveLayer", 2, nullptr);
 
@@ -120,8 +120,8 @@ TEST (PresetLoadTest, AFileThatDoesNotLoadChangesNothing)
         character->endChangeGesture();
     }
     processor.undo();
-    ASSERT_EQ (processor.undoStack.size(), 1u);
-    ASSERT_EQ (processor.redoStack.size(), 1u);
+    ASSERT_EQ (processor.undoHistory.undoStack.size(), 1u);
+    ASSERT_EQ (processor.undoHistory.redoStack.size(), 1u);
 
     const auto before = processor.snapshotParams();
     const auto pushes = processor.undoHistory.getPushCount();
@@ -131,9 +131,9 @@ TEST (PresetLoadTest, AFileThatDoesNotLoadChangesNothing)
         EXPECT_FALSE (processor.loadPreset (c.file)) << c.name;
         EXPECT_EQ (processor.snapshotParams(), before) << c.name;
         EXPECT_EQ (processor.undoHistory.getPushCount(), pushes) << c.name;
-        EXPECT_EQ (processor.undoStack.size(), 1u) << c.name;
-        EXPECT_EQ (processor.redoStack.size(), 1u) << c.name;
-        EXPECT_EQ (processor.layers[1]->stepSequencer.cycleLength.load(), 5) << c.name;
+        EXPECT_EQ (processor.undoHistory.undoStack.size(), 1u) << c.name;
+        EXPECT_EQ (processor.undoHistory.redoStack.size(), 1u) << c.name;
+        EXPECT_EQ (processor.layers[1]->getStepSequencer().cycleLength.load(), 5) << c.name;
         EXPECT_EQ (processor.getLayerFxOrder (2)[0], 6) << c.name;
         EXPECT_EQ (processor.getCurrentPresetName(), "Mine") << c.name;
         EXPECT_EQ ((int)processor.apvts.state["uiActiveLayer"], 2) << c.name;
@@ -167,17 +167,17 @@ TEST (PresetLoadTest, LoadingTheSamePresetTwicePushesOneStep)
     OrvaneProcessor processor;
     ChangeCounter counter;
     processor.addListener (&counter);
-    processor.layers[0]->stepSequencer.cycleLength.store (9);
+    processor.layers[0]->getStepSequencer().cycleLength.store (9);
 
     const auto pushes = processor.undoHistory.getPushCount();
     ASSERT_TRUE (processor.loadPreset (file));
     ASSERT_TRUE (processor.loadPreset (file));
 
     EXPECT_EQ (processor.undoHistory.getPushCount(), pushes + 1);
-    ASSERT_EQ (processor.undoStack.size(), 1u);
-    EXPECT_EQ (processor.undoStack[0].changes.size(), 2u);
+    ASSERT_EQ (processor.undoHistory.undoStack.size(), 1u);
+    EXPECT_EQ (processor.undoHistory.undoStack[0].changes.size(), 2u);
     EXPECT_EQ (counter.nonParameterChanges, 2);
-    EXPECT_EQ (processor.layers[0]->stepSequencer.cycleLength.load(), 16);
+    EXPECT_EQ (processor.layers[0]->getStepSequencer().cycleLength.load(), 16);
     EXPECT_EQ (processor.getCurrentPresetName(), "Lead");
 
     processor.undo();
@@ -214,7 +214,7 @@ TEST (PresetLoadTest, WithoutALoadableInitFileTheBuiltInitStateIsLoaded)
         setParam (processor, "l4_filter_cutoff", 200.0f);
         processor.apvts.state.setProperty ("presetName", "Mine", nullptr);
         processor.apvts.state.setProperty ("uiActiveLayer", 3, nullptr);
-        processor.layers[3]->stepSequencer.cycleLength.store (4);
+        processor.layers[3]->getStepSequencer().cycleLength.store (4);
         processor.masterFxOrder.store (0);
 
         processor.loadInitPreset();
@@ -227,9 +227,9 @@ TEST (PresetLoadTest, WithoutALoadableInitFileTheBuiltInitStateIsLoaded)
         EXPECT_EQ (state["presetBank"].toString(), "Init") << c.name;
         EXPECT_EQ (state["presetCategory"].toString(), "Init") << c.name;
         EXPECT_FALSE (state.hasProperty ("uiActiveLayer")) << c.name;
-        EXPECT_EQ (processor.layers[3]->stepSequencer.cycleLength.load(), 16) << c.name;
+        EXPECT_EQ (processor.layers[3]->getStepSequencer().cycleLength.load(), 16) << c.name;
         EXPECT_EQ (processor.masterFxOrder.load(), PackedFxOrder::defaultOrder) << c.name;
-        EXPECT_EQ (processor.undoStack.size(), 1u) << c.name;
+        EXPECT_EQ (processor.undoHistory.undoStack.size(), 1u) << c.name;
     }
 }
 
@@ -254,15 +254,16 @@ TEST (PresetLoadTest, InitFileLoadsWithPatternModeOnAsOneUndoStep)
         processor.loadInitPreset();
 
         const auto expectedSize = juce::jmin (stepsBefore + 1, UndoHistory::maxSteps);
-        ASSERT_EQ (processor.undoStack.size(), expectedSize) << stepsBefore;
-        const auto& step = processor.undoStack.back();
+        ASSERT_EQ (processor.undoHistory.undoStack.size(), expectedSize) << stepsBefore;
+        const auto& step = processor.undoHistory.undoStack.back();
         EXPECT_TRUE (stepChanges (step, indexOf (processor, "character"))) << stepsBefore;
         EXPECT_TRUE (stepChanges (step, indexOf (processor, "l3_arp_pattern_mode"))) << stepsBefore;
         EXPECT_FALSE (stepChanges (step, indexOf (processor, "l2_arp_pattern_mode"))) << stepsBefore;
 
         if (stepsBefore > 0)
         {
-            EXPECT_EQ (processor.undoStack[expectedSize - 2].changes[0].valueAfter, (float)stepsBefore);
+            EXPECT_EQ (processor.undoHistory.undoStack[expectedSize - 2].changes[0].valueAfter,
+                       (float)stepsBefore);
         }
 
         for (const auto* prefix : layerPrefixes)
@@ -275,10 +276,11 @@ TEST (PresetLoadTest, InitFileLoadsWithPatternModeOnAsOneUndoStep)
 
         // Again, with nothing to change: the file's own step (layer 2's pattern mode off) is taken
         // back, no step is pushed, and the oldest step survives although that push dropped it.
-        const auto oldestMarker = processor.undoStack.front().changes[0].valueAfter;
+        const auto oldestMarker = processor.undoHistory.undoStack.front().changes[0].valueAfter;
         processor.loadInitPreset();
-        ASSERT_EQ (processor.undoStack.size(), expectedSize) << stepsBefore;
-        EXPECT_EQ (processor.undoStack.front().changes[0].valueAfter, oldestMarker) << stepsBefore;
+        ASSERT_EQ (processor.undoHistory.undoStack.size(), expectedSize) << stepsBefore;
+        EXPECT_EQ (processor.undoHistory.undoStack.front().changes[0].valueAfter, oldestMarker)
+            << stepsBefore;
 
         // Nor does it empty the redo stack.
         auto* character = processor.apvts.getParameter ("character");
@@ -287,7 +289,7 @@ TEST (PresetLoadTest, InitFileLoadsWithPatternModeOnAsOneUndoStep)
         character->endChangeGesture();
         processor.undo();
         processor.loadInitPreset();
-        EXPECT_EQ (processor.redoStack.size(), 1u) << stepsBefore;
+        EXPECT_EQ (processor.undoHistory.redoStack.size(), 1u) << stepsBefore;
 
         processor.undo();
         EXPECT_FLOAT_EQ (plainValue (processor, "character"), 0.5f) << stepsBefore;

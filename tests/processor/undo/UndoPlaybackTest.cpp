@@ -26,7 +26,7 @@ TEST (UndoPlaybackTest, BlocksAfterUndoAndRedoAllocateNothing)
     setParam (*processor, "m_reverb_on", 1.0f);
     setParam (*processor, "m_mono", 1.0f);
     processor->pushSnapshotDiff (before);
-    ASSERT_EQ (processor->undoStack.size(), 1u);
+    ASSERT_EQ (processor->undoHistory.undoStack.size(), 1u);
 
     for (int block = 0; block < 4; ++block)
         render (*processor);

@@ -24,7 +24,7 @@ struct StepStateReports : juce::AudioProcessorListener
 
 StepSequencer& layerSteps (EditorRig& rig, int layer)
 {
-    return rig.processor.layers[(size_t)layer]->stepSequencer;
+    return rig.processor.layers[(size_t)layer]->getStepSequencer();
 }
 } // namespace
 
@@ -97,7 +97,7 @@ TEST (EditorArpScreen, CycleRandomizeAndClearWriteTheEditedLayerAndReportOutside
     auto& steps = layerSteps (rig, 0);
     StepStateReports reports;
     rig.processor.addListener (&reports);
-    const auto undoSteps = rig.processor.undoStack.size();
+    const auto undoSteps = rig.processor.undoHistory.undoStack.size();
     int expectedReports = 0;
 
     struct Typed
@@ -127,7 +127,7 @@ TEST (EditorArpScreen, CycleRandomizeAndClearWriteTheEditedLayerAndReportOutside
     EXPECT_EQ (reports.nonParameter, ++expectedReports);
 
     EXPECT_EQ (reports.other, 0);
-    EXPECT_EQ (rig.processor.undoStack.size(), undoSteps);
+    EXPECT_EQ (rig.processor.undoHistory.undoStack.size(), undoSteps);
     EXPECT_EQ (layerSteps (rig, 1).cycleLength.load(), StepSequencer::defaultCycleLength);
     rig.processor.removeListener (&reports);
 }

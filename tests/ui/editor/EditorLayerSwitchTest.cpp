@@ -32,7 +32,10 @@ struct LayerSwitchRig
         return *p;
     }
     float value (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
-    int cycleLength (int layer) { return processor.layers[(size_t)layer]->stepSequencer.cycleLength.load(); }
+    int cycleLength (int layer)
+    {
+        return processor.layers[(size_t)layer]->getStepSequencer().cycleLength.load();
+    }
     int undoSteps()
     {
         int steps = 0;
@@ -85,7 +88,7 @@ void expectEverythingEdits (LayerSwitchRig& rig, int layer, const char* name)
         EXPECT_TRUE (rig.processor.apvts.getParameter (a.layerPicker (k)->getParamId()) != nullptr)
             << name << " " << a.layerPicker (k)->getParamId();
     }
-    EXPECT_EQ (a.stepGrid()->stepData, &rig.processor.layers[(size_t)layer]->stepSequencer) << name;
+    EXPECT_EQ (a.stepGrid()->stepData, &rig.processor.layers[(size_t)layer]->getStepSequencer()) << name;
 }
 
 juce::Colour layerTabFace (LayerSwitchRig& rig, int i)
@@ -186,8 +189,8 @@ TEST (EditorLayerSwitch, PartCasesAsOneTable)
         {"CYCLE shows the new length and writes none", juce::var(),
          [] (LayerSwitchRig& r)
          {
-             r.processor.layers[0]->stepSequencer.cycleLength.store (16);
-             r.processor.layers[2]->stepSequencer.cycleLength.store (7);
+             r.processor.layers[0]->getStepSequencer().cycleLength.store (16);
+             r.processor.layers[2]->getStepSequencer().cycleLength.store (7);
              r.access->switchLayer (2, false);
          },
          2,

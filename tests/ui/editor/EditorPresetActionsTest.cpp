@@ -154,7 +154,7 @@ TEST_F (EditorPresetLoadTest, AuditionLoadsGoodRowsAndAFailureChangesNothing)
     EXPECT_TRUE (rig.errors.empty());
 
     const auto sound = soundOf (rig.processor());
-    const auto undoSteps = rig.processor().undoStack.size();
+    const auto undoSteps = rig.processor().undoHistory.undoStack.size();
     for (const auto* name : {"B", "C"})
     {
         SCOPED_TRACE (name);
@@ -164,7 +164,7 @@ TEST_F (EditorPresetLoadTest, AuditionLoadsGoodRowsAndAFailureChangesNothing)
         EXPECT_EQ (rig.errors[0].operation, "load");
         EXPECT_EQ (rig.errors[0].path, rig.row (name).file.getFullPathName());
         EXPECT_EQ (soundOf (rig.processor()), sound);
-        EXPECT_EQ (rig.processor().undoStack.size(), undoSteps);
+        EXPECT_EQ (rig.processor().undoHistory.undoStack.size(), undoSteps);
         EXPECT_EQ (a.currentPresetIndex(), 4);
         EXPECT_EQ (a.baselineName(), "D");
         EXPECT_EQ (a.presetBrowser().loadedPresetPath, rig.row ("D").file.getFullPathName());
@@ -259,11 +259,11 @@ TEST (EditorPresetBrowserTest, CancelRestoresTheSoundAtOpeningAsOneUndoStep)
 
     // Deleting A while browsing moves B's row up.
     a.presetBrowser().onDelete (rig.row ("A"));
-    const auto stepsBefore = editorRig.processor.undoStack.size();
+    const auto stepsBefore = editorRig.processor.undoHistory.undoStack.size();
     a.presetBrowser().onCancel();
 
     EXPECT_EQ (soundOf (editorRig.processor), sound);
-    EXPECT_EQ (editorRig.processor.undoStack.size(), stepsBefore + 1);
+    EXPECT_EQ (editorRig.processor.undoHistory.undoStack.size(), stepsBefore + 1);
     EXPECT_EQ (a.baselineName(), "B");
     EXPECT_EQ (a.currentPresetFile(), bFile);
     EXPECT_EQ (a.currentPresetIndex(), a.indexOfPresetFile (bFile));

@@ -143,7 +143,7 @@ TEST (OrvaneEditorBindings, TurningABoundKnobIsOneUndoStep)
     slider.setBounds (0, 0, 52, 50);
     auto& parameter = rig.parameter ("eq_hicut");
     const auto before = parameter.getValue();
-    const auto steps = rig.processor.undoStack.size();
+    const auto steps = rig.processor.undoHistory.undoStack.size();
 
     using controls_testing::dragEvent;
     juce::Component& target = slider;
@@ -153,6 +153,6 @@ TEST (OrvaneEditorBindings, TurningABoundKnobIsOneUndoStep)
     target.mouseUp (dragEvent (slider, press, press + juce::Point<float> (0.0f, 40.0f)));
 
     EXPECT_NE (parameter.getValue(), before);
-    ASSERT_EQ (rig.processor.undoStack.size(), steps + 1);
-    EXPECT_EQ (rig.processor.undoStack.back().changes.size(), 1u);
+    ASSERT_EQ (rig.processor.undoHistory.undoStack.size(), steps + 1);
+    EXPECT_EQ (rig.processor.undoHistory.undoStack.back().changes.size(), 1u);
 }

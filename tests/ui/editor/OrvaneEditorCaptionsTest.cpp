@@ -79,18 +79,18 @@ TEST (OrvaneEditorCaptions, AChoiceIsOneUndoStepAndShowsAtOnce)
 {
     EditorRig rig;
     auto& filterType = rig.parameter ("filter_type");
-    const auto steps = rig.processor.undoStack.size();
+    const auto steps = rig.processor.undoHistory.undoStack.size();
 
     rig.access.filterMenuHandler() (5); // VOWEL
 
     EXPECT_EQ (filterType.convertFrom0to1 (filterType.getValue()), 4.0f);
-    ASSERT_EQ (rig.processor.undoStack.size(), steps + 1);
-    EXPECT_EQ (rig.processor.undoStack.back().changes.size(), 1u);
+    ASSERT_EQ (rig.processor.undoHistory.undoStack.size(), steps + 1);
+    EXPECT_EQ (rig.processor.undoHistory.undoStack.back().changes.size(), 1u);
     EXPECT_EQ (rig.access.cutoffKnob().label.getText(), "CUTOFF VOWEL");
 
     rig.access.filterMenuHandler() (0); // dismissed
     EXPECT_EQ (filterType.convertFrom0to1 (filterType.getValue()), 4.0f);
-    EXPECT_EQ (rig.processor.undoStack.size(), steps + 1);
+    EXPECT_EQ (rig.processor.undoHistory.undoStack.size(), steps + 1);
 }
 
 TEST (OrvaneEditorCaptions, AHoveredKnobKeepsItsValueTextUntilThePointerLeaves)

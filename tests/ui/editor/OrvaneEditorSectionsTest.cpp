@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/editor/EditorTestAccess.h"
@@ -129,7 +130,7 @@ TEST (OrvaneEditorSections, WheelsSendPitchBendAndModulationOnChannelOne)
     {
         testing_support::render (*processor);
         std::vector<Event> wheelEvents;
-        for (const auto& ev : testing_support::eventsOf (processor->layers[0]->synthMidi))
+        for (const auto& ev : testing_support::eventsOf (LayerTestAccess::synthMidi (*processor->layers[0])))
             if ((ev.status & 0xF0) == 0xE0 || (ev.status & 0xF0) == 0xB0)
                 wheelEvents.push_back (ev);
         return wheelEvents;

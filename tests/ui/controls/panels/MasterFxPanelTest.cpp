@@ -72,10 +72,7 @@ protected:
         return {designX * panel.scale, designY * panel.scale};
     }
 
-    void press (MasterFxPanel& panel, juce::Point<float> at)
-    {
-        panel.mouseDown (mouseEvent (panel, at));
-    }
+    void press (MasterFxPanel& panel, juce::Point<float> at) { panel.mouseDown (mouseEvent (panel, at)); }
 };
 } // namespace
 
@@ -137,7 +134,8 @@ TEST_F (MasterFxPanelTest, ControlsAreBoundToTheMasterParameters)
     MasterFxHost host (processor.apvts, 1064, 798);
     auto& panel = host.panel;
 
-    const char* const tabIds[] = {"MFX_EQ", "MFX_OD", "MFX_DIST", "MFX_CHORUS", "MFX_VINYL", "MFX_DELAY", "MFX_REVERB"};
+    const char* const tabIds[] = {"MFX_EQ",    "MFX_OD",    "MFX_DIST",  "MFX_CHORUS",
+                                  "MFX_VINYL", "MFX_DELAY", "MFX_REVERB"};
     for (int i = 0; i < MasterFxPanel::numTabs; ++i)
         EXPECT_EQ (panel.tabButtons[i]->getComponentID(), tabIds[i]);
 
@@ -219,12 +217,12 @@ TEST_F (MasterFxPanelTest, BandMenuWritesOneGestureAndTheCaptionFollows)
     handler (0); // dismissed
     EXPECT_EQ (gestures.totalBegins(), 0);
 
-    const auto stepsBefore = processor.undoStack.size();
+    const auto stepsBefore = processor.undoHistory.undoStack.size();
     handler (4); // "1.2 kHz"
     EXPECT_EQ (plainValue ("m_eq_mid_freq"), 3.0f);
     EXPECT_EQ (gestures.beginsOf (&frequency), 1);
     EXPECT_EQ (gestures.endsOf (&frequency), 1);
-    EXPECT_EQ (processor.undoStack.size(), stepsBefore + 1);
+    EXPECT_EQ (processor.undoHistory.undoStack.size(), stepsBefore + 1);
     panel.timerCallback();
     EXPECT_EQ (mid.label.getText(), "MID 1.2k");
     EXPECT_EQ (mid.caption, "MID 1.2k");
@@ -299,7 +297,8 @@ TEST_F (MasterFxPanelTest, NothingIsLaidOutBeforeTheGeometryAndOneTabIsSelected)
         panel.selectTab (tab);
         int selected = 0;
         for (int i = 0; i < MasterFxPanel::numTabs; ++i)
-            if (panel.tabButtons[i]->findColour (juce::TextButton::buttonColourId) == juce::Colour (0xFF4F3E1C))
+            if (panel.tabButtons[i]->findColour (juce::TextButton::buttonColourId) ==
+                juce::Colour (0xFF4F3E1C))
                 selected += i == tab ? 1 : 100;
         EXPECT_EQ (selected, 1) << "tab " << tab;
     }
@@ -333,7 +332,8 @@ TEST_F (MasterFxPanelTest, BandMenuResultArrivingAfterThePanelIsGoneDoesNothing)
 
         host->panel.eqMidKnob->onLabelClick();
         // The menu window may wait on the X server (and on the previous menu's closing) under load.
-        ASSERT_TRUE (test_support::dispatchUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+        ASSERT_TRUE (test_support::dispatchUntil (
+            [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
         auto* menu = juce::Component::getCurrentlyModalComponent();
         for (int i = 0; i < 4; ++i)
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -367,12 +367,9 @@ TEST_F (MasterFxPanelTest, MatchesTheGoldenScreenshots)
         const char* file;
     };
     const Case cases[] = {
-        {851, 638, 0, "MasterFxPanel-eq-851.png"},
-        {1064, 798, 0, "MasterFxPanel-eq-1064.png"},
-        {1383, 1037, 0, "MasterFxPanel-eq-1383.png"},
-        {851, 638, 6, "MasterFxPanel-shimmer-851.png"},
-        {1064, 798, 6, "MasterFxPanel-shimmer-1064.png"},
-        {1383, 1037, 6, "MasterFxPanel-shimmer-1383.png"},
+        {851, 638, 0, "MasterFxPanel-eq-851.png"},        {1064, 798, 0, "MasterFxPanel-eq-1064.png"},
+        {1383, 1037, 0, "MasterFxPanel-eq-1383.png"},     {851, 638, 6, "MasterFxPanel-shimmer-851.png"},
+        {1064, 798, 6, "MasterFxPanel-shimmer-1064.png"}, {1383, 1037, 6, "MasterFxPanel-shimmer-1383.png"},
     };
 
     for (const auto& c : cases)

@@ -100,13 +100,13 @@ TEST_F (StepPickerBoxTest, MenuResultIsOneGestureAndNothingOnceTheBoxIsGone)
     handler (1); // the ticked item: value 1 already
     EXPECT_EQ (gestures.totalBegins(), 0);
 
-    const auto stepsBefore = processor.undoStack.size();
+    const auto stepsBefore = processor.undoHistory.undoStack.size();
     handler (3);
     EXPECT_EQ (plainValue ("arp_octaves"), 3.0f);
     EXPECT_EQ (gestures.beginsOf (&octaves), 1);
     EXPECT_EQ (gestures.endsOf (&octaves), 1);
-    ASSERT_EQ (processor.undoStack.size(), stepsBefore + 1) << "one choice, one undo step";
-    EXPECT_EQ (processor.undoStack.back().changes.size(), 1u);
+    ASSERT_EQ (processor.undoHistory.undoStack.size(), stepsBefore + 1) << "one choice, one undo step";
+    EXPECT_EQ (processor.undoHistory.undoStack.back().changes.size(), 1u);
 
     box.reset();
     handler (4);
