@@ -20,7 +20,7 @@ std::unique_ptr<OrvaneEditor> makeEditor (OrvaneProcessor& processor)
     return std::unique_ptr<OrvaneEditor> (static_cast<OrvaneEditor*> (processor.createEditor()));
 }
 
-int activeVoices (OrvaneSynth& synth)
+int activeVoices (const OrvaneSynth& synth)
 {
     int active = 0;
     for (int i = 0; i < synth.getNumVoices(); ++i)
@@ -53,7 +53,7 @@ static void BM_EditorTick64Voices (benchmark::State& state)
     juce::AudioBuffer<float> audio (2, 512);
     audio.clear();
     processor.processBlock (audio, notes);
-    if (activeVoices (processor.layers[0]->synth) != 64)
+    if (activeVoices (processor.layers[0]->getSynth()) != 64)
     {
         state.SkipWithError ("64 voices do not sound");
         return;

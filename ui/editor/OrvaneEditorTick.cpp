@@ -87,7 +87,7 @@ int OrvaneEditor::countSoundingVoices() const
     int sounding = 0;
     for (const auto& layer : processorRef.layers)
     {
-        auto& synth = layer->synth;
+        auto& synth = layer->getSynth();
         const juce::ScopedLock voiceLock (synth.getVoiceLock()); // re-entered by getVoice
         for (int i = 0; i < synth.getNumVoices(); ++i)
             if (const auto* voice = synth.getVoice (i); voice != nullptr && voice->isVoiceActive())
@@ -157,7 +157,7 @@ void OrvaneEditor::refreshArpScreenState()
     }
 
     // Without notification: the slider's change handler would write the length back.
-    const int length = processorRef.layers[(size_t)editedLayerIndex()]->stepSequencer.cycleLength.load();
+    const int length = processorRef.layers[(size_t)editedLayerIndex()]->getStepSequencer().cycleLength.load();
     if ((int)cycleSlider.getValue() != length)
         cycleSlider.setValue ((double)length, juce::dontSendNotification);
 }
@@ -234,7 +234,7 @@ bool OrvaneEditor::differsFromBaseline() const
 
     for (size_t layer = 0; layer < baselineSteps.size(); ++layer)
     {
-        const auto& steps = processorRef.layers[layer]->stepSequencer;
+        const auto& steps = processorRef.layers[layer]->getStepSequencer();
         const auto& kept = baselineSteps[layer];
         if (steps.cycleLength.load() != kept.cycleLength)
             return true;
@@ -261,7 +261,7 @@ void OrvaneEditor::capturePresetBaseline (const juce::String& name)
 
     for (size_t layer = 0; layer < baselineSteps.size(); ++layer)
     {
-        const auto& steps = processorRef.layers[layer]->stepSequencer;
+        const auto& steps = processorRef.layers[layer]->getStepSequencer();
         auto& kept = baselineSteps[layer];
         kept.cycleLength = steps.cycleLength.load();
         for (size_t s = 0; s < kept.steps.size(); ++s)

@@ -36,8 +36,8 @@ struct LayerMenuRig : EditorRig
 
     float value (const juce::String& id) { return parameter (id).getValue(); }
     void set (const juce::String& id, float normalised) { parameter (id).setValueNotifyingHost (normalised); }
-    StepSequencer& steps (int layer) { return processor.layers[(size_t)layer]->stepSequencer; }
-    std::uint32_t orderWord (int layer) { return processor.layers[(size_t)layer]->fxOrder.load(); }
+    StepSequencer& steps (int layer) { return processor.layers[(size_t)layer]->getStepSequencer(); }
+    std::uint32_t orderWord (int layer) { return processor.layers[(size_t)layer]->getFxOrder().load(); }
 };
 
 juce::ModalComponentManager& modals()
@@ -83,7 +83,7 @@ void makeLayerBDistinct (LayerMenuRig& rig)
         rig.set (juce::String ("l2_") + id, rig.value (id) < 0.5f ? 0.9f : 0.1f);
     rig.steps (1).cycleLength.store (11);
     rig.steps (1).steps[3].vel.store (42);
-    rig.processor.layers[1]->fxOrder.store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
+    rig.processor.layers[1]->getFxOrder().store (PackedFxOrder::encode ({6, 5, 4, 3, 2, 1, 0}));
 }
 
 // The 13 global parameters and the master ones: what no paste may touch.
@@ -160,10 +160,10 @@ TEST (EditorLayerMenu, CopyAndPasteThroughTheMenu)
          [] (LayerMenuRig& r)
          {
              chooseFromLayerMenu (r, 0, kCopy);
-             r.processor.undoStack.clear();
+             r.processor.undoHistory.undoStack.clear();
              chooseFromLayerMenu (r, 0, kPaste);
          },
-         [] (LayerMenuRig& r) { EXPECT_TRUE (r.processor.undoStack.empty()); }},
+         [] (LayerMenuRig& r) { EXPECT_TRUE (r.processor.undoHistory.undoStack.empty()); }},
         {"B (off) onto D (on) keeps D on, and D onto B keeps B off",
          [] (LayerMenuRig& r)
          {
@@ -194,12 +194,12 @@ TEST (EditorLayerMenu, CopyAndPasteThroughTheMenu)
          {
              makeLayerBDistinct (r);
              chooseFromLayerMenu (r, 1, kCopy);
-             r.processor.undoStack.clear();
+             r.processor.undoHistory.undoStack.clear();
              chooseFromLayerMenu (r, 2, kPaste);
          },
          [] (LayerMenuRig& r)
          {
-             ASSERT_EQ (r.processor.undoStack.size(), 1u);
+             ASSERT_EQ (r.processor.undoHistory.undoStack.size(), 1u);
              EXPECT_EQ (r.value ("l3_filter_cutoff"), r.value ("l2_filter_cutoff"));
              ASSERT_TRUE (r.processor.undo());
              EXPECT_EQ (r.value ("l3_filter_cutoff"), r.value ("filter_cutoff"));

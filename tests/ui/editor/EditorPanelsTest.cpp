@@ -163,7 +163,7 @@ TEST (EditorPanels, MixerCallbacksSwitchLayersAndOpenEffectPages)
         a.mtxButton().onClick(); // the master panel must come above it
         a.layersButton().onClick();
         ASSERT_TRUE (mixer.isVisible());
-        rig.processor.undoStack.clear();
+        rig.processor.undoHistory.undoStack.clear();
 
         c.act (mixer);
 
@@ -172,7 +172,7 @@ TEST (EditorPanels, MixerCallbacksSwitchLayersAndOpenEffectPages)
         EXPECT_EQ (a.selectedFxTab(), c.frontTab);
         EXPECT_EQ (rig.processor.apvts.getRawParameterValue ("l3_layer_enable")->load(),
                    c.l3SwitchedOn ? 1.0f : 0.0f);
-        EXPECT_EQ (rig.processor.undoStack.size(), c.l3SwitchedOn ? 1u : 0u);
+        EXPECT_EQ (rig.processor.undoHistory.undoStack.size(), c.l3SwitchedOn ? 1u : 0u);
         EXPECT_EQ (mixer.isVisible(), !c.mixerCloses);
         EXPECT_EQ (master.isVisible(), c.masterTab >= 0);
         if (c.masterTab >= 0)

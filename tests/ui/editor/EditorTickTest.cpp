@@ -1,3 +1,4 @@
+#include "support/LayerTestAccess.h"
 #include "support/ProcessorHarness.h"
 #include "support/RepaintRecorder.h"
 #include "ui/controls/look/OrvaneColors.h"
@@ -26,7 +27,7 @@ juce::Colour colourOf (juce::Component& c, int colourId)
 
 StepSequencer& stepsOf (OrvaneProcessor& processor, int layer)
 {
-    return processor.layers[(size_t)layer]->stepSequencer;
+    return processor.layers[(size_t)layer]->getStepSequencer();
 }
 
 // The meter's ten segments in design units (676.5 + 3.6 i, 15, 2.6 x 13), in window pixels.
@@ -55,8 +56,8 @@ TEST (EditorTick, CountsTheSoundingVoicesOfEveryLayer)
 
     int sounding = 0;
     for (auto& layer : processor->layers)
-        sounding += testing_support::countActiveVoices (layer->synth);
-    ASSERT_GT (testing_support::countActiveVoices (processor->layers[1]->synth), 0);
+        sounding += testing_support::countActiveVoices (LayerTestAccess::synth (*layer));
+    ASSERT_GT (testing_support::countActiveVoices (LayerTestAccess::synth (*processor->layers[1])), 0);
     editor->timerCallback();
     EXPECT_EQ (a.voicesLabel().getText(), "Voices: " + juce::String (sounding));
 }
@@ -237,7 +238,7 @@ TEST (EditorTick, WheelsFollowTheProcessorBeyondAHundredthAndSendNoMidi)
     }
 
     testing_support::render (*processor);
-    for (const auto& ev : testing_support::eventsOf (processor->layers[0]->synthMidi))
+    for (const auto& ev : testing_support::eventsOf (LayerTestAccess::synthMidi (*processor->layers[0])))
         EXPECT_TRUE ((ev.status & 0xF0) != 0xE0 && (ev.status & 0xF0) != 0xB0) << ev;
 }
 

@@ -120,7 +120,7 @@ TEST (EditorTopBarTest, UndoAndRedoWalkTheHistoryOfKnobGesturesOneStepAClick)
     EditorRig rig;
     auto& a = rig.access;
     auto& p = rig.processor;
-    const auto baseSteps = p.undoStack.size();
+    const auto baseSteps = p.undoHistory.undoStack.size();
     rig.parameter ("eq_hicut").setValueNotifyingHost (0.5f);
 
     // Three gestures on three knobs, one of them a global control.
@@ -142,7 +142,7 @@ TEST (EditorTopBarTest, UndoAndRedoWalkTheHistoryOfKnobGesturesOneStepAClick)
         after.push_back (rig.parameter (t.id).getValue());
         ASSERT_NE (after.back(), before.back()) << t.id;
     }
-    ASSERT_EQ (p.undoStack.size(), baseSteps + 3);
+    ASSERT_EQ (p.undoHistory.undoStack.size(), baseSteps + 3);
 
     const auto values = [&]
     {
@@ -159,8 +159,8 @@ TEST (EditorTopBarTest, UndoAndRedoWalkTheHistoryOfKnobGesturesOneStepAClick)
                  1e-5f);
     a.redoButton().onClick();
     EXPECT_EQ (values(), after);
-    EXPECT_EQ (p.undoStack.size(), baseSteps + 3);
-    EXPECT_TRUE (p.redoStack.empty());
+    EXPECT_EQ (p.undoHistory.undoStack.size(), baseSteps + 3);
+    EXPECT_TRUE (p.undoHistory.redoStack.empty());
 
     // Three clicks walk back over the three steps, one each, and record no step of their own.
     a.undoButton().onClick();
@@ -169,20 +169,20 @@ TEST (EditorTopBarTest, UndoAndRedoWalkTheHistoryOfKnobGesturesOneStepAClick)
     EXPECT_EQ (values(), (std::vector<float>{after[0], before[1], before[2]}));
     a.undoButton().onClick();
     EXPECT_EQ (values(), before);
-    EXPECT_EQ (p.undoStack.size(), baseSteps);
-    EXPECT_EQ (p.redoStack.size(), 3u);
-    EXPECT_FALSE (p.applyingUndoRedo);
+    EXPECT_EQ (p.undoHistory.undoStack.size(), baseSteps);
+    EXPECT_EQ (p.undoHistory.redoStack.size(), 3u);
+    EXPECT_FALSE (p.undoHistory.applyingUndoRedo);
 
     // A new edit after an UNDO empties the redo stack: REDO then changes nothing.
     a.redoButton().onClick();
     EXPECT_EQ (values(), (std::vector<float>{after[0], before[1], before[2]}));
     topbar_testing::turnKnob (a.eqKnob (4), 30.0f);
-    EXPECT_TRUE (p.redoStack.empty());
+    EXPECT_TRUE (p.undoHistory.redoStack.empty());
     const auto edited = values();
-    const auto steps = p.undoStack.size();
+    const auto steps = p.undoHistory.undoStack.size();
     a.redoButton().onClick();
     EXPECT_EQ (values(), edited);
-    EXPECT_EQ (p.undoStack.size(), steps);
+    EXPECT_EQ (p.undoHistory.undoStack.size(), steps);
 }
 
 TEST (EditorTopBarTest, EmptyStacksOnlyRepaintAndEntriesOutsideTheParameterListAreSkipped)
@@ -190,8 +190,8 @@ TEST (EditorTopBarTest, EmptyStacksOnlyRepaintAndEntriesOutsideTheParameterListA
     EditorRig rig;
     auto& a = rig.access;
     auto& p = rig.processor;
-    p.undoStack.clear();
-    p.redoStack.clear();
+    p.undoHistory.undoStack.clear();
+    p.undoHistory.redoStack.clear();
     rig.editor->setVisible (true); // the framework drops a hidden component's repaints
     RepaintRecorder repaints (*rig.editor);
 
@@ -201,7 +201,7 @@ TEST (EditorTopBarTest, EmptyStacksOnlyRepaintAndEntriesOutsideTheParameterListA
         repaints.clear();
         button->onClick();
         EXPECT_EQ (topbar_testing::savedSound (p), sound) << button->getButtonText();
-        EXPECT_TRUE (p.undoStack.empty() && p.redoStack.empty());
+        EXPECT_TRUE (p.undoHistory.undoStack.empty() && p.undoHistory.redoStack.empty());
         EXPECT_EQ (repaints.unionOfAreas(), rig.editor->getLocalBounds()) << button->getButtonText();
     }
 
@@ -211,16 +211,16 @@ TEST (EditorTopBarTest, EmptyStacksOnlyRepaintAndEntriesOutsideTheParameterListA
     character.setValueNotifyingHost (0.8f);
     UndoStep step;
     step.changes = {{-1, 0.1f, 0.9f}, {character.getParameterIndex(), 0.25f, 0.8f}, {count, 0.1f, 0.9f}};
-    p.undoStack.push_back (step);
+    p.undoHistory.undoStack.push_back (step);
 
     a.undoButton().onClick();
     EXPECT_FLOAT_EQ (character.getValue(), 0.25f);
-    ASSERT_EQ (p.redoStack.size(), 1u);
-    EXPECT_EQ (p.redoStack.back().changes.size(), 3u);
+    ASSERT_EQ (p.undoHistory.redoStack.size(), 1u);
+    EXPECT_EQ (p.undoHistory.redoStack.back().changes.size(), 3u);
     a.redoButton().onClick();
     EXPECT_FLOAT_EQ (character.getValue(), 0.8f);
-    EXPECT_EQ (p.undoStack.size(), 1u);
-    EXPECT_TRUE (p.redoStack.empty());
+    EXPECT_EQ (p.undoHistory.undoStack.size(), 1u);
+    EXPECT_TRUE (p.undoHistory.redoStack.empty());
 }
 
 TEST (EditorTopBarTest, PanicSetsTheProcessorsRequestAndNothingElse)
@@ -231,7 +231,7 @@ TEST (EditorTopBarTest, PanicSetsTheProcessorsRequestAndNothingElse)
     rig.parameter ("filter_cutoff").setValueNotifyingHost (0.5f);
     topbar_testing::turnKnob (a.cutoffKnob(), -40.0f);
     const auto sound = topbar_testing::savedSound (p);
-    const auto undoSteps = p.undoStack.size(), redoSteps = p.redoStack.size();
+    const auto undoSteps = p.undoHistory.undoStack.size(), redoSteps = p.undoHistory.redoStack.size();
     const auto name = a.presetNameLabel().getText();
     ASSERT_FALSE (p.panicRequested.load());
 
@@ -239,8 +239,8 @@ TEST (EditorTopBarTest, PanicSetsTheProcessorsRequestAndNothingElse)
 
     EXPECT_TRUE (p.panicRequested.load());
     EXPECT_EQ (topbar_testing::savedSound (p), sound);
-    EXPECT_EQ (p.undoStack.size(), undoSteps);
-    EXPECT_EQ (p.redoStack.size(), redoSteps);
+    EXPECT_EQ (p.undoHistory.undoStack.size(), undoSteps);
+    EXPECT_EQ (p.undoHistory.redoStack.size(), redoSteps);
     EXPECT_EQ (a.presetNameLabel().getText(), name);
     EXPECT_EQ (a.baselineName(), name);
 }
