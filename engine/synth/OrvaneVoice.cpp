@@ -110,8 +110,8 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
     filter.setDrive (s.drive);
     filter.setKeyTrack (s.keyTrack);
     filter.setVelocityAmount (s.filterVelocity);
-    filter.setRouting (s.routing);
-    filter.setType (s.filterType);
+    filter.setRouting (DualFilter::routingOf (s.routing));
+    filter.setType (DualFilter::typeOf (s.filterType));
     filter.setCharacter (heldCharacter);
     egAmountSetting = held (s.egAmount, 0.0f, 1.0f, 0.0f);
 
