@@ -12,6 +12,13 @@
 // The reverb's signal path: per chunk of up to 32 samples the settings' smoothers, the input
 // stage, the feedback delay network sample by sample, then the output stage.
 
+// The network's per-sample steps are always inlined into runNetwork, whose target they then share.
+#if defined(__GNUC__)
+#define REVERB_STEP inline __attribute__ ((always_inline))
+#else
+#define REVERB_STEP inline
+#endif
+
 using reverbmath::advancePhase;
 using reverbmath::sinOfPhase;
 
@@ -297,135 +304,208 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
     }
 }
 
-ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
-                                                  bool shimmerInLoop) noexcept
+// The network's steps for one sample, in the order runNetwork() takes them. They are inlined
+// into it, so that they are compiled for its target.
+REVERB_STEP void VeskReverb::tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept
 {
+    // With the shimmer, the pitch-shifted feedback of the previous sample joins the tank input
+    // before the diffusers.
     auto& chL = channels[0];
     auto& chR = channels[1];
 
+    if (shimmerOn)
+    {
+        tankL += chL.shimmerFeedback;
+        tankR += chR.shimmerFeedback;
+    }
+
+    for (size_t d = 0; d < chL.inputDiffuser.size(); ++d)
+    {
+        tankL = chL.inputDiffuser[d].process (tankL);
+        tankR = chR.inputDiffuser[d].process (tankR);
+    }
+}
+
+REVERB_STEP void VeskReverb::readLines (LineValues& o) noexcept
+{
+    // Each line's modulated read, its low shelf and its low-pass. The four neighbours of each read
+    // are gathered first; the interpolation then runs over all lines at once.
+    LineValues readDelays;
+    const float modulation = modulationSamples * modScale;
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float phase = advancePhase (linePhase[k], lineIncrement[k]);
+        linePhase[k] = phase;
+        readDelays[k] = std::max (lineLength[k] + sinOfPhase (phase) * modulation, 4.0f);
+    }
+
+    LineValues y0, y1, y2, y3, fraction;
+    std::array<int, numLines> whole;
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        whole[k] = (int)readDelays[k];
+        fraction[k] = readDelays[k] - (float)whole[k];
+    }
+
+    gatherNeighbours (whole.data(), y0.data(), y1.data(), y2.data(), y3.data());
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float c1 = 0.5f * (y2[k] - y0[k]);
+        const float c2 = y0[k] - 2.5f * y1[k] + 2.0f * y2[k] - 0.5f * y3[k];
+        const float c3 = 0.5f * (y3[k] - y0[k]) + 1.5f * (y1[k] - y2[k]);
+        const float t = fraction[k];
+        o[k] = y1[k] + t * (c1 + t * (c2 + t * c3));
+    }
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float shelved = shelfB0 * o[k] + shelfB1 * shelfX1[k] - shelfA1 * shelfY1[k];
+        shelfX1[k] = o[k];
+        shelfY1[k] = shelved;
+        lineLowpass[k] += (shelved - lineLowpass[k]) * lineLowpassCoef;
+        o[k] = lineLowpass[k];
+    }
+}
+
+REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o) noexcept
+{
+    // The allpasses on lines 0 to 7: reads first (never at the write position, as every delay is
+    // at least one sample), then the arithmetic over all eight, then the writes.
+    std::array<float, numModulated> modulatedDelays;
+
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float phase = advancePhase (modulatedPhase[j], modulatedIncrement[j]);
+        modulatedPhase[j] = phase;
+        modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
+    }
+
+    std::array<float, numModulated> newer, older, fractions, written;
+
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float delay = modulatedDelays[j];
+        const int samples = (int)delay;
+        fractions[j] = delay - (float)samples;
+        const float* data = modulatedLines[j].start;
+        const std::uint32_t mask = modulatedLines[j].mask;
+        const std::uint32_t at = lineWrite - (std::uint32_t)samples;
+        newer[j] = data[at & mask];
+        older[j] = data[(at - 1) & mask];
+    }
+
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float a = newer[j];
+        const float value = a + fractions[j] * (older[j] - a);
+        const float v = value - 0.5f * o[j];
+        written[j] = o[j] + 0.5f * v;
+        o[j] = v;
+    }
+
+    for (size_t j = 0; j < numModulated; ++j)
+        modulatedLines[j].start[lineWrite & modulatedLines[j].mask] = written[j];
+}
+
+REVERB_STEP void VeskReverb::runShimmer (float& sumL, float& sumR, float shimmer) noexcept
+{
+    // Each side's late sum, low-passed, pitch-shifted and freed of DC, joins that sum and, for the
+    // next sample, the tank input.
+    const float ratios[2] = {shimmerRatio * (1.0f + shimmerDetune), shimmerRatio * (1.0f - shimmerDetune)};
+    float* sums[2] = {&sumL, &sumR};
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = channels[c];
+        ch.shimmerLowpass += (*sums[c] - ch.shimmerLowpass) * shimmerLowpassCoef;
+        const float shifted = ch.shifter.process (ch.shimmerLowpass, ratios[c], grainLength, grainCount);
+        float y = shifted - ch.shimmerDcX1 + dcCoef * ch.shimmerDcY1;
+        ch.shimmerDcX1 = shifted;
+        if (!std::isfinite (y))
+            y = ch.shimmerDcX1 = 0.0f;
+        ch.shimmerDcY1 = y;
+        *sums[c] += 0.8f * shimmer * y;
+        ch.shimmerFeedback = 0.9f * shimmer * y;
+    }
+}
+
+REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
+{
+    // The automatic gain control on the feedback, with the matrix's 1/4 folded in.
+    const float peak = std::max (lateL * lateL, lateR * lateR);
+    agcEnvelope += (peak - agcEnvelope) * agcFall;
+    const float agcTarget = agcEnvelope > 2.0f ? 0.5f : (agcEnvelope < 1.0f ? 1.0f : agcGain);
+    agcGain += (agcTarget - agcGain) * (agcTarget < agcGain ? agcFall : agcRise);
+    return agcGain * feedbackGain * 0.25f;
+}
+
+REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept
+{
+    // The feedback matrix (a 16-point Hadamard transform in natural order), the tank input, the
+    // saturator, the limiter, and the writes.
+    hadamard16 (o.data());
+
+    const float q = saturationAmount;
+    const bool saturate = q >= 0.0001f;
+    const float s = std::min (q, 1.0f);
+    const float drive = 1.0f + 8.0f * s;
+    const float inScaledL = 0.18f * tankL, inScaledR = 0.18f * tankR;
+
+    for (size_t k = 0; k < 8; ++k)
+    {
+        o[k] = gain * o[k] + kInputSign[k] * inScaledL;
+        o[k + 8] = gain * o[k + 8] + kInputSign[k] * inScaledR;
+    }
+
+    if (saturate)
+        saturateLines (o.data(), numLines, drive, s);
+
+    if (!allWithin (o.data(), numLines, 0.85f))
+    {
+        for (size_t k = 0; k < numLines; ++k)
+        {
+            const float magnitude = std::abs (o[k]);
+            if (magnitude > 0.85f)
+                o[k] = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), o[k]);
+            o[k] = sanitise (o[k]);
+        }
+    }
+
+    for (size_t k = 0; k < numLines; ++k)
+        lineData[k][lineWrite & lineMask[k]] = o[k];
+
+    ++lineWrite;
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
+                                                  bool shimmerInLoop) noexcept
+{
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t)n;
-
-        // Tank input: with the shimmer, the pitch-shifted feedback of the previous sample joins it
-        // before the diffusers.
         float tankL = signals.tankL[i];
         float tankR = signals.tankR[i];
         const float shimmer = values.shimmer[i];
         const bool shimmerOn = shimmer > 0.0005f;
+
         if (shimmerInLoop)
-        {
-            if (shimmerOn)
-            {
-                tankL += chL.shimmerFeedback;
-                tankR += chR.shimmerFeedback;
-            }
-            for (size_t d = 0; d < chL.inputDiffuser.size(); ++d)
-            {
-                tankL = chL.inputDiffuser[d].process (tankL);
-                tankR = chR.inputDiffuser[d].process (tankR);
-            }
-        }
+            tankInput (tankL, tankR, shimmerOn);
 
-        // Line outputs: modulated read, low shelf, low-pass.
-        std::array<float, numLines> o;
-        std::array<float, numLines> readDelays;
-        const float modulation = modulationSamples * modScale;
-        for (size_t k = 0; k < numLines; ++k)
-        {
-            const float phase = advancePhase (linePhase[k], lineIncrement[k]);
-            linePhase[k] = phase;
-            readDelays[k] = std::max (lineLength[k] + sinOfPhase (phase) * modulation, 4.0f);
-        }
-        // The four neighbours of each read are gathered first; the interpolation then runs over all
-        // lines at once.
-        std::array<float, numLines> y0, y1, y2, y3, fraction;
-        std::array<int, numLines> whole;
-        for (size_t k = 0; k < numLines; ++k)
-        {
-            whole[k] = (int)readDelays[k];
-            fraction[k] = readDelays[k] - (float)whole[k];
-        }
-        gatherNeighbours (whole.data(), y0.data(), y1.data(), y2.data(), y3.data());
-        for (size_t k = 0; k < numLines; ++k)
-        {
-            const float c1 = 0.5f * (y2[k] - y0[k]);
-            const float c2 = y0[k] - 2.5f * y1[k] + 2.0f * y2[k] - 0.5f * y3[k];
-            const float c3 = 0.5f * (y3[k] - y0[k]) + 1.5f * (y1[k] - y2[k]);
-            const float t = fraction[k];
-            o[k] = y1[k] + t * (c1 + t * (c2 + t * c3));
-        }
-        for (size_t k = 0; k < numLines; ++k)
-        {
-            const float shelved = shelfB0 * o[k] + shelfB1 * shelfX1[k] - shelfA1 * shelfY1[k];
-            shelfX1[k] = o[k];
-            shelfY1[k] = shelved;
-            lineLowpass[k] += (shelved - lineLowpass[k]) * lineLowpassCoef;
-            o[k] = lineLowpass[k];
-        }
+        LineValues o;
+        readLines (o);
+        runModulatedAllpasses (o);
 
-        // Modulated allpasses on lines 0 to 7.
-        std::array<float, numModulated> modulatedDelays;
-        for (size_t j = 0; j < numModulated; ++j)
-        {
-            const float phase = advancePhase (modulatedPhase[j], modulatedIncrement[j]);
-            modulatedPhase[j] = phase;
-            modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
-        }
-        // Reads first (never at the write position, as every delay is at least one sample), then
-        // the arithmetic over all eight, then the writes.
-        std::array<float, numModulated> newer, older, fractions, written;
-        for (size_t j = 0; j < numModulated; ++j)
-        {
-            const float delay = modulatedDelays[j];
-            const int samples = (int)delay;
-            fractions[j] = delay - (float)samples;
-            const float* data = modulatedLines[j].start;
-            const std::uint32_t mask = modulatedLines[j].mask;
-            const std::uint32_t at = lineWrite - (std::uint32_t)samples;
-            newer[j] = data[at & mask];
-            older[j] = data[(at - 1) & mask];
-        }
-        for (size_t j = 0; j < numModulated; ++j)
-        {
-            const float a = newer[j];
-            const float value = a + fractions[j] * (older[j] - a);
-            const float v = value - 0.5f * o[j];
-            written[j] = o[j] + 0.5f * v;
-            o[j] = v;
-        }
-        for (size_t j = 0; j < numModulated; ++j)
-            modulatedLines[j].start[lineWrite & modulatedLines[j].mask] = written[j];
-
-        // Late sums.
+        // The late sums.
         float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
         float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
 
-        // Shimmer.
         if (shimmerOn)
-        {
-            const float ratios[2] = {shimmerRatio * (1.0f + shimmerDetune),
-                                     shimmerRatio * (1.0f - shimmerDetune)};
-            float* sums[2] = {&sumL, &sumR};
-            for (size_t c = 0; c < 2; ++c)
-            {
-                auto& ch = channels[c];
-                ch.shimmerLowpass += (*sums[c] - ch.shimmerLowpass) * shimmerLowpassCoef;
-                const float shifted =
-                    ch.shifter.process (ch.shimmerLowpass, ratios[c], grainLength, grainCount);
-                float y = shifted - ch.shimmerDcX1 + dcCoef * ch.shimmerDcY1;
-                ch.shimmerDcX1 = shifted;
-                if (!std::isfinite (y))
-                    y = ch.shimmerDcX1 = 0.0f;
-                ch.shimmerDcY1 = y;
-                *sums[c] += 0.8f * shimmer * y;
-                ch.shimmerFeedback = 0.9f * shimmer * y;
-            }
-        }
+            runShimmer (sumL, sumR, shimmer);
         else
-        {
-            chL.shimmerFeedback = chR.shimmerFeedback = 0.0f;
-        }
+            channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
 
         // Width: the character's stage, then the user's.
         for (const float stageWidth : {characterWidth, values.width[i]})
@@ -435,45 +515,11 @@ ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& 
             sumL = mid + side;
             sumR = mid - side;
         }
-        const float lateL = sumL, lateR = sumR;
-        signals.lateL[i] = lateL;
-        signals.lateR[i] = lateR;
 
-        // Automatic gain control on the feedback.
-        const float peak = std::max (lateL * lateL, lateR * lateR);
-        agcEnvelope += (peak - agcEnvelope) * agcFall;
-        const float agcTarget = agcEnvelope > 2.0f ? 0.5f : (agcEnvelope < 1.0f ? 1.0f : agcGain);
-        agcGain += (agcTarget - agcGain) * (agcTarget < agcGain ? agcFall : agcRise);
-        const float loopGain = agcGain * feedbackGain * 0.25f; // the matrix's 1/4 folded in
+        signals.lateL[i] = sumL;
+        signals.lateR[i] = sumR;
 
-        // Feedback matrix: a 16-point Hadamard transform in natural order.
-        hadamard16 (o.data());
-
-        const float q = saturationAmount;
-        const bool saturate = q >= 0.0001f;
-        const float s = std::min (q, 1.0f);
-        const float drive = 1.0f + 8.0f * s;
-        const float inScaledL = 0.18f * tankL, inScaledR = 0.18f * tankR;
-        for (size_t k = 0; k < 8; ++k)
-        {
-            o[k] = loopGain * o[k] + kInputSign[k] * inScaledL;
-            o[k + 8] = loopGain * o[k + 8] + kInputSign[k] * inScaledR;
-        }
-        if (saturate)
-            saturateLines (o.data(), numLines, drive, s);
-        if (!allWithin (o.data(), numLines, 0.85f))
-        {
-            for (size_t k = 0; k < numLines; ++k)
-            {
-                const float magnitude = std::abs (o[k]);
-                if (magnitude > 0.85f)
-                    o[k] = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), o[k]);
-                o[k] = sanitise (o[k]);
-            }
-        }
-        for (size_t k = 0; k < numLines; ++k)
-            lineData[k][lineWrite & lineMask[k]] = o[k];
-        ++lineWrite;
+        feedLines (o, tankL, tankR, loopGain (sumL, sumR));
     }
 }
 

@@ -460,7 +460,7 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleThroughNonFiniteValuesAndSet
 
     // Non-finite input or modulation mid-chunk, modulation outside the fast exponentials' range,
     // and an input large enough to take the saturators off their fast range: the guard must clear
-    // the states at exactly the sample the one-sample form clears them.
+    // the states at exactly the sample the reference model clears them.
     struct Case
     {
         const char* what;
@@ -504,7 +504,7 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleThroughNonFiniteValuesAndSet
                 }
 
     // Settings changed between calls (as per block): the coefficients cached by the block form
-    // must follow a new type, character or rate as the one-sample form's do.
+    // must follow a new type, character or rate as the reference model's do.
     Inputs in (32);
     auto block = makeFilter ({DualFilter::lp24, 1000.0f, 0.3f, 0.5f});
     DualFilterModel single (block);
