@@ -137,8 +137,8 @@ public:
     {
         float cutoff[chunkSize], resonance[chunkSize], frequency[chunkSize];
         float g1[chunkSize], g2[chunkSize], a2[chunkSize]; // coefficients of the chosen type
-        float in1[chunkSize],
-            in2[chunkSize]; // the driven input: of the clean and the character ladder, or of the others
+        // The driven input: of the clean and the character ladder, or of the other types (in1).
+        float in1[chunkSize], in2[chunkSize];
         float kClean[chunkSize], kCharacter[chunkSize]; // ladder feedback amounts
         float uClean[chunkSize]; // the clean ladder's saturated input when it has no feedback
         float characterGain[chunkSize], averageAmount[chunkSize]; // the character ladder's output
