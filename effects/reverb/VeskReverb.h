@@ -173,6 +173,17 @@ private:
                    ChunkSignals& signals) noexcept;
     void runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
                      bool shimmerInLoop) noexcept;
+    // runNetwork()'s steps for one sample: the tank input through the shimmer and the input
+    // diffusers (when the shimmer is in the loop), the lines' modulated reads with their shelves
+    // and low-passes, the modulated allpasses, the shimmer on the late sums, the gain control's
+    // loop gain, and the matrix, saturator and limiter into the lines.
+    using LineValues = std::array<float, numLines>;
+    void tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept;
+    void readLines (LineValues& o) noexcept;
+    void runModulatedAllpasses (LineValues& o) noexcept;
+    void runShimmer (float& sumL, float& sumR, float shimmer) noexcept;
+    float loopGain (float lateL, float lateR) noexcept;
+    void feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept;
     // The four samples around each line's read point, newest (y0) to oldest (y3), `whole[k]`
     // samples and more behind the write position.
     void gatherNeighbours (const int* whole, float* y0, float* y1, float* y2, float* y3) const noexcept;

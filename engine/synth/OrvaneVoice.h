@@ -71,7 +71,7 @@ public:
         float ringLevel = 0.0f, ring1x2 = 1.0f, ring1x3 = 0.0f;
         float cutoff = 20000.0f, resonance = 0.0f, egAmount = 0.0f, drive = 0.0f, keyTrack = 0.5f,
               filterVelocity = 0.0f;
-        int routing = 0, filterType = 0;
+        int routing = 0, filterType = 0; // choice indices (DualFilter::routingOf, typeOf)
         Envelope filterEnv, ampEnv, modEnv;
         std::array<float, 9> polyModAmounts{};
         float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;

@@ -174,7 +174,7 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
 
     if (c == 0.0f || c == 1.0f)
     {
-        const float power = c == 0.0f ? 0.42f : 0.3f;
+        const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
         for (int i = 0; i < count; ++i)
             out[i] = power * out[i];
 
@@ -184,8 +184,8 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
     {
         for (int i = 0; i < count; ++i)
         {
-            shape030[i] = 0.3f * out[i];
-            out[i] = 0.42f * out[i];
+            shape030[i] = decayPowerAtCurve1 * out[i];
+            out[i] = decayPowerAtCurve0 * out[i];
         }
 
         voicemath::exp2 (out, out, count);

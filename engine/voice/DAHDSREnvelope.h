@@ -37,7 +37,10 @@ public:
 
     // Shape of the decay: 0 follows x^0.42, 1 follows x^0.3 (the layer's effective character).
     // Held to 0..1; not finite, it reads as 0.5.
-    void setCurveAmount (float amount) noexcept { curveAmount = safesetting::held (amount, 0.0f, 1.0f, 0.5f); }
+    void setCurveAmount (float amount) noexcept
+    {
+        curveAmount = safesetting::held (amount, 0.0f, 1.0f, 0.5f);
+    }
 
     // Starts the envelope at its Delay stage from the current level.
     void trigger() noexcept { enterStage (EnvStage::Delay); }
@@ -80,6 +83,8 @@ private:
     {
         return startLevel + (1.0f - startLevel) * ((1.0f - expMinusX) / 0.63212055f); // 1 - e^-1: 0..1
     }
+    // The decay's shapes x^0.42 (curve 0) and x^0.3 (curve 1), mixed by the curve amount.
+    static constexpr float decayPowerAtCurve0 = 0.42f, decayPowerAtCurve1 = 0.3f;
     static float decayMix (float c, float shape042, float shape030) noexcept
     {
         return (1.0f - c) * shape042 + c * shape030;
@@ -166,11 +171,12 @@ inline float DAHDSREnvelope::process() noexcept
             const float lx = voicemath::log2 (x);
 
             if (c == 0.0f)
-                y = voicemath::exp2 (0.42f * lx);
+                y = voicemath::exp2 (decayPowerAtCurve0 * lx);
             else if (c == 1.0f)
-                y = voicemath::exp2 (0.3f * lx);
+                y = voicemath::exp2 (decayPowerAtCurve1 * lx);
             else
-                y = decayMix (c, voicemath::exp2 (0.42f * lx), voicemath::exp2 (0.3f * lx));
+                y = decayMix (c, voicemath::exp2 (decayPowerAtCurve0 * lx),
+                              voicemath::exp2 (decayPowerAtCurve1 * lx));
 
             level = decayLevel (sustainLevel, y);
 

@@ -1,4 +1,5 @@
 #include "engine/voice/LadderGroup.h"
+#include "engine/voice/FilterSteps.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,9 @@ template <std::size_t W> struct LadderGroup::Lanes
 
     void load (int l, const DualFilter& f, const DualFilter::Chunk& c, int n) noexcept
     {
-        const bool averaging = f.clampedCharacter > 0.05f;
+        const auto& settings = f.getSettings();
+        const auto& states = f.getStates();
+        const float mixCharacter = settings.clampedCharacter;
 
         for (int i = 0; i < n; ++i)
         {
@@ -44,37 +47,38 @@ template <std::size_t W> struct LadderGroup::Lanes
             g2[i][l] = c.g2[i];
             characterGain[i][l] = c.characterGain[i];
             averageAmount[i][l] = c.averageAmount[i];
-            averageOn[i][l] = c.resonance[i] > 0.1f && averaging ? 1 : 0;
+            averageOn[i][l] = filtersteps::averageOn (c.resonance[i], mixCharacter) ? 1 : 0;
         }
 
         for (int j = 0; j < 4; ++j)
         {
-            clean[j][l] = f.ladderClean.s[j];
-            character[j][l] = f.ladderCharacter.s[j];
+            clean[j][l] = states.clean.s[j];
+            character[j][l] = states.character.s[j];
         }
 
-        lastOutput[l] = f.ladderCharacter.lastOutput;
-        average[l] = f.lowAverage;
-        cleanGain[l] = f.cleanGain;
-        ch[l] = f.clampedCharacter;
+        lastOutput[l] = states.character.lastOutput;
+        average[l] = states.lowAverage;
+        cleanGain[l] = settings.cleanGain;
+        ch[l] = mixCharacter;
 
-        const auto& p = f.post;
+        const auto& p = states.post.getState();
+        const auto& v = states.post.getValues();
         warmLow[l] = p.warmLow;
         warmShelf[l] = p.warmShelf;
         colourLow[l] = p.colourLow;
         colourMid[l] = p.colourMid;
         colourHigh[l] = p.colourHigh;
-        warmLowCoefficient[l] = p.warmLowCoefficient;
-        warmShelfCoefficient[l] = p.warmShelfCoefficient;
-        colourLowCoefficient[l] = p.colourLowCoefficient;
-        colourMidCoefficient[l] = p.colourMidCoefficient;
-        colourHighCoefficient[l] = p.colourHighCoefficient;
-        warmth[l] = p.warmth;
-        warmGain[l] = p.warmGain;
-        invWarmGain[l] = p.invWarmGain;
-        colour[l] = p.colour;
-        warm[l] = p.hasWarmStage() ? 1 : 0;
-        coloured[l] = p.colour > 0.001f ? 1 : 0;
+        warmLowCoefficient[l] = v.warmLowCoefficient;
+        warmShelfCoefficient[l] = v.warmShelfCoefficient;
+        colourLowCoefficient[l] = v.colourLowCoefficient;
+        colourMidCoefficient[l] = v.colourMidCoefficient;
+        colourHighCoefficient[l] = v.colourHighCoefficient;
+        warmth[l] = v.warmth;
+        warmGain[l] = v.warmGain;
+        invWarmGain[l] = v.invWarmGain;
+        colour[l] = v.colour;
+        warm[l] = states.post.hasWarmStage() ? 1 : 0;
+        coloured[l] = states.post.hasColourStage() ? 1 : 0;
     }
 
     void clear (int l, int n) noexcept
@@ -99,16 +103,18 @@ template <std::size_t W> struct LadderGroup::Lanes
 
     void store (int l, DualFilter& f, float* y, int n) const noexcept
     {
+        auto states = f.getStates();
+
         for (int j = 0; j < 4; ++j)
         {
-            f.ladderClean.s[j] = clean[j][l];
-            f.ladderCharacter.s[j] = character[j][l];
+            states.clean.s[j] = clean[j][l];
+            states.character.s[j] = character[j][l];
         }
 
-        f.ladderCharacter.lastOutput = lastOutput[l];
-        f.lowAverage = average[l];
+        states.character.lastOutput = lastOutput[l];
+        states.lowAverage = average[l];
 
-        auto& p = f.post;
+        auto p = states.post.getState();
         p.warmLow = warmLow[l];
         p.warmShelf = warmShelf[l];
 
@@ -119,72 +125,47 @@ template <std::size_t W> struct LadderGroup::Lanes
             p.colourHigh = colourHigh[l];
         }
 
+        states.post.setState (p);
+        f.setStates (states);
+
         for (int i = 0; i < n; ++i)
             y[i] = out[i][l];
     }
 
-    // One lane of a ladder's four one-pole stages (DualFilter's Ladder::run()), from input u.
-    static float runPoles (float (&poles)[4][W], int l, float g, float u) noexcept
+    // A lane of a pole array: [j] is the lane's state of pole j.
+    struct PoleLane
     {
-        for (int j = 0; j < 4; ++j)
-        {
-            const float v = g * (u - poles[j][l]);
-            const float o = poles[j][l] + v;
-            poles[j][l] = o + v;
-            u = o;
-        }
+        float (&poles)[4][W];
+        int l;
+        float& operator[] (int j) noexcept { return poles[j][l]; }
+    };
 
-        return u;
-    }
-
-    // DualFilter::runLaddersChunk() with the warm stage's states (PostFilterStages::warmStates()),
-    // one sample of every lane. tanhOf is the saturator of the feedback loops. Without feedback1
-    // (feedback2) no lane's clean (character) ladder has feedback in the chunk, and the choice
-    // that would skip its saturator is left out.
+    // The ladder pair (filtersteps::ladderPair()) with the warm stage's states
+    // (PostFilterStages::warmStep()), one sample of every lane. tanhOf is the saturator of the
+    // feedback loops. Without feedback1 (feedback2) no lane's clean (character) ladder has
+    // feedback in the chunk, and the choice that would skip its saturator is left out.
     template <bool feedback1, bool feedback2, typename Tanh> void ladderSample (int i, Tanh tanhOf) noexcept
     {
+        const auto parallelInput = [] (float in, float) { return in; };
+
         for (int l = 0; l < L; ++l)
         {
-            float u = uClean[i][l];
-
-            if constexpr (feedback1)
-            {
-                const float k1 = kClean[i][l], fedBack = tanhOf (in1[i][l] - k1 * clean[3][l]);
-                u = k1 == 0.0f ? u : fedBack;
-            }
-
-            u = runPoles (clean, l, g1[i][l], u);
-            const float outClean = cleanGain[l] * u;
-
-            u = in2[i][l];
-
-            if constexpr (feedback2)
-            {
-                const float k2 = kCharacter[i][l], fedBack = u - tanhOf (k2 * lastOutput[l]);
-                u = k2 == 0.0f ? u : fedBack;
-            }
-
-            u = runPoles (character, l, g2[i][l], u);
-
-            lastOutput[l] = u;
-            float outCharacter = characterGain[i][l] * u;
-
-            const bool averaged = averageOn[i][l] != 0;
-            const float lastAverage = average[l], amount = averageAmount[i][l];
-            const float movedAverage = lastAverage + 0.002f * (outCharacter - lastAverage);
-            outCharacter = averaged ? outCharacter + movedAverage * amount : outCharacter;
-            average[l] = averaged ? movedAverage : lastAverage;
-
-            const float y = (1.0f - ch[l]) * outClean + ch[l] * outCharacter;
+            const filtersteps::LadderSample x{
+                in1[i][l], uClean[i][l], kClean[i][l],        in2[i][l],           kCharacter[i][l],
+                g1[i][l],  g2[i][l],     characterGain[i][l], averageAmount[i][l], averageOn[i][l] != 0};
+            PoleLane cleanLane{clean, l}, characterLane{character, l};
+            const float y = filtersteps::ladderPair<feedback1, feedback2, true> (
+                cleanLane, characterLane, lastOutput[l], average[l], x, cleanGain[l], ch[l], tanhOf,
+                parallelInput);
 
             const bool warmed = warm[l] != 0;
-            const float lastLow = warmLow[l], lastShelf = warmShelf[l], w = warmth[l];
-            const float low = lastLow + warmLowCoefficient[l] * (y - lastLow);
-            const float y1 = y - w * low;
-            const float shelf = lastShelf + warmShelfCoefficient[l] * (y1 - lastShelf);
+            const float lastLow = warmLow[l], lastShelf = warmShelf[l];
+            float low = lastLow, shelf = lastShelf;
+            const float b = PostFilterStages::warmStep (low, shelf, warmLowCoefficient[l],
+                                                        warmShelfCoefficient[l], warmth[l], y);
             warmLow[l] = warmed ? low : lastLow;
             warmShelf[l] = warmed ? shelf : lastShelf;
-            out[i][l] = warmed ? y1 + 0.48f * w * (y1 - shelf) : y;
+            out[i][l] = warmed ? b : y;
         }
     }
 
@@ -275,9 +256,10 @@ template <std::size_t W> struct LadderGroup::Lanes
             for (int i = 0; i < n; ++i)
                 for (int l = 0; l < L; ++l)
                 {
-                    const float b = out[i][l], w = warmth[l], s = saturated[i][l];
-                    const float y2 = b + w * (s * invWarmGain[l] - b);
-                    out[i][l] = warm[l] != 0 ? (1.0f + 0.78f * w) * y2 : b;
+                    const float b = out[i][l];
+                    const float y =
+                        PostFilterStages::warmOutput (b, saturated[i][l], warmth[l], invWarmGain[l]);
+                    out[i][l] = warm[l] != 0 ? y : b;
                 }
         }
 
@@ -289,17 +271,15 @@ template <std::size_t W> struct LadderGroup::Lanes
                 for (int l = 0; l < L; ++l)
                 {
                     const bool on = coloured[l] != 0;
-                    const float v = out[i][l], c = colour[l];
-                    const float lastLow = colourLow[l], lastMid = colourMid[l], lastHigh = colourHigh[l];
-                    const float low = lastLow + colourLowCoefficient[l] * (v - lastLow);
-                    const float y1 = v + 0.14f * c * low;
-                    const float mid = lastMid + colourMidCoefficient[l] * (y1 - lastMid);
-                    const float high = lastHigh + colourHighCoefficient[l] * (y1 - lastHigh);
+                    const float v = out[i][l];
+                    float low = colourLow[l], mid = colourMid[l], high = colourHigh[l];
+                    const float y1 = PostFilterStages::colourStep (
+                        low, mid, high, colourLowCoefficient[l], colourMidCoefficient[l],
+                        colourHighCoefficient[l], colour[l], v, saturated[i][l]);
                     colourLow[l] = low; // kept only where the stage is on (see store())
                     colourMid[l] = mid;
                     colourHigh[l] = high;
                     out[i][l] = on ? y1 : v;
-                    saturated[i][l] = 2.5f * (high - mid);
                 }
             }
 
@@ -308,8 +288,9 @@ template <std::size_t W> struct LadderGroup::Lanes
             for (int i = 0; i < n; ++i)
                 for (int l = 0; l < L; ++l)
                 {
-                    const float v = out[i][l], s = saturated[i][l];
-                    out[i][l] = coloured[l] != 0 ? v + 0.4f * colour[l] * s : v;
+                    const float v = out[i][l];
+                    const float y = PostFilterStages::colourOutput (v, saturated[i][l], colour[l]);
+                    out[i][l] = coloured[l] != 0 ? y : v;
                 }
         }
     }
@@ -318,15 +299,15 @@ template <std::size_t W> struct LadderGroup::Lanes
 bool LadderGroup::add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
                        const float* env, float* out, int n) noexcept
 {
-    if (filter.type != DualFilter::lp24 || filter.routing == 1 || n < 1 || n > chunkSize ||
-        (count > 0 && n != length))
+    if (count > 0 && n != length)
         return false;
 
     auto& m = members[(size_t)count];
-    filter.controlChunk (cutoffMod, resonanceMod, env, m.chunk, n);
-    filter.coefficientsChunk (m.chunk, n);
-    filter.driveChunk (x, m.chunk, n);
-    m.saved = filter.saveStates();
+
+    if (!filter.prepareLadderChunk (x, cutoffMod, resonanceMod, env, m.chunk, n))
+        return false;
+
+    m.saved = filter.getStates();
     m.filter = &filter;
     m.out = out;
     length = n;

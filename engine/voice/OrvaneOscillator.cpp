@@ -137,7 +137,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
                                                           const float* fmIn, const std::uint8_t* resetBefore,
                                                           float* out, std::uint8_t* wrapped, int n) noexcept
 {
-    using voicemath::clamp;
+    using namespace oscillatorsteps;
 
     if (!on)
     {
@@ -168,12 +168,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     const float tuned = tunedFrequency, top = maxFrequency, invRate = invSampleRate;
 
     for (int i = 0; i < n; ++i)
-    {
-        const float pitched = pitchSemitones[i] != 0.0f ? tuned * work[i] : tuned;
-        const float fm = fmIn[i];
-        const float f = fm != 0.0f ? pitched + fm * pitched : pitched;
-        inc[i] = (f < 1.0f ? 1.0f : std::min (f, top)) * invRate;
-    }
+        inc[i] = increment (frequency (tuned, pitchSemitones[i], work[i], fmIn[i]), top, invRate);
 
     // The main phase, sample by sample.
     float ph = phase;
@@ -207,20 +202,14 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
             if (symmetricTriangle)
             {
                 for (int i = 0; i < n; ++i)
-                {
-                    const float p = start[i];
-                    out[i] = triWeight * (p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p);
-                }
+                    out[i] = triWeight * triangle (start[i]);
             }
             else
             {
                 const float a = apex, ia = invApex, ifall = invFall;
 
                 for (int i = 0; i < n; ++i)
-                {
-                    const float p = start[i];
-                    out[i] = triWeight * (p < a ? 2.0f * p * ia - 1.0f : 1.0f - 2.0f * (p - a) * ifall);
-                }
+                    out[i] = triWeight * skewedTriangle (start[i], a, ia, ifall);
             }
         }
         else
@@ -229,9 +218,9 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
                 out[i] = 0.0f;
         }
 
-        const bool pulse = pulseWeight != 0.0f;
+        const bool hasPulse = pulseWeight != 0.0f;
 
-        if (sawAmount != 0.0f || pulse)
+        if (sawAmount != 0.0f || hasPulse)
             for (int i = 0; i < n; ++i)
                 work[i] = voicemath::polyBlepSelect (start[i], inc[i]);
 
@@ -240,24 +229,22 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
             const float amount = sawAmount;
 
             for (int i = 0; i < n; ++i)
-                out[i] += amount * (2.0f * start[i] - 1.0f - work[i]);
+                out[i] += amount * saw (start[i], work[i]);
         }
 
-        if (pulse)
+        if (hasPulse)
         {
             const float width = pulseWidth, weight = pulseWeight;
 
             for (int i = 0; i < n; ++i)
             {
                 const float p = start[i];
-                const float pw = clamp (width + pwMod[i], 0.01f, 0.99f);
+                const float pw = oscillatorsteps::pulseWidth (width, pwMod[i]);
                 // p lies in [0, 1) and pw in [0.01, 0.99], so the shifted phase lies in [0.01, 2):
                 // taking its floor away is taking 1 away from 1 on.
                 float shifted = p + 1.0f - pw;
                 shifted = shifted >= 1.0f ? shifted - 1.0f : shifted;
-                const float value = (p < pw ? 1.0f : -1.0f) + work[i] -
-                                    voicemath::polyBlepSelect (shifted, inc[i]) - (2.0f * pw - 1.0f);
-                out[i] += weight * value;
+                out[i] += weight * pulse (p, pw, work[i], voicemath::polyBlepSelect (shifted, inc[i]));
             }
         }
     }
@@ -274,14 +261,13 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     if (warmthAmount > 0.001f)
     {
         float warm = warmthState;
-        const float warmK = warmthCoefficient, amount = warmthAmount, mix = 0.55f * warmthAmount,
+        const float warmK = warmthCoefficient, amount = warmthAmount, lift = warmthLift * warmthAmount,
                     gain = warmthGain, invGain = invWarmthGain;
 
         for (int i = 0; i < n; ++i)
         {
             tone += toneK * (out[i] - tone);
-            warm += warmK * (tone - warm);
-            const float b = tone + mix * (tone - warm);
+            const float b = warmthStep (tone, warm, warmK, lift);
             out[i] = b;
             work[i] = gain * b;
         }
@@ -290,7 +276,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
         voicemath::tanh (work, work, n);
 
         for (int i = 0; i < n; ++i)
-            out[i] = out[i] + amount * (work[i] * invGain - out[i]);
+            out[i] = warmthOutput (out[i], work[i], amount, invGain);
     }
     else
     {
@@ -307,7 +293,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
 ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* start, const float* inc,
                                                             const float* pwMod, float* out, int n) noexcept
 {
-    using voicemath::clamp;
+    using namespace oscillatorsteps;
 
     // The detune of every sample, its power for the whole piece (the one-sample form keeps the
     // last one to skip the power while the width stands still; either way the value is the same).
@@ -316,40 +302,32 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* start, 
     for (int i = 0; i < n; ++i)
     {
         width[i] = pulseWidth + pwMod[i];
-        detune[i] = clamp (width[i], 0.0f, 1.0f);
+        detune[i] = voicemath::clamp (width[i], 0.0f, 1.0f);
     }
 
     voicemath::log2 (detune, detune, n);
 
     for (int i = 0; i < n; ++i)
-        detune[i] = 1.6f * detune[i];
+        detune[i] = detuneCurve * detune[i];
 
     voicemath::exp2 (detune, detune, n);
 
     for (int i = 0; i < n; ++i)
-        detune[i] = detune[i] * 0.048f;
+        detune[i] = detune[i] * detuneRange;
 
     lastDetuneWidth = width[n - 1];
     lastDetune = detune[n - 1];
 
     // The side saws one after another, each adding its sample into the sum in the same order.
-    static constexpr float spread[numSideSaws] = {-1.0f, -0.62f, -0.21f, 0.21f, 0.62f, 1.0f};
-
     for (int i = 0; i < n; ++i)
         out[i] = 0.0f;
 
     for (int k = 0; k < numSideSaws; ++k)
     {
-        const float s = spread[k];
-        const bool below = s < 0.0f;
-        const float m = below ? -s : s;
+        const float spread = sideSpread[k];
 
-        if (m == 1.0f)
-            for (int i = 0; i < n; ++i)
-                sideInc[i] = std::min ((below ? 1.0f - detune[i] : 1.0f + detune[i]) * inc[i], 0.49f);
-        else
-            for (int i = 0; i < n; ++i)
-                sideInc[i] = std::min ((below ? 1.0f - m * detune[i] : 1.0f + m * detune[i]) * inc[i], 0.49f);
+        for (int i = 0; i < n; ++i)
+            sideInc[i] = sideIncrement (sideFactor (spread, detune[i]), inc[i]);
 
         float q = sidePhases[(size_t)k];
 
@@ -365,15 +343,14 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* start, 
         sidePhases[(size_t)k] = q;
 
         for (int i = 0; i < n; ++i)
-            out[i] += 2.0f * side[i] - 1.0f - voicemath::polyBlepSelect (side[i], sideInc[i]);
+            out[i] += saw (side[i], voicemath::polyBlepSelect (side[i], sideInc[i]));
     }
 
     // The centre saw, the mix and the high-pass that follows the pitch.
     for (int i = 0; i < n; ++i)
     {
-        const float centre = 2.0f * start[i] - 1.0f - voicemath::polyBlepSelect (start[i], inc[i]);
-        out[i] = (centre + 0.75f * out[i]) * 0.575f;
-        sideInc[i] = std::min (voicemath::twoPi * inc[i], 0.9f);
+        out[i] = supersawMix (saw (start[i], voicemath::polyBlepSelect (start[i], inc[i])), out[i]);
+        sideInc[i] = supersawHighPassCoefficient (inc[i]);
     }
 
     float state = supersawHighPassState;

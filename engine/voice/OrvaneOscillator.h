@@ -8,6 +8,96 @@
 #include <array>
 #include <cstdint>
 
+// The oscillator's per-sample formulas, each written once: the one-sample form (processRaw) and
+// the block form (process) both call these, so they give the same bits.
+namespace oscillatorsteps
+{
+constexpr float sideSpread[6] = {-1.0f, -0.62f, -0.21f, 0.21f, 0.62f, 1.0f}; // supersaw side saws
+constexpr float sideSawLevel = 0.75f;   // of the side saws against the centre one
+constexpr float supersawLevel = 0.575f; // of the supersaw's sum
+constexpr float detuneCurve = 1.6f;     // supersaw detune: width to this power...
+constexpr float detuneRange = 0.048f;   // ...times this
+constexpr float warmthLift = 0.55f;     // the warmth stage's boost above its low-pass, per unit
+
+// The frequency: the tuned frequency times the pitch factor (2^(semitones / 12)) where the pitch
+// moves, then the linear FM.
+inline float frequency (float tuned, float semitones, float pitchFactor, float fm) noexcept
+{
+    const float pitched = semitones != 0.0f ? tuned * pitchFactor : tuned;
+    return fm != 0.0f ? pitched + fm * pitched : pitched;
+}
+
+// The phase increment: the frequency held to 1 Hz .. top, over the rate.
+inline float increment (float f, float top, float invRate) noexcept
+{
+    return (f < 1.0f ? 1.0f : std::min (f, top)) * invRate;
+}
+
+inline float triangle (float p) noexcept
+{
+    return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
+}
+
+inline float skewedTriangle (float p, float apex, float invApex, float invFall) noexcept
+{
+    return p < apex ? 2.0f * p * invApex - 1.0f : 1.0f - 2.0f * (p - apex) * invFall;
+}
+
+// A rising saw at phase p with its PolyBLEP residual.
+inline float saw (float p, float blep) noexcept
+{
+    return 2.0f * p - 1.0f - blep;
+}
+
+inline float pulseWidth (float width, float mod) noexcept
+{
+    return voicemath::clamp (width + mod, 0.01f, 0.99f);
+}
+
+// The pulse at phase p of width pw, with the residuals at p and at the falling edge, DC removed.
+inline float pulse (float p, float pw, float blep, float blepShifted) noexcept
+{
+    return (p < pw ? 1.0f : -1.0f) + blep - blepShifted - (2.0f * pw - 1.0f);
+}
+
+// The warmth stage's low-pass state for the tone filter's output; returns the lifted value its
+// saturator shapes.
+inline float warmthStep (float tone, float& warm, float warmCoefficient, float lift) noexcept
+{
+    warm += warmCoefficient * (tone - warm);
+    return tone + lift * (tone - warm);
+}
+
+// The warmth stage's output from warmthStep()'s value b and tanh (gain b).
+inline float warmthOutput (float b, float saturated, float amount, float invGain) noexcept
+{
+    return b + amount * (saturated * invGain - b);
+}
+
+// A supersaw side saw's frequency factor for the detune d, and its increment.
+inline float sideFactor (float spread, float d) noexcept
+{
+    const float m = spread < 0.0f ? -spread : spread;
+    return spread < 0.0f ? 1.0f - m * d : 1.0f + m * d;
+}
+
+inline float sideIncrement (float factor, float inc) noexcept
+{
+    return std::min (factor * inc, 0.49f);
+}
+
+inline float supersawMix (float centre, float sides) noexcept
+{
+    return (centre + sideSawLevel * sides) * supersawLevel;
+}
+
+// The coefficient of the high-pass that follows the pitch.
+inline float supersawHighPassCoefficient (float inc) noexcept
+{
+    return std::min (voicemath::twoPi * inc, 0.9f);
+}
+} // namespace oscillatorsteps
+
 // One of the voice's three oscillators: a saw / triangle / pulse mix or a seven-saw supersaw,
 // followed by a character-dependent tone filter and a warmth stage. One sample per processRaw()
 // call; the voice supplies the per-sample pulse-width offset, pitch offset and linear FM.
@@ -122,21 +212,15 @@ private:
 
 inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, float fmIn) noexcept
 {
-    using voicemath::clamp;
+    using namespace oscillatorsteps;
     using voicemath::polyBlep;
 
     if (!on)
         return 0.0f;
 
-    float f = tunedFrequency;
-
-    if (pitchSemitones != 0.0f)
-        f *= voicemath::exp2 (pitchSemitones / 12.0f);
-
-    if (fmIn != 0.0f)
-        f = f + fmIn * f;
-
-    const float inc = (f < 1.0f ? 1.0f : std::min (f, maxFrequency)) * invSampleRate;
+    const float pitchFactor = pitchSemitones != 0.0f ? voicemath::exp2 (pitchSemitones / 12.0f) : 1.0f;
+    const float inc = increment (frequency (tunedFrequency, pitchSemitones, pitchFactor, fmIn), maxFrequency,
+                                 invSampleRate);
     const float p = phase;
     float out;
 
@@ -145,28 +229,18 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
         out = 0.0f;
 
         if (sawAmount != 1.0f)
-        {
-            float tri;
-
-            if (symmetricTriangle)
-                tri = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
-            else
-                tri = p < apex ? 2.0f * p * invApex - 1.0f : 1.0f - 2.0f * (p - apex) * invFall;
-
-            out = (1.0f - sawAmount) * tri;
-        }
+            out = (1.0f - sawAmount) *
+                  (symmetricTriangle ? triangle (p) : skewedTriangle (p, apex, invApex, invFall));
 
         if (sawAmount != 0.0f)
-            out += sawAmount * (2.0f * p - 1.0f - polyBlep (p, inc));
+            out += sawAmount * saw (p, polyBlep (p, inc));
 
         if (pulseWeight != 0.0f)
         {
-            const float pw = clamp (pulseWidth + pwMod, 0.01f, 0.99f);
+            const float pw = oscillatorsteps::pulseWidth (pulseWidth, pwMod);
             float shifted = p + 1.0f - pw;
             shifted -= std::floor (shifted);
-            const float pulse =
-                (p < pw ? 1.0f : -1.0f) + polyBlep (p, inc) - polyBlep (shifted, inc) - (2.0f * pw - 1.0f);
-            out += pulseWeight * pulse;
+            out += pulseWeight * pulse (p, pw, polyBlep (p, inc), polyBlep (shifted, inc));
         }
     }
     else
@@ -179,9 +253,8 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
 
     if (warmthAmount > 0.001f)
     {
-        warmthState += warmthCoefficient * (out - warmthState);
-        const float b = out + 0.55f * warmthAmount * (out - warmthState);
-        out = b + warmthAmount * (voicemath::tanh (warmthGain * b) * invWarmthGain - b);
+        const float b = warmthStep (out, warmthState, warmthCoefficient, warmthLift * warmthAmount);
+        out = warmthOutput (b, voicemath::tanh (warmthGain * b), warmthAmount, invWarmthGain);
     }
 
     phase = p + inc;
@@ -196,28 +269,25 @@ inline float OrvaneOscillator::processRaw (float pwMod, float pitchSemitones, fl
 // the high-pass that follows the pitch.
 inline float OrvaneOscillator::supersawWave (float p, float inc, float pwMod) noexcept
 {
+    using namespace oscillatorsteps;
     using voicemath::polyBlep;
 
     const float d = supersawDetune (pulseWidth + pwMod);
-    const float factors[numSideSaws] = {1.0f - d,         1.0f - 0.62f * d, 1.0f - 0.21f * d,
-                                        1.0f + 0.21f * d, 1.0f + 0.62f * d, 1.0f + d};
     float sides = 0.0f;
 
     for (int k = 0; k < numSideSaws; ++k)
     {
-        const float incK = std::min (factors[k] * inc, 0.49f);
+        const float incK = sideIncrement (sideFactor (sideSpread[k], d), inc);
         float& q = sidePhases[(size_t)k];
-        sides += 2.0f * q - 1.0f - polyBlep (q, incK);
+        sides += saw (q, polyBlep (q, incK));
         q += incK;
 
         if (q >= 1.0f)
             q -= 1.0f;
     }
 
-    const float centre = 2.0f * p - 1.0f - polyBlep (p, inc);
-    const float sum = (centre + 0.75f * sides) * 0.575f;
-    const float a = std::min (voicemath::twoPi * inc, 0.9f);
-    supersawHighPassState += a * (sum - supersawHighPassState);
+    const float sum = supersawMix (saw (p, polyBlep (p, inc)), sides);
+    supersawHighPassState += supersawHighPassCoefficient (inc) * (sum - supersawHighPassState);
     return sum - supersawHighPassState;
 }
 
@@ -226,7 +296,8 @@ inline float OrvaneOscillator::supersawDetune (float width) noexcept
     if (width != lastDetuneWidth)
     {
         lastDetuneWidth = width;
-        lastDetune = voicemath::pow (voicemath::clamp (width, 0.0f, 1.0f), 1.6f) * 0.048f;
+        lastDetune = voicemath::pow (voicemath::clamp (width, 0.0f, 1.0f), oscillatorsteps::detuneCurve) *
+                     oscillatorsteps::detuneRange;
     }
 
     return lastDetune;

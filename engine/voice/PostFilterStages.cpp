@@ -10,11 +10,11 @@ void PostFilterStages::prepare (double sampleRate) noexcept
     const auto onePole = [sampleRate] (double hz)
     { return (float)(1.0 - std::exp (-twoPi * hz / sampleRate)); };
 
-    warmLowCoefficient = onePole (45.0);
-    warmShelfCoefficient = (float)(1.0 - std::pow (0.82, 44100.0 / sampleRate));
-    colourLowCoefficient = onePole (180.0);
-    colourMidCoefficient = onePole (4800.0);
-    colourHighCoefficient = onePole (7200.0);
+    values.warmLowCoefficient = onePole (45.0);
+    values.warmShelfCoefficient = (float)(1.0 - std::pow (0.82, 44100.0 / sampleRate));
+    values.colourLowCoefficient = onePole (180.0);
+    values.colourMidCoefficient = onePole (4800.0);
+    values.colourHighCoefficient = onePole (7200.0);
 }
 
 ORVANE_TARGET_CLONES void PostFilterStages::process (float* y, int numSamples) noexcept
@@ -31,8 +31,8 @@ ORVANE_TARGET_CLONES void PostFilterStages::process (float* y, int numSamples) n
             for (int i = 0; i < n; ++i)
                 v[i] = stages.warmStates (v[i]);
 
-            warmLow = stages.warmLow;
-            warmShelf = stages.warmShelf;
+            state.warmLow = stages.state.warmLow;
+            state.warmShelf = stages.state.warmShelf;
         }
 
         finishChunk (v, n);
@@ -42,42 +42,33 @@ ORVANE_TARGET_CLONES void PostFilterStages::process (float* y, int numSamples) n
 ORVANE_TARGET_CLONES void PostFilterStages::finishChunk (float* v, int n) noexcept
 {
     float saturated[maxChunk];
+    const auto& k = values;
 
     if (hasWarmStage())
     {
         for (int i = 0; i < n; ++i)
-            saturated[i] = warmGain * v[i];
+            saturated[i] = k.warmGain * v[i];
 
         voicemath::tanh (saturated, saturated, n);
 
         for (int i = 0; i < n; ++i)
-        {
-            const float b = v[i];
-            const float y2 = b + warmth * (saturated[i] * invWarmGain - b);
-            v[i] = (1.0f + 0.78f * warmth) * y2;
-        }
+            v[i] = warmOutput (v[i], saturated[i], k.warmth, k.invWarmGain);
     }
 
-    if (colour > 0.001f)
+    if (hasColourStage())
     {
-        float low = colourLow, mid = colourMid, high = colourHigh;
+        float low = state.colourLow, mid = state.colourMid, high = state.colourHigh;
 
         for (int i = 0; i < n; ++i)
-        {
-            low += colourLowCoefficient * (v[i] - low);
-            const float y1 = v[i] + 0.14f * colour * low;
-            mid += colourMidCoefficient * (y1 - mid);
-            high += colourHighCoefficient * (y1 - high);
-            v[i] = y1;
-            saturated[i] = 2.5f * (high - mid);
-        }
+            v[i] = colourStep (low, mid, high, k.colourLowCoefficient, k.colourMidCoefficient,
+                               k.colourHighCoefficient, k.colour, v[i], saturated[i]);
 
-        colourLow = low;
-        colourMid = mid;
-        colourHigh = high;
+        state.colourLow = low;
+        state.colourMid = mid;
+        state.colourHigh = high;
         voicemath::tanh (saturated, saturated, n);
 
         for (int i = 0; i < n; ++i)
-            v[i] += 0.4f * colour * saturated[i];
+            v[i] = colourOutput (v[i], saturated[i], k.colour);
     }
 }

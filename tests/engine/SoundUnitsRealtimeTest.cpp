@@ -60,7 +60,7 @@ TEST (SoundUnitsRealtimeTest, ProcessingNeitherAllocatesNorLocks)
             noise.setTrack (0.5f);
             noise.setLevel (0.5f);
             sub.setOn (true);
-            filter.setType (block);
+            filter.setType (DualFilter::typeOf (block));
             filter.setDrive (0.3f);
             filter.setEnvAmount (0.5f);
             lfo1.setShape (OrvaneLFO::sampleAndHold);
@@ -90,7 +90,10 @@ TEST (SoundUnitsRealtimeTest, ProcessingNeitherAllocatesNorLocks)
                 for (auto& o : osc)
                     x += o.processRaw (0.1f * lfoBuffer2[(size_t)i], 0.3f * lfoBuffer1[(size_t)i], 0.1f);
                 x += sub.process() + noise.process();
-                sink += ae * filter.process (x, matrix.dest (ModDest::cutoff), 0.1f, fe);
+                const float cutoffMod = matrix.dest (ModDest::cutoff), resonanceMod = 0.1f;
+                float y;
+                filter.process (&x, &cutoffMod, &resonanceMod, &fe, &y, 1);
+                sink += ae * y;
             }
 
             for (auto& e : env)

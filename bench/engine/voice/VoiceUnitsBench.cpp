@@ -196,43 +196,14 @@ static void BM_NoiseSource (benchmark::State& state)
 }
 BENCHMARK (BM_NoiseSource);
 
-static void BM_DualFilter (benchmark::State& state)
-{
-    // The filter envelope and a cutoff modulation move the frequency every sample.
-    DualFilter filter;
-    filter.prepare (rate);
-    filter.setType ((int)state.range (0));
-    filter.setCutoff (1200.0f);
-    filter.setResonance (0.4f);
-    filter.setDrive (0.2f);
-    filter.setCharacter (0.5f);
-    filter.setEnvAmount (0.3f);
-    filter.setNoteFrequency (220.0f);
-    int t = 0;
-    float x = 0.0f;
-
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (int i = 0; i < blockSize; ++i, ++t)
-        {
-            x = x < 0.9f ? x + 0.01f : -0.9f;
-            sum += filter.process (x, wobble (t), 0.0f, 0.5f + wobble (t));
-        }
-        benchmark::DoNotOptimize (sum);
-    }
-    countSamples (state);
-}
-BENCHMARK (BM_DualFilter)->ArgName ("type")->DenseRange (0, 4);
-
-// The same through the block form, as a voice rendering in sub-blocks would call it, with the
-// frequency still (no modulation, the envelope held) or moving every sample.
+// The filter as a voice rendering in sub-blocks calls it, with the frequency still (no modulation, the
+// envelope held) or moving every sample.
 static void BM_DualFilterBlock (benchmark::State& state)
 {
     const bool moving = state.range (1) != 0;
     DualFilter filter;
     filter.prepare (rate);
-    filter.setType ((int)state.range (0));
+    filter.setType (DualFilter::typeOf ((int)state.range (0)));
     filter.setCutoff (1200.0f);
     filter.setResonance (0.4f);
     filter.setDrive (0.2f);
@@ -266,7 +237,7 @@ static void BM_DualFilterBlockLadders (benchmark::State& state)
     filter.setType (DualFilter::lp24);
     filter.setCutoff (800.0f);
     filter.setResonance (0.01f * (float)state.range (0));
-    filter.setRouting ((int)state.range (1));
+    filter.setRouting (DualFilter::routingOf ((int)state.range (1)));
     filter.setDrive (0.2f);
     filter.setCharacter (0.5f);
     filter.setEnvAmount (0.4f);
@@ -396,10 +367,11 @@ static void BM_VoiceUnitsTogether (benchmark::State& state)
         matrix.setRoute (r, ModRoute::fromMatrixRow ((float)(r + 1), (float)(r + 1), 0.1f));
 
     int t = 0;
+    // The units per sample, then the filter over the block in its block form, then the amplitude.
+    std::array<float, blockSize> x{}, cutoffMod{}, resonanceMod{}, fe{}, ae{}, y{};
 
     for (auto _ : state)
     {
-        float sum = 0.0f;
         for (int i = 0; i < blockSize; ++i, ++t)
         {
             const float ef = env[0].process();
@@ -415,9 +387,17 @@ static void BM_VoiceUnitsTogether (benchmark::State& state)
             const float o3 = osc[2].processRaw (0.4f * matrix.dest (ModDest::vco3PulseWidth), p, 0.0f);
             const float o2 = osc[1].processRaw (0.4f * matrix.dest (ModDest::vco2PulseWidth), p, 0.1f * o3);
             const float o1 = osc[0].processRaw (0.4f * matrix.dest (ModDest::vco1PulseWidth), p, 0.1f * o2);
-            const float x = o1 + 0.5f * o2 + 0.5f * o3 + sub.process() + noise.process();
-            sum += ea * filter.process (x, matrix.dest (ModDest::cutoff), 0.0f, ef);
+            x[(size_t)i] = o1 + 0.5f * o2 + 0.5f * o3 + sub.process() + noise.process();
+            cutoffMod[(size_t)i] = matrix.dest (ModDest::cutoff);
+            fe[(size_t)i] = ef;
+            ae[(size_t)i] = ea;
         }
+
+        filter.process (x.data(), cutoffMod.data(), resonanceMod.data(), fe.data(), y.data(), blockSize);
+
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            sum += ae[(size_t)i] * y[(size_t)i];
         benchmark::DoNotOptimize (sum);
     }
     countSamples (state);

@@ -1,4 +1,5 @@
 #include "engine/voice/DualFilter.h"
+#include "engine/voice/DualFilterModel.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,23 @@ DualFilter makeFilter (const FilterSetup& s, double sampleRate = rate)
 {
     DualFilter filter;
     filter.prepare (sampleRate);
-    filter.setType (s.type);
+    filter.setType (DualFilter::typeOf (s.type));
     filter.setCutoff (s.cutoff);
     filter.setResonance (s.resonance);
     filter.setCharacter (s.character);
-    filter.setRouting (s.routing);
+    filter.setRouting (DualFilter::routingOf (s.routing));
     filter.setDrive (s.drive);
     filter.setKeyTrack (s.keyTrack);
     filter.setNoteFrequency (s.note);
     return filter;
+}
+
+// One sample through the block form.
+float processOne (DualFilter& filter, float x, float cutoffMod, float resonanceMod, float env)
+{
+    float y;
+    filter.process (&x, &cutoffMod, &resonanceMod, &env, &y, 1);
+    return y;
 }
 
 // RMS of the filter's answer to a small sine (small enough for every saturating stage to be
@@ -51,7 +60,7 @@ double sineRms (DualFilter& filter, double hz, double sampleRate = rate)
     for (int i = 0; i < settle + length; ++i)
     {
         const float x = 1.0e-3f * (float)std::sin (2.0 * 3.141592653589793 * hz * i / sampleRate);
-        const float y = filter.process (x, 0.0f, 0.0f, 0.0f);
+        const float y = processOne (filter, x, 0.0f, 0.0f, 0.0f);
         if (i >= settle)
             sum += (double)y * y;
     }
@@ -79,7 +88,7 @@ std::vector<float> renderNoise (DualFilter& filter, int n, unsigned seed = 1)
     {
         seed = seed * 1664525u + 1013904223u;
         const float x = (float)(seed >> 8) / 16777216.0f - 0.5f;
-        v = filter.process (x, 0.0f, 0.0f, 0.0f);
+        v = processOne (filter, x, 0.0f, 0.0f, 0.0f);
     }
     return out;
 }
@@ -112,11 +121,12 @@ struct Inputs
     }
 };
 
-// Renders the inputs through one filter sample by sample and through another in the block form,
-// in calls of the given lengths (repeated until the inputs run out), and requires identical bits.
-void expectBlockMatchesSingle (DualFilter single, DualFilter block, const Inputs& in,
+// Renders the inputs through the reference model sample by sample and through the filter in calls
+// of the given lengths (repeated until the inputs run out), and requires identical bits.
+void expectBlockMatchesSingle (const DualFilter& settings, DualFilter block, const Inputs& in,
                                const std::vector<int>& callLengths, const std::string& what)
 {
+    DualFilterModel single (settings);
     const int n = (int)in.x.size();
     std::vector<float> expected ((size_t)n), actual ((size_t)n);
 
@@ -277,7 +287,7 @@ TEST (DualFilterTest, EnvelopeKeyTrackingAndVelocityMoveTheCutoffInOctaves)
         filter.setVelocityAmount (c.velocityAmount);
         filter.setVelocity (c.velocity);
         filter.setEnvAmount (c.envAmount);
-        filter.process (0.0f, c.cutoffMod, 0.0f, c.env);
+        processOne (filter, 0.0f, c.cutoffMod, 0.0f, c.env);
 
         EXPECT_NEAR (filter.getCutoff(), c.expectedCutoff, c.expectedCutoff * 1.0e-5f) << c.what;
         EXPECT_NEAR (filter.getFrequency(), c.expectedFrequency, c.expectedFrequency * 1.0e-4f) << c.what;
@@ -287,11 +297,11 @@ TEST (DualFilterTest, EnvelopeKeyTrackingAndVelocityMoveTheCutoffInOctaves)
 TEST (DualFilterTest, ResonanceModulationIsHeldToItsRange)
 {
     auto filter = makeFilter ({DualFilter::lp12, 1000.0f, 0.5f});
-    filter.process (0.0f, 0.0f, 0.5f, 0.0f);
+    processOne (filter, 0.0f, 0.0f, 0.5f, 0.0f);
     EXPECT_FLOAT_EQ (filter.getResonance(), 0.8f);
-    filter.process (0.0f, 0.0f, 2.0f, 0.0f);
+    processOne (filter, 0.0f, 0.0f, 2.0f, 0.0f);
     EXPECT_EQ (filter.getResonance(), 1.0f);
-    filter.process (0.0f, 0.0f, -2.0f, 0.0f);
+    processOne (filter, 0.0f, 0.0f, -2.0f, 0.0f);
     EXPECT_EQ (filter.getResonance(), 0.0f);
 }
 
@@ -345,7 +355,7 @@ TEST (DualFilterTest, NonFiniteOutputClearsTheFilterAndGivesSilenceForThatSample
         auto filter = makeFilter (s);
         renderNoise (filter, 500, 3);
 
-        EXPECT_EQ (filter.process (c.input, 0.0f, 0.0f, 0.0f), 0.0f)
+        EXPECT_EQ (processOne (filter, c.input, 0.0f, 0.0f, 0.0f), 0.0f)
             << "type " << c.type << " input " << c.input;
 
         // Afterwards it plays exactly as a freshly cleared filter would.
@@ -372,9 +382,9 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleProcessing)
         for (const int routing : {0, 1})
         {
             FilterSetup s{type, 900.0f, 0.6f, 0.3f, routing, 0.25f, 0.5f, 330.0f};
-            auto single = makeFilter (s);
+            DualFilterModel single (makeFilter (s));
             auto block = makeFilter (s);
-            single.setEnvAmount (0.4f);
+            single.settings.setEnvAmount (0.4f);
             block.setEnvAmount (0.4f);
 
             std::vector<float> expected (n), actual (n);
@@ -450,7 +460,7 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleThroughNonFiniteValuesAndSet
 
     // Non-finite input or modulation mid-chunk, modulation outside the fast exponentials' range,
     // and an input large enough to take the saturators off their fast range: the guard must clear
-    // the states at exactly the sample the one-sample form clears them.
+    // the states at exactly the sample the reference model clears them.
     struct Case
     {
         const char* what;
@@ -494,10 +504,10 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleThroughNonFiniteValuesAndSet
                 }
 
     // Settings changed between calls (as per block): the coefficients cached by the block form
-    // must follow a new type, character or rate as the one-sample form's do.
+    // must follow a new type, character or rate as the reference model's do.
     Inputs in (32);
-    auto single = makeFilter ({DualFilter::lp24, 1000.0f, 0.3f, 0.5f});
-    auto block = single;
+    auto block = makeFilter ({DualFilter::lp24, 1000.0f, 0.3f, 0.5f});
+    DualFilterModel single (block);
     std::vector<float> expected (32), actual (32);
     const auto step = [&] (const std::string& what)
     {
@@ -509,19 +519,18 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleThroughNonFiniteValuesAndSet
     };
 
     step ("first");
-    for (auto* f : {&single, &block})
+    for (auto* f : {&single.settings, &block})
         f->setType (DualFilter::vowel);
     step ("vowel");
-    for (auto* f : {&single, &block})
+    for (auto* f : {&single.settings, &block})
         f->setType (DualFilter::lp24);
     step ("back to LP24");
-    for (auto* f : {&single, &block})
+    for (auto* f : {&single.settings, &block})
         f->setCharacter (0.1f);
     step ("new character");
-    for (auto* f : {&single, &block})
-    {
-        f->prepare (96000.0);
+    single.prepare (96000.0);
+    block.prepare (96000.0);
+    for (auto* f : {&single.settings, &block})
         f->setCharacter (0.1f);
-    }
     step ("new rate");
 }

@@ -25,11 +25,11 @@ DualFilter makeFilter (const FilterSettings& s)
 {
     DualFilter filter;
     filter.prepare (48000.0);
-    filter.setType (s.type);
+    filter.setType (DualFilter::typeOf (s.type));
     filter.setCutoff (s.cutoff);
     filter.setResonance (s.resonance);
     filter.setCharacter (s.character);
-    filter.setRouting (s.routing);
+    filter.setRouting (DualFilter::routingOf (s.routing));
     filter.setDrive (s.drive);
     filter.setKeyTrack (0.5f);
     filter.setNoteFrequency (330.0f);

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The reverb's fast approximations, each written once and generic in its value type: a float,
+// or Lanes4 (four floats in an SSE register), so that the loops over the sixteen lines run four
+// lines at a time with the same operations, in the same order, as the one-value form.
+//
+// They are the reverb's own: the rational tanh here is cheaper and coarser (error below 1e-4,
+// clamped to -1..1) than voicemath::tanh (the voice's, exact to a few float roundings) and
+// unitmath::tanh (the effect units', through std::exp). Each gives different bits, and the
+// reverb's recorded output depends on these, so they stay three, each named for what it is.
+namespace reverbmath
+{
+constexpr float twoPi = 6.28318530717958647692f;
+
+inline float min (float a, float b) noexcept
+{
+    return std::min (a, b);
+}
+
+inline float max (float a, float b) noexcept
+{
+    return std::max (a, b);
+}
+
+// The value's integer part (toward zero), as a value.
+inline float truncated (float x) noexcept
+{
+    return (float)(int)x;
+}
+
+#if defined(__SSE2__)
+// Four lanes; a float converts to all four.
+struct Lanes4
+{
+    __m128 v;
+
+    Lanes4 (__m128 lanes) noexcept
+        : v (lanes)
+    {
+    }
+
+    Lanes4 (float x) noexcept
+        : v (_mm_set1_ps (x))
+    {
+    }
+
+    static Lanes4 load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+};
+
+inline Lanes4 operator+ (Lanes4 a, Lanes4 b) noexcept
+{
+    return _mm_add_ps (a.v, b.v);
+}
+
+inline Lanes4 operator- (Lanes4 a, Lanes4 b) noexcept
+{
+    return _mm_sub_ps (a.v, b.v);
+}
+
+inline Lanes4 operator* (Lanes4 a, Lanes4 b) noexcept
+{
+    return _mm_mul_ps (a.v, b.v);
+}
+
+inline Lanes4 operator/ (Lanes4 a, Lanes4 b) noexcept
+{
+    return _mm_div_ps (a.v, b.v);
+}
+
+inline Lanes4 min (Lanes4 a, Lanes4 b) noexcept
+{
+    return _mm_min_ps (a.v, b.v);
+}
+
+inline Lanes4 max (Lanes4 a, Lanes4 b) noexcept
+{
+    return _mm_max_ps (a.v, b.v);
+}
+
+inline Lanes4 truncated (Lanes4 x) noexcept
+{
+    return _mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v));
+}
+#endif
+
+// sin (2 pi p) for p in -0.5..0.5, by folding into -0.25..0.25 and an odd polynomial (error
+// below 4e-6).
+template <typename V> inline V sinOfTurn (V p) noexcept
+{
+    const V upper = min (p, V (0.5f) - p);
+    const V q = max (upper, V (-0.5f) - upper);
+    const V x = q * V (twoPi);
+    const V x2 = x * x;
+    return x * (V (1.0f) +
+                x2 * (V (-1.0f / 6.0f) +
+                      x2 * (V (1.0f / 120.0f) + x2 * (V (-1.0f / 5040.0f) + x2 * V (1.0f / 362880.0f)))));
+}
+
+// sin (2 pi p) for a phase p in 0..1.
+inline float sinOfPhase (float p) noexcept
+{
+    return sinOfTurn (p - (float)(int)(p + 0.5f));
+}
+
+// A phase in 0..1 advanced by an increment below 1, wrapped back into 0..1.
+inline float advancePhase (float phase, float increment) noexcept
+{
+    const float next = phase + increment;
+    return next - (float)(int)next;
+}
+
+// sin (x) for any moderate x.
+template <typename V> inline V fastSin (V x) noexcept
+{
+    V p = min (max (x * V (1.0f / twoPi), V (-1.0e6f)), V (1.0e6f));
+    p = p - truncated (p);
+    p = p - truncated (V (2.0f) * p);
+    return sinOfTurn (p);
+}
+
+// tanh by a rational approximation, limited to -1..1 (error below 1e-4).
+template <typename V> inline V rationalTanh (V x) noexcept
+{
+    x = min (max (x, V (-5.0f)), V (5.0f));
+    const V x2 = x * x;
+    const V numerator = x * (V (135135.0f) + x2 * (V (17325.0f) + x2 * (V (378.0f) + x2)));
+    const V denominator = V (135135.0f) + x2 * (V (62370.0f) + x2 * (V (3150.0f) + V (28.0f) * x2));
+    return min (max (numerator / denominator, V (-1.0f)), V (1.0f));
+}
+
+// The feedback lines' saturator on a line's value u: th = tanh (u drive),
+// u + ((th + 0.15 sin (3 u drive) th^2) / drive - u) amount.
+template <typename V> inline V saturateLine (V u, V drive, V inverseDrive, V amount) noexcept
+{
+    const V driven = u * drive;
+    const V th = rationalTanh (driven);
+    const V sine = fastSin (V (3.0f) * driven);
+    const V shaped = (th + (V (0.15f) * sine) * (th * th)) * inverseDrive;
+    return u + (shaped - u) * amount;
+}
+} // namespace reverbmath

@@ -1,0 +1,579 @@
+#include "effects/reverb/ReverbMath.h"
+#include "effects/reverb/VeskReverb.h"
+#include "engine/TargetClones.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The reverb's signal path: per chunk of up to 32 samples the settings' smoothers, the input
+// stage, the feedback delay network sample by sample, then the output stage.
+
+// The network's per-sample steps are always inlined into runNetwork, whose target they then share.
+#if defined(__GNUC__)
+#define REVERB_STEP inline __attribute__ ((always_inline))
+#else
+#define REVERB_STEP inline
+#endif
+
+using reverbmath::advancePhase;
+using reverbmath::sinOfPhase;
+
+namespace
+{
+inline float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// The sign of each line's input: negative for the lines with bit 1 set.
+constexpr std::array<float, 8> kInputSign{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+
+// The 16-point Hadamard transform in natural (Sylvester) order, in place: H[i][j] =
+// (-1)^popcount (i & j), unscaled.
+void hadamard16 (float* v) noexcept
+{
+#if defined(__SSE2__)
+    // Four vectors of four lines: the butterflies between vectors are plain sums and differences,
+    // those inside a vector pair the lanes by shuffles.
+    __m128 a[4] = {_mm_loadu_ps (v), _mm_loadu_ps (v + 4), _mm_loadu_ps (v + 8), _mm_loadu_ps (v + 12)};
+    const __m128 alternate = _mm_set_ps (-1.0f, 1.0f, -1.0f, 1.0f);
+    const __m128 halves = _mm_set_ps (-1.0f, -1.0f, 1.0f, 1.0f);
+    for (auto& x : a)
+    {
+        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1)), _mm_mul_ps (x, alternate));
+        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)), _mm_mul_ps (x, halves));
+    }
+    const __m128 b0 = _mm_add_ps (a[0], a[1]), b1 = _mm_sub_ps (a[0], a[1]);
+    const __m128 b2 = _mm_add_ps (a[2], a[3]), b3 = _mm_sub_ps (a[2], a[3]);
+    _mm_storeu_ps (v, _mm_add_ps (b0, b2));
+    _mm_storeu_ps (v + 4, _mm_add_ps (b1, b3));
+    _mm_storeu_ps (v + 8, _mm_sub_ps (b0, b2));
+    _mm_storeu_ps (v + 12, _mm_sub_ps (b1, b3));
+#else
+    for (int half = 1; half < 16; half <<= 1)
+        for (int i = 0; i < 16; i += 2 * half)
+            for (int j = i; j < i + half; ++j)
+            {
+                const float a = v[j], b = v[j + half];
+                v[j] = a + b;
+                v[j + half] = a - b;
+            }
+#endif
+}
+
+// The per-line saturator (reverbmath::saturateLine) over the sixteen lines, four at a time where
+// the processor has SSE2.
+ORVANE_TARGET_CLONES void saturateLines (float* lines, int count, float drive, float amount) noexcept
+{
+    const float inverseDrive = 1.0f / drive;
+    int k = 0;
+#if defined(__SSE2__)
+    using reverbmath::Lanes4;
+    for (; k + 4 <= count; k += 4)
+        reverbmath::saturateLine (Lanes4::load (lines + k), Lanes4 (drive), Lanes4 (inverseDrive),
+                                  Lanes4 (amount))
+            .store (lines + k);
+#endif
+    for (; k < count; ++k)
+        lines[k] = reverbmath::saturateLine (lines[k], drive, inverseDrive, amount);
+}
+
+// True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
+inline bool allWithin (const float* values, int count, float limit) noexcept
+{
+#if defined(__SSE2__)
+    const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 bound = _mm_set1_ps (limit);
+    __m128 outside = _mm_setzero_ps();
+    for (int k = 0; k < count; k += 4)
+        outside =
+            _mm_or_ps (outside, _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (values + k), magnitudeMask), bound));
+    return _mm_movemask_ps (outside) == 0;
+#else
+    for (int k = 0; k < count; ++k)
+        if (!(std::abs (values[k]) <= limit))
+            return false;
+    return true;
+#endif
+}
+
+inline float softLimit (float out) noexcept
+{
+    const float magnitude = std::abs (out);
+    if (magnitude > 1.0f)
+        out = std::copysign (1.0f + std::tanh (magnitude - 1.0f), out);
+    return sanitise (out);
+}
+
+} // namespace
+
+ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
+                                                        float* y3) const noexcept
+{
+    for (int k = 0; k < numLines; k += 4)
+    {
+        // The four samples of a read lie next to each other unless they wrap around the line's end.
+        // One row per line, oldest first; the rows are then turned into one array per neighbour.
+#if defined(__SSE2__)
+        __m128 rows[4];
+#else
+        std::array<std::array<float, 4>, 4> rows;
+#endif
+        for (int j = 0; j < 4; ++j)
+        {
+            const auto line = (size_t)(k + j);
+            const float* data = lineData[line];
+            const std::uint32_t mask = lineMask[line];
+            const std::uint32_t at = lineWrite - (std::uint32_t)whole[k + j];
+            const std::uint32_t oldest = (at - 3) & mask;
+            const bool contiguous = oldest <= mask - 3;
+#if defined(__SSE2__)
+            rows[j] = contiguous ? _mm_loadu_ps (data + oldest)
+                                 : _mm_setr_ps (data[oldest], data[(at - 2) & mask], data[(at - 1) & mask],
+                                                data[at & mask]);
+#else
+            auto& row = rows[(size_t)j];
+            row = contiguous ? std::array<float, 4>{data[oldest], data[oldest + 1], data[oldest + 2],
+                                                    data[oldest + 3]}
+                             : std::array<float, 4>{data[oldest], data[(at - 2) & mask],
+                                                    data[(at - 1) & mask], data[at & mask]};
+#endif
+        }
+#if defined(__SSE2__)
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        _mm_storeu_ps (y3 + k, rows[0]);
+        _mm_storeu_ps (y2 + k, rows[1]);
+        _mm_storeu_ps (y1 + k, rows[2]);
+        _mm_storeu_ps (y0 + k, rows[3]);
+#else
+        for (size_t j = 0; j < 4; ++j)
+        {
+            y3[k + (int)j] = rows[j][0];
+            y2[k + (int)j] = rows[j][1];
+            y1[k + (int)j] = rows[j][2];
+            y0[k + (int)j] = rows[j][3];
+        }
+#endif
+    }
+}
+
+//==============================================================================
+void VeskReverb::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.getNumChannels() < 2 || buffer.getNumSamples() < 1)
+        return;
+    process (buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+}
+
+void VeskReverb::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || right == nullptr || numSamples < 1 || !isPrepared())
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    setSmootherTargets();
+    if (fadeState == 0 && pattern != currentPattern)
+        fadeState = -1;
+
+    // The coefficients are recomputed every 32 samples from the start of the call.
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start));
+}
+
+void VeskReverb::processChunk (float* left, float* right, int count) noexcept
+{
+    ChunkValues values;
+    stepControls (count, values);
+
+    ChunkSignals signals;
+    runInput (left, right, count, values, signals);
+
+    // Without the shimmer in this chunk the tank input needs nothing from the network, and its
+    // diffusers run over the whole chunk first.
+    bool shimmerInChunk = false;
+    for (int n = 0; n < count; ++n)
+        shimmerInChunk = shimmerInChunk || values.shimmer[(size_t)n] > 0.0005f;
+    if (!shimmerInChunk)
+    {
+        for (size_t i = 0; i < channels[0].inputDiffuser.size(); ++i)
+        {
+            channels[0].inputDiffuser[i].processBlock (signals.tankL.data(), count);
+            channels[1].inputDiffuser[i].processBlock (signals.tankR.data(), count);
+        }
+    }
+
+    runNetwork (count, values, signals, shimmerInChunk);
+    runOutput (left, right, count, values, signals);
+}
+
+void VeskReverb::stepControls (int count, ChunkValues& values) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        for (size_t i = 0; i < numSmoothed; ++i)
+            smoothed.current[i] += (smoothed.target[i] - smoothed.current[i]) * smoothed.coef[i];
+
+        if (fadeState != 0)
+        {
+            const int before = fadeState;
+            stepFade();
+            if (n > 0 && before < 0 && fadeState > 0)
+                values.tapSwitch = n;
+        }
+
+        if (n == 0)
+        {
+            recomputeGrid();
+            values.tapReadL = tapReadL;
+            values.tapReadR = tapReadR;
+            values.tapGains = taps.gains;
+        }
+
+        const auto i = (size_t)n;
+        values.fade[i] = fadeGain;
+        values.shimmer[i] = smoothed.current[sShimmer];
+        values.width[i] = std::clamp (smoothed.current[sWidth], 0.0f, 2.0f);
+        values.extra[i] = std::clamp (smoothed.current[sExtraBlend], 0.0f, 1.0f);
+        values.spring[i] = std::clamp (smoothed.current[sSpringBlend], 0.0f, 1.0f);
+        values.mix[i] = std::clamp (smoothed.current[sMix], 0.0f, 1.0f);
+    }
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* right, int count,
+                                                const ChunkValues& values, ChunkSignals& signals) noexcept
+{
+    auto& chL = channels[0];
+    auto& chR = channels[1];
+    const std::uint32_t predelayMask = predelayL.mask;
+    float* preL = predelayL.start;
+    float* preR = predelayR.start;
+    const int readDelay = std::max (predelaySamples, 1);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = (size_t)n;
+
+        // Input: a sample that is not finite counts as silence, for the reverb and the dry path.
+        const float dryL = sanitise (left[n]);
+        const float dryR = sanitise (right[n]);
+        signals.dryL[i] = dryL;
+        signals.dryR[i] = dryR;
+
+        // Predelay: the lines hold the input without its content below 25 Hz.
+        chL.inputLowpass += (dryL - chL.inputLowpass) * inputLowpassCoef;
+        chR.inputLowpass += (dryR - chR.inputLowpass) * inputLowpassCoef;
+        preL[predelayWrite & predelayMask] = dryL - chL.inputLowpass;
+        preR[predelayWrite & predelayMask] = dryR - chR.inputLowpass;
+        ++predelayWrite;
+        // Whole-sample reads of the predelay lines, `delay` samples behind the newest one.
+        const std::uint32_t newest = predelayWrite - 1;
+        const auto delayed = [newest, predelayMask] (const float* line, int delay) noexcept
+        { return line[(newest - (std::uint32_t)delay) & predelayMask]; };
+
+        signals.tankL[i] = delayed (preL, readDelay);
+        signals.tankR[i] = delayed (preR, readDelay);
+
+        // Early reflections, from the taps loaded at this sample.
+        const bool switched = n >= values.tapSwitch;
+        const int* readL = switched ? tapReadL.data() : values.tapReadL.data();
+        const int* readR = switched ? tapReadR.data() : values.tapReadR.data();
+        const float* gains = switched ? taps.gains.data() : values.tapGains.data();
+        float erL = 0.0f, erR = 0.0f;
+        for (size_t t = 0; t < ReverbPatterns::numTaps; ++t)
+        {
+            erL += gains[t] * delayed (preL, readL[t]);
+            erR += gains[t] * delayed (preR, readR[t]);
+        }
+        const float erScale = erLevel * 0.22f * erTrim * values.fade[i];
+        signals.erL[i] = erL * erScale;
+        signals.erR[i] = erR * erScale;
+    }
+
+    for (auto* ch : {&chL, &chR})
+    {
+        float* er = ch == &chL ? signals.erL.data() : signals.erR.data();
+        ch->erDiffuser[0].processBlock (er, count);
+        ch->erDiffuser[1].processBlock (er, count);
+        for (int n = 0; n < count; ++n)
+            er[n] = ch->erShelf.process (er[n]);
+    }
+}
+
+// The network's steps for one sample, in the order runNetwork() takes them. They are inlined
+// into it, so that they are compiled for its target.
+REVERB_STEP void VeskReverb::tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept
+{
+    // With the shimmer, the pitch-shifted feedback of the previous sample joins the tank input
+    // before the diffusers.
+    auto& chL = channels[0];
+    auto& chR = channels[1];
+
+    if (shimmerOn)
+    {
+        tankL += chL.shimmerFeedback;
+        tankR += chR.shimmerFeedback;
+    }
+
+    for (size_t d = 0; d < chL.inputDiffuser.size(); ++d)
+    {
+        tankL = chL.inputDiffuser[d].process (tankL);
+        tankR = chR.inputDiffuser[d].process (tankR);
+    }
+}
+
+REVERB_STEP void VeskReverb::readLines (LineValues& o) noexcept
+{
+    // Each line's modulated read, its low shelf and its low-pass. The four neighbours of each read
+    // are gathered first; the interpolation then runs over all lines at once.
+    LineValues readDelays;
+    const float modulation = modulationSamples * modScale;
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float phase = advancePhase (linePhase[k], lineIncrement[k]);
+        linePhase[k] = phase;
+        readDelays[k] = std::max (lineLength[k] + sinOfPhase (phase) * modulation, 4.0f);
+    }
+
+    LineValues y0, y1, y2, y3, fraction;
+    std::array<int, numLines> whole;
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        whole[k] = (int)readDelays[k];
+        fraction[k] = readDelays[k] - (float)whole[k];
+    }
+
+    gatherNeighbours (whole.data(), y0.data(), y1.data(), y2.data(), y3.data());
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float c1 = 0.5f * (y2[k] - y0[k]);
+        const float c2 = y0[k] - 2.5f * y1[k] + 2.0f * y2[k] - 0.5f * y3[k];
+        const float c3 = 0.5f * (y3[k] - y0[k]) + 1.5f * (y1[k] - y2[k]);
+        const float t = fraction[k];
+        o[k] = y1[k] + t * (c1 + t * (c2 + t * c3));
+    }
+
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const float shelved = shelfB0 * o[k] + shelfB1 * shelfX1[k] - shelfA1 * shelfY1[k];
+        shelfX1[k] = o[k];
+        shelfY1[k] = shelved;
+        lineLowpass[k] += (shelved - lineLowpass[k]) * lineLowpassCoef;
+        o[k] = lineLowpass[k];
+    }
+}
+
+REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o) noexcept
+{
+    // The allpasses on lines 0 to 7: reads first (never at the write position, as every delay is
+    // at least one sample), then the arithmetic over all eight, then the writes.
+    std::array<float, numModulated> modulatedDelays;
+
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float phase = advancePhase (modulatedPhase[j], modulatedIncrement[j]);
+        modulatedPhase[j] = phase;
+        modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
+    }
+
+    std::array<float, numModulated> newer, older, fractions, written;
+
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float delay = modulatedDelays[j];
+        const int samples = (int)delay;
+        fractions[j] = delay - (float)samples;
+        const float* data = modulatedLines[j].start;
+        const std::uint32_t mask = modulatedLines[j].mask;
+        const std::uint32_t at = lineWrite - (std::uint32_t)samples;
+        newer[j] = data[at & mask];
+        older[j] = data[(at - 1) & mask];
+    }
+
+    for (size_t j = 0; j < numModulated; ++j)
+    {
+        const float a = newer[j];
+        const float value = a + fractions[j] * (older[j] - a);
+        const float v = value - 0.5f * o[j];
+        written[j] = o[j] + 0.5f * v;
+        o[j] = v;
+    }
+
+    for (size_t j = 0; j < numModulated; ++j)
+        modulatedLines[j].start[lineWrite & modulatedLines[j].mask] = written[j];
+}
+
+REVERB_STEP void VeskReverb::runShimmer (float& sumL, float& sumR, float shimmer) noexcept
+{
+    // Each side's late sum, low-passed, pitch-shifted and freed of DC, joins that sum and, for the
+    // next sample, the tank input.
+    const float ratios[2] = {shimmerRatio * (1.0f + shimmerDetune), shimmerRatio * (1.0f - shimmerDetune)};
+    float* sums[2] = {&sumL, &sumR};
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = channels[c];
+        ch.shimmerLowpass += (*sums[c] - ch.shimmerLowpass) * shimmerLowpassCoef;
+        const float shifted = ch.shifter.process (ch.shimmerLowpass, ratios[c], grainLength, grainCount);
+        float y = shifted - ch.shimmerDcX1 + dcCoef * ch.shimmerDcY1;
+        ch.shimmerDcX1 = shifted;
+        if (!std::isfinite (y))
+            y = ch.shimmerDcX1 = 0.0f;
+        ch.shimmerDcY1 = y;
+        *sums[c] += 0.8f * shimmer * y;
+        ch.shimmerFeedback = 0.9f * shimmer * y;
+    }
+}
+
+REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
+{
+    // The automatic gain control on the feedback, with the matrix's 1/4 folded in.
+    const float peak = std::max (lateL * lateL, lateR * lateR);
+    agcEnvelope += (peak - agcEnvelope) * agcFall;
+    const float agcTarget = agcEnvelope > 2.0f ? 0.5f : (agcEnvelope < 1.0f ? 1.0f : agcGain);
+    agcGain += (agcTarget - agcGain) * (agcTarget < agcGain ? agcFall : agcRise);
+    return agcGain * feedbackGain * 0.25f;
+}
+
+REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept
+{
+    // The feedback matrix (a 16-point Hadamard transform in natural order), the tank input, the
+    // saturator, the limiter, and the writes.
+    hadamard16 (o.data());
+
+    const float q = saturationAmount;
+    const bool saturate = q >= 0.0001f;
+    const float s = std::min (q, 1.0f);
+    const float drive = 1.0f + 8.0f * s;
+    const float inScaledL = 0.18f * tankL, inScaledR = 0.18f * tankR;
+
+    for (size_t k = 0; k < 8; ++k)
+    {
+        o[k] = gain * o[k] + kInputSign[k] * inScaledL;
+        o[k + 8] = gain * o[k + 8] + kInputSign[k] * inScaledR;
+    }
+
+    if (saturate)
+        saturateLines (o.data(), numLines, drive, s);
+
+    if (!allWithin (o.data(), numLines, 0.85f))
+    {
+        for (size_t k = 0; k < numLines; ++k)
+        {
+            const float magnitude = std::abs (o[k]);
+            if (magnitude > 0.85f)
+                o[k] = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), o[k]);
+            o[k] = sanitise (o[k]);
+        }
+    }
+
+    for (size_t k = 0; k < numLines; ++k)
+        lineData[k][lineWrite & lineMask[k]] = o[k];
+
+    ++lineWrite;
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
+                                                  bool shimmerInLoop) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = (size_t)n;
+        float tankL = signals.tankL[i];
+        float tankR = signals.tankR[i];
+        const float shimmer = values.shimmer[i];
+        const bool shimmerOn = shimmer > 0.0005f;
+
+        if (shimmerInLoop)
+            tankInput (tankL, tankR, shimmerOn);
+
+        LineValues o;
+        readLines (o);
+        runModulatedAllpasses (o);
+
+        // The late sums.
+        float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
+        float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
+
+        if (shimmerOn)
+            runShimmer (sumL, sumR, shimmer);
+        else
+            channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+
+        // Width: the character's stage, then the user's.
+        for (const float stageWidth : {characterWidth, values.width[i]})
+        {
+            const float mid = 0.5f * (sumL + sumR);
+            const float side = 0.5f * (sumL - sumR) * stageWidth;
+            sumL = mid + side;
+            sumR = mid - side;
+        }
+
+        signals.lateL[i] = sumL;
+        signals.lateR[i] = sumR;
+
+        feedLines (o, tankL, tankR, loopGain (sumL, sumR));
+    }
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int count,
+                                                 const ChunkValues& values,
+                                                 const ChunkSignals& signals) noexcept
+{
+    const bool quantise = bitDepth < 23.9f;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = channels[c];
+        const float* ers = c == 0 ? signals.erL.data() : signals.erR.data();
+        const float* lates = c == 0 ? signals.lateL.data() : signals.lateR.data();
+        const float* drys = c == 0 ? signals.dryL.data() : signals.dryR.data();
+        float* outs = c == 0 ? left : right;
+
+        // Output diffusion over the chunk.
+        std::array<float, chunkSize> p, diffused;
+        for (int n = 0; n < count; ++n)
+            p[(size_t)n] = ers[n] + lates[n] * lateLevel;
+        diffused = p;
+        for (auto& allpass : ch.outputDiffuser)
+            allpass.processBlock (diffused.data(), count);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = (size_t)n;
+            const float extra = values.extra[i];
+            const float spring = values.spring[i];
+            const float wetMix = values.mix[i];
+            const float wetScale = wetMix * wetGain;
+
+            float y = (1.0f - extra) * p[i] + extra * diffused[i];
+
+            // Colouring.
+            y = (1.0f - spring) * y + spring * ch.springEq.process (y);
+            if (quantise)
+                y = std::round (y * quantiseSteps) / quantiseSteps;
+            y = ch.toneHigh.process (ch.toneLow.process (ch.colourShelf.process (ch.airShelf.process (y))));
+            y *= toneGain;
+            const float blocked = y - ch.dcX1 + dcCoef * ch.dcY1;
+            ch.dcX1 = y;
+            ch.dcY1 = blocked;
+            y = blocked;
+
+            // Echo and mix.
+            float& slot = ch.echo[(size_t)ch.echoIndex];
+            const float e = slot;
+            slot = std::clamp (y + 0.62f * e, -1.5f, 1.5f);
+            if (++ch.echoIndex >= echoLength)
+                ch.echoIndex = 0;
+
+            outs[n] = softLimit (drys[n] * (1.0f - wetMix) + (y + 0.075f * e) * wetScale);
+        }
+    }
+}
