@@ -1,7 +1,6 @@
 #include "effects/EffectChain.h"
 
-#include "engine/LayerEngine.h"
-#include "engine/SafeSetting.h"
+#include "dsp/NoteLengths.h"
 
 #include <algorithm>
 
@@ -18,8 +17,7 @@ double EffectChain::delayTimeMs (const Parameters& v, double bpm) noexcept
     if (!isOn (v[delayBpmsync]))
         return (double)v[delayTime];
 
-    const auto note = safesetting::heldIndex (v[delayNote], 0, (int)LayerEngine::noteDivisions.size() - 1, 5);
-    return (double)LayerEngine::noteDivisions[(std::size_t)note] * (60000.0 / bpm);
+    return notelengths::syncedDelayMs (v[delayNote], bpm);
 }
 
 void EffectChain::prepare (double newSampleRate, int maximumBlockSize)

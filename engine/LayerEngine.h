@@ -1,11 +1,12 @@
 #pragma once
 
+#include "dsp/NoteLengths.h"
+#include "dsp/SafeSetting.h"
 #include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
 #include "engine/arp/Arpeggiator.h"
 #include "engine/arp/StepSequencer.h"
 #include "engine/mod/MacroSmoother.h"
-#include "engine/SafeSetting.h"
 #include "engine/mod/OrvaneLFO.h"
 #include "engine/synth/OrvaneSynth.h"
 #include "engine/synth/OrvaneVoice.h"
@@ -37,9 +38,8 @@ public:
 
     static constexpr int numVoices = 64;
 
-    // Length of the note values "1/1" .. "1/32" in beats, for synced LFOs, delays and tails.
-    static constexpr std::array<float, 10> noteDivisions{
-        4.0f, 2.0f, 4.0f / 3.0f, 1.0f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f};
+    // Length of the note values "1/1" .. "1/32" in beats, for the synced LFOs.
+    static constexpr const auto& noteDivisions = notelengths::divisions;
 
     // Step length of the arpeggiator in beats, indexed by arp_rate: "1/1", "1/2", "1/4", "1/4T",
     // "1/4D", "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T", "1/32D".

@@ -1,5 +1,5 @@
 #include "effects/reverb/VeskReverb.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>

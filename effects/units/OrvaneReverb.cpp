@@ -1,6 +1,6 @@
 #include "effects/units/OrvaneReverb.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/voice/DualFilter.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 #include <cmath>
