@@ -80,22 +80,6 @@ void OrvaneDistortion::reset() noexcept
     stage.reset();
 }
 
-float OrvaneDistortion::clipSample (ClipMemory& m, float x, float slewScale, float followerDecay) noexcept
-{
-    m.follower = std::max (m.follower * followerDecay, std::abs (x));
-    const float k = std::min (1.0f, slewScale / std::max (m.follower, 0.05f));
-    m.smooth += k * (x - m.smooth);
-
-    // The integral at the previous input is kept from the previous sample.
-    const double u = m.smooth, p = m.previous;
-    const double integral = shapeIntegral (u), previousValue = m.previousIntegral;
-    m.previous = m.smooth;
-    m.previousIntegral = integral;
-    if (std::abs (u - p) > 0.0001)
-        return (float)((integral - previousValue) / (u - p));
-    return (float)shape ((u + p) / 2.0);
-}
-
 namespace
 {
 // The distortion's clipper in the clip-run loop: the two channels' level followers and smoothing

@@ -126,35 +126,6 @@ void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexce
         processBlue (left, right, numSamples);
 }
 
-float OrvaneOverdrive::clipSample (int voicing, ClipMemory& m, float x, float sagCoeff) noexcept
-{
-    if (voicing != red)
-    {
-        const float uf = x * 3.5714285f;
-        const double u = uf, p = m.previous;
-        const double integral = blueIntegral (u), previousValue = m.previousIntegral;
-        m.previous = uf;
-        m.previousIntegral = integral;
-        if (std::abs (u - p) > 0.0001)
-            return (float)((integral - previousValue) / (u - p));
-        return (float)blueShape ((u + p) / 2.0);
-    }
-
-    m.sag += sagCoeff * (std::max (0.0f, x - 0.7f) - m.sag);
-    const float bias = 0.23f - 2.68f * m.sag;
-    const float uf = x + bias;
-    const double u = uf, p = m.previous;
-    const double integral = redIntegral (u), previousValue = m.previousIntegral;
-    m.previous = uf;
-    m.previousIntegral = integral;
-    double out;
-    if (std::abs (u - p) > 0.00001)
-        out = (integral - previousValue) / (u - p);
-    else
-        out = redShape ((u + p) / 2.0);
-    return (float)out - bias;
-}
-
 namespace
 {
 // BLUE in the clip-run loop: the input scaled, then the antiderivative through its square root
