@@ -64,7 +64,7 @@ void OrvaneDelay::prepare (double newSampleRate)
 
 void OrvaneDelay::setSettings (const Settings& s) noexcept
 {
-    if (tail.setOn (s.on) == SwitchOffTail<SilentTail>::Change::switchedOn)
+    if (tail.setOn (s.on) == OnOffChange::switchedOn)
         duckEnv = 0.0f;
 
     mode = unitmath::truncatedIndex (s.mode, -1, 4);

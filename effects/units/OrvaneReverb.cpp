@@ -79,7 +79,7 @@ void OrvaneReverb::applyParameters (const Parameters& values) noexcept
 //==============================================================================
 void OrvaneReverb::setOn (bool on) noexcept
 {
-    if (tail.setOn (on) == SwitchOffTail<SilentTail>::Change::switchedOn)
+    if (tail.setOn (on) == OnOffChange::switchedOn)
         duckEnv = 0.0f;
 }
 

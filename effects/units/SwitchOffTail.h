@@ -60,6 +60,14 @@ struct SilentTail
     int run = 0, silent = 0;
 };
 
+// What a block's on/off setting changed.
+enum class OnOffChange
+{
+    none,
+    switchedOn,
+    switchedOff
+};
+
 template <typename EndRule> class SwitchOffTail
 {
 public:
@@ -71,30 +79,23 @@ public:
     // Message thread: the rule's sample counts at the rate. Leaves the state as it is.
     void prepare (double sampleRate) noexcept { rule.prepare (sampleRate); }
 
-    enum class Change
-    {
-        none,
-        switchedOn,
-        switchedOff
-    };
-
     // Takes the block's on/off setting: switching on ends a running tail, switching off starts one.
-    Change setOn (bool on) noexcept
+    OnOffChange setOn (bool on) noexcept
     {
         const bool wasOn = isOn();
         bypassed = !on;
         if (!wasOn && on)
         {
             active = false;
-            return Change::switchedOn;
+            return OnOffChange::switchedOn;
         }
         if (wasOn && !on)
         {
             active = true;
             rule.start();
-            return Change::switchedOff;
+            return OnOffChange::switchedOff;
         }
-        return Change::none;
+        return OnOffChange::none;
     }
 
     // Ends the tail and clears its counts; the on/off state stays.

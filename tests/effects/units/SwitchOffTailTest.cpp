@@ -11,11 +11,11 @@ TEST (SwitchOffTailTest, FixedTailEndsAtItsLength)
     SwitchOffTail<FixedTail> tail{FixedTail{0.3}};
     tail.prepare (1000.0); // 300 samples
     EXPECT_TRUE (tail.isBypassed());
-    EXPECT_EQ (SwitchOffTail<FixedTail>::Change::switchedOn, tail.setOn (true));
-    EXPECT_EQ (SwitchOffTail<FixedTail>::Change::none, tail.setOn (true));
+    EXPECT_EQ (OnOffChange::switchedOn, tail.setOn (true));
+    EXPECT_EQ (OnOffChange::none, tail.setOn (true));
     EXPECT_FALSE (tail.isActive());
 
-    EXPECT_EQ (SwitchOffTail<FixedTail>::Change::switchedOff, tail.setOn (false));
+    EXPECT_EQ (OnOffChange::switchedOff, tail.setOn (false));
     EXPECT_TRUE (tail.isActive());
     EXPECT_FALSE (tail.advance (299));
     EXPECT_TRUE (tail.advance (1));
