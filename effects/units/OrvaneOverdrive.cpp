@@ -18,9 +18,22 @@ double blueShape (double u) noexcept
     return u >= 0.0 ? u / std::sqrt (1.0 + u * u) : u / std::sqrt (1.0 + (u / 1.4) * (u / 1.4));
 }
 
+// BLUE's antiderivative in two steps around its square root, so that a run can take the roots
+// two at a time: the root's argument, then the antiderivative from the root.
+inline double blueRootArgument (double u) noexcept
+{
+    const double w = u >= 0.0 ? u : u / 1.4;
+    return 1.0 + w * w;
+}
+
+inline double blueIntegralFromRoot (double u, double root) noexcept
+{
+    return u >= 0.0 ? root : 1.96 * root - 0.96;
+}
+
 double blueIntegral (double u) noexcept
 {
-    return u >= 0.0 ? std::sqrt (1.0 + u * u) : 1.96 * std::sqrt (1.0 + (u / 1.4) * (u / 1.4)) - 0.96;
+    return blueIntegralFromRoot (u, std::sqrt (blueRootArgument (u)));
 }
 
 // RED: linear to 0.7, a parabola reaching 1 at 1.3, then a slope of 0.033; odd.
@@ -33,17 +46,14 @@ double redKnee (double a) noexcept
     return 1.0 + 0.033 * (a - 1.3);
 }
 
-double redKneeIntegral (double a) noexcept
+// Every piece computed and one chosen, so that a run's loop over it has no branches.
+inline double redKneeIntegral (double a) noexcept
 {
-    if (a <= 0.7)
-        return a * a / 2.0;
-    if (a < 1.3)
-    {
-        const double t = a - 0.7;
-        return (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
-    }
-    const double t = a - 1.3;
-    return t + 0.785 + 0.0165 * t * t;
+    const double t = a - 0.7;
+    const double middle = (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
+    const double r = a - 1.3;
+    const double upper = r + 0.785 + 0.0165 * r * r;
+    return a <= 0.7 ? a * a / 2.0 : (a < 1.3 ? middle : upper);
 }
 
 double redShape (double u) noexcept
@@ -148,20 +158,17 @@ struct BlueClip
     static void integrals (const double* u, double* integral, int k) noexcept
     {
         for (int i = 0; i < k; ++i)
-        {
-            const double w = u[i] >= 0.0 ? u[i] : u[i] / 1.4;
-            integral[i] = 1.0 + w * w;
-        }
+            integral[i] = blueRootArgument (u[i]);
         unitmath::sqrt (integral, k);
         for (int i = 0; i < k; ++i)
-            integral[i] = u[i] >= 0.0 ? integral[i] : 1.96 * integral[i] - 0.96;
+            integral[i] = blueIntegralFromRoot (u[i], integral[i]);
     }
 
     static float output (size_t, int, double quotient) noexcept { return (float)quotient; }
 };
 
 // RED in the clip-run loop: the two sag followers side by side and the biased inputs, then the
-// knee's antiderivative with every piece computed and one chosen; the bias is taken off again.
+// knee's antiderivative; the bias is taken off again.
 struct RedClip
 {
     explicit RedClip (float sagCoefficient) noexcept
@@ -192,14 +199,7 @@ struct RedClip
     static void integrals (const double* u, double* integral, int k) noexcept
     {
         for (int i = 0; i < k; ++i)
-        {
-            const double a = std::abs (u[i]);
-            const double t = a - 0.7;
-            const double middle = (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
-            const double r = a - 1.3;
-            const double upper = r + 0.785 + 0.0165 * r * r;
-            integral[i] = a <= 0.7 ? a * a / 2.0 : (a < 1.3 ? middle : upper);
-        }
+            integral[i] = redKneeIntegral (std::abs (u[i]));
     }
 
     float output (size_t channel, int i, double quotient) const noexcept
