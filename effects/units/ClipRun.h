@@ -22,8 +22,11 @@ namespace cliprun
 {
 constexpr int runLength = 64;
 
+// Always inlined: the drive units call it from their ORVANE_TARGET_CLONES functions, and only
+// code inlined there is compiled for each clone's target (dsp/TargetClones.h).
 template <typename Memory, typename Voicing>
-inline void run (std::array<Memory, 2>& memory, float* left, float* right, int n, Voicing& voicing) noexcept
+[[gnu::always_inline]] inline void run (std::array<Memory, 2>& memory, float* left, float* right, int n,
+                                        Voicing& voicing) noexcept
 {
     // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.
     double u[2][runLength + 1], integral[2][runLength + 1], out[runLength];
