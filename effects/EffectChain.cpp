@@ -1,26 +1,138 @@
 #include "effects/EffectChain.h"
 
-#include "engine/LayerEngine.h"
-#include "engine/SafeSetting.h"
+#include "dsp/NoteLengths.h"
+#include "effects/NamedFields.h"
 
 #include <algorithm>
 
 namespace
 {
+using P = EffectChain::Param;
+using EffectChainValues = EffectChain::Parameters;
+using namedfields::field;
+
 bool isOn (float value) noexcept
 {
     return value > 0.5f;
 }
-} // namespace
 
-double EffectChain::delayTimeMs (const Parameters& v, double bpm) noexcept
+// One function per unit builds its settings, every field named once beside the parameter it
+// takes (see NamedFields.h).
+// clang-format off
+OrvaneChorus::Settings chorusSettings (const EffectChainValues& v) noexcept
 {
-    if (!isOn (v[delayBpmsync]))
-        return (double)v[delayTime];
-
-    const auto note = safesetting::heldIndex (v[delayNote], 0, (int)LayerEngine::noteDivisions.size() - 1, 5);
-    return (double)LayerEngine::noteDivisions[(std::size_t)note] * (60000.0 / bpm);
+    using S = OrvaneChorus::Settings;
+    return namedfields::build<S> (
+        field<&S::on> (isOn (v[P::chorusOn])),
+        field<&S::rate> (v[P::chorusRate]),
+        field<&S::depth> (v[P::chorusDepth]),
+        field<&S::mix> (v[P::chorusMix]),
+        field<&S::width> (v[P::chorusWidth]),
+        field<&S::mode> (v[P::chorusMode]));
 }
+
+// The delay time in ms that the parameters ask for at `bpm`: the synced note length or the free
+// time. The delay holds it to 1..2000 ms.
+double delayTimeMs (const EffectChainValues& v, double bpm) noexcept
+{
+    if (!isOn (v[P::delayBpmsync]))
+        return (double)v[P::delayTime];
+    return notelengths::syncedDelayMs (v[P::delayNote], bpm);
+}
+
+OrvaneDelay::Settings delaySettings (const EffectChainValues& v, double bpm) noexcept
+{
+    using S = OrvaneDelay::Settings;
+    return namedfields::build<S> (
+        field<&S::on> (isOn (v[P::delayOn])),
+        field<&S::mode> (v[P::delayMode]),
+        field<&S::timeMs> ((float)delayTimeMs (v, bpm)),
+        field<&S::feedback> (v[P::delayFb]),
+        field<&S::mix> (v[P::delayMix]),
+        field<&S::pingPong> (isOn (v[P::delayPingpong])),
+        field<&S::mod> (v[P::delayMod]),
+        field<&S::hiCutHz> (v[P::delayHicut]),
+        field<&S::loCutHz> (v[P::delayLocut]),
+        field<&S::width> (v[P::delayWidth]),
+        field<&S::level> (v[P::delayLevel]),
+        field<&S::duck> (v[P::delayDuck]));
+}
+
+OrvaneReverb::Parameters reverbSettings (const EffectChainValues& v) noexcept
+{
+    using S = OrvaneReverb::Parameters;
+    return namedfields::build<S> (
+        field<&S::on> (v[P::reverbOn]),
+        field<&S::mode> (v[P::reverbMode]),
+        field<&S::predelayMs> (v[P::reverbPredelay]),
+        field<&S::decay> (v[P::reverbDecay]),
+        field<&S::dampingHz> (v[P::reverbDamping]),
+        field<&S::lowCutHz> (v[P::reverbLocut]),
+        field<&S::size> (v[P::reverbSize]),
+        field<&S::mix> (v[P::reverbMix]),
+        field<&S::duck> (v[P::reverbDuck]),
+        field<&S::diffusion> (v[P::reverbDiffusion]),
+        field<&S::character> (v[P::reverbCharacter]),
+        field<&S::saturation> (v[P::reverbSaturation]),
+        field<&S::width> (v[P::reverbModRate]), // shown as "Reverb Width"
+        field<&S::modDepth> (v[P::reverbModDepth]),
+        field<&S::shimmer> (v[P::reverbShimmer]),
+        field<&S::shimmerPitch> (v[P::reverbShimmerPitch]));
+}
+
+OrvaneDistortion::Settings distortionSettings (const EffectChainValues& v) noexcept
+{
+    using S = OrvaneDistortion::Settings;
+    return namedfields::build<S> (
+        field<&S::on> (isOn (v[P::distOn])),
+        field<&S::drive> (v[P::distDrive]),
+        field<&S::filterHz> (v[P::distFilter]),
+        field<&S::level> (v[P::distLevel]),
+        field<&S::mix> (v[P::distMix]));
+}
+
+OrvaneOverdrive::Settings overdriveSettings (const EffectChainValues& v) noexcept
+{
+    using S = OrvaneOverdrive::Settings;
+    return namedfields::build<S> (
+        field<&S::on> (isOn (v[P::odOn])),
+        field<&S::drive> (v[P::odDrive]),
+        field<&S::tone> (v[P::odTone]),
+        field<&S::level> (v[P::odLevel]),
+        field<&S::mix> (v[P::odMix]),
+        field<&S::mode> (v[P::odMode]));
+}
+
+VinylLoFi::Settings vinylSettings (const EffectChainValues& v) noexcept
+{
+    using S = VinylLoFi::Settings;
+    return namedfields::build<S> (
+        field<&S::on> (isOn (v[P::vinylOn])),
+        field<&S::age> (v[P::vinylAge]),
+        field<&S::warmth> (v[P::vinylWarmth]),
+        field<&S::noise> (v[P::vinylNoise]),
+        field<&S::wow> (v[P::vinylWow]),
+        field<&S::wowRateHz> (v[P::vinylWowRate]),
+        field<&S::flutter> (v[P::vinylFlutter]),
+        field<&S::mix> (v[P::vinylMix]));
+}
+
+ThreeBandEq::Settings eqSettings (const EffectChainValues& v) noexcept
+{
+    using S = ThreeBandEq::Settings;
+    return namedfields::build<S> (
+        field<&S::on> (isOn (v[P::eqOn])),
+        field<&S::lowCutHz> (v[P::eqLocut]),
+        field<&S::highCutHz> (v[P::eqHicut]),
+        field<&S::lowGainDb> (v[P::eqLoGain]),
+        field<&S::midGainDb> (v[P::eqMidGain]),
+        field<&S::highGainDb> (v[P::eqHiGain]),
+        field<&S::lowFreqChoice> (v[P::eqLoFreq]),
+        field<&S::midFreqChoice> (v[P::eqMidFreq]),
+        field<&S::highFreqChoice> (v[P::eqHiFreq]));
+}
+// clang-format on
+} // namespace
 
 void EffectChain::prepare (double newSampleRate, int maximumBlockSize)
 {
@@ -48,88 +160,13 @@ void EffectChain::applyParameters (const Parameters& v, double newBpm) noexcept
     parameters = v;
     bpm = newBpm;
 
-    OrvaneChorus::Settings chorusSettings;
-    chorusSettings.on = isOn (v[chorusOn]);
-    chorusSettings.rate = v[chorusRate];
-    chorusSettings.depth = v[chorusDepth];
-    chorusSettings.mix = v[chorusMix];
-    chorusSettings.width = v[chorusWidth];
-    chorusSettings.mode = v[chorusMode];
-    chorus.setSettings (chorusSettings);
-
-    OrvaneDelay::Settings delaySettings;
-    delaySettings.on = isOn (v[delayOn]);
-    delaySettings.mode = v[delayMode];
-    delaySettings.timeMs = (float)delayTimeMs (v, bpm);
-    delaySettings.feedback = v[delayFb];
-    delaySettings.mix = v[delayMix];
-    delaySettings.pingPong = isOn (v[delayPingpong]);
-    delaySettings.mod = v[delayMod];
-    delaySettings.hiCutHz = v[delayHicut];
-    delaySettings.loCutHz = v[delayLocut];
-    delaySettings.width = v[delayWidth];
-    delaySettings.level = v[delayLevel];
-    delaySettings.duck = v[delayDuck];
-    delay.setSettings (delaySettings);
-
-    OrvaneReverb::Parameters reverbSettings;
-    reverbSettings.on = v[reverbOn];
-    reverbSettings.mode = v[reverbMode];
-    reverbSettings.predelayMs = v[reverbPredelay];
-    reverbSettings.decay = v[reverbDecay];
-    reverbSettings.dampingHz = v[reverbDamping];
-    reverbSettings.lowCutHz = v[reverbLocut];
-    reverbSettings.size = v[reverbSize];
-    reverbSettings.mix = v[reverbMix];
-    reverbSettings.duck = v[reverbDuck];
-    reverbSettings.diffusion = v[reverbDiffusion];
-    reverbSettings.character = v[reverbCharacter];
-    reverbSettings.saturation = v[reverbSaturation];
-    reverbSettings.width = v[reverbModRate]; // shown as "Reverb Width"
-    reverbSettings.modDepth = v[reverbModDepth];
-    reverbSettings.shimmer = v[reverbShimmer];
-    reverbSettings.shimmerPitch = v[reverbShimmerPitch];
-    reverb.applyParameters (reverbSettings);
-
-    OrvaneDistortion::Settings distortionSettings;
-    distortionSettings.on = isOn (v[distOn]);
-    distortionSettings.drive = v[distDrive];
-    distortionSettings.filterHz = v[distFilter];
-    distortionSettings.level = v[distLevel];
-    distortionSettings.mix = v[distMix];
-    distortion.setSettings (distortionSettings);
-
-    OrvaneOverdrive::Settings overdriveSettings;
-    overdriveSettings.on = isOn (v[odOn]);
-    overdriveSettings.drive = v[odDrive];
-    overdriveSettings.tone = v[odTone];
-    overdriveSettings.level = v[odLevel];
-    overdriveSettings.mix = v[odMix];
-    overdriveSettings.mode = v[odMode];
-    overdrive.setSettings (overdriveSettings);
-
-    VinylLoFi::Settings vinylSettings;
-    vinylSettings.on = isOn (v[vinylOn]);
-    vinylSettings.age = v[vinylAge];
-    vinylSettings.warmth = v[vinylWarmth];
-    vinylSettings.noise = v[vinylNoise];
-    vinylSettings.wow = v[vinylWow];
-    vinylSettings.wowRateHz = v[vinylWowRate];
-    vinylSettings.flutter = v[vinylFlutter];
-    vinylSettings.mix = v[vinylMix];
-    vinyl.setSettings (vinylSettings);
-
-    ThreeBandEq::Settings eqSettings;
-    eqSettings.on = isOn (v[eqOn]);
-    eqSettings.lowCutHz = v[eqLocut];
-    eqSettings.highCutHz = v[eqHicut];
-    eqSettings.lowGainDb = v[eqLoGain];
-    eqSettings.midGainDb = v[eqMidGain];
-    eqSettings.highGainDb = v[eqHiGain];
-    eqSettings.lowFreqChoice = v[eqLoFreq];
-    eqSettings.midFreqChoice = v[eqMidFreq];
-    eqSettings.highFreqChoice = v[eqHiFreq];
-    eq.setSettings (eqSettings);
+    chorus.setSettings (chorusSettings (v));
+    delay.setSettings (delaySettings (v, bpm));
+    reverb.applyParameters (reverbSettings (v));
+    distortion.setSettings (distortionSettings (v));
+    overdrive.setSettings (overdriveSettings (v));
+    vinyl.setSettings (vinylSettings (v));
+    eq.setSettings (eqSettings (v));
 }
 
 void EffectChain::process (float* left, float* right, int numSamples) noexcept

@@ -86,10 +86,6 @@ public:
     const VinylLoFi& getVinyl() const noexcept { return vinyl; }
 
 private:
-    // The delay time in ms that the parameters ask for at `bpm`: the synced note length (note
-    // index truncated and held to 0..9) or the free time. The delay holds it to 1..2000 ms.
-    static double delayTimeMs (const Parameters& values, double bpm) noexcept;
-
     void processUnit (int unit, float* left, float* right, int numSamples) noexcept;
 
     OrvaneChorus chorus;

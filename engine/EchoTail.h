@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/NoteLengths.h"
+#include "dsp/SafeSetting.h"
 #include "effects/EffectChain.h"
-#include "engine/LayerEngine.h"
-#include "engine/SafeSetting.h"
 #include "params/BoundParameter.h"
 
 #include <algorithm>
@@ -43,10 +43,9 @@ struct EchoTail
         tail.delaySeconds = value (EffectChain::delayTime, 1.0f, 2000.0f, 300.0f) * 0.001;
 
         if (switchedOn (EffectChain::delayBpmsync))
-        {
-            const auto note = safesetting::heldIndex (at (EffectChain::delayNote).load(), 0, 9, 5);
-            tail.delaySeconds = std::min (2.0, (double)LayerEngine::noteDivisions[(size_t)note] * 60.0 / bpm);
-        }
+            tail.delaySeconds =
+                std::min (2000.0, notelengths::syncedDelayMs (at (EffectChain::delayNote).load(), bpm)) *
+                0.001;
 
         return tail;
     }

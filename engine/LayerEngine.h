@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/NoteLengths.h"
+#include "dsp/SafeSetting.h"
 #include "effects/EffectChain.h"
 #include "effects/PackedFxOrder.h"
 #include "engine/LayerSettings.h"
@@ -25,9 +27,8 @@ class LayerEngine
 public:
     static constexpr int numVoices = 64;
 
-    // Length of the note values "1/1" .. "1/32" in beats, for synced LFOs, delays and tails.
-    static constexpr std::array<float, 10> noteDivisions{
-        4.0f, 2.0f, 4.0f / 3.0f, 1.0f, 2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f};
+    // Length of the note values "1/1" .. "1/32" in beats, for the synced LFOs.
+    static constexpr const auto& noteDivisions = notelengths::divisions;
 
     LayerEngine();
     ~LayerEngine();

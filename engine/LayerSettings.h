@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/EffectChain.h"
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 #include "engine/VoiceMode.h"
 #include "engine/arp/Arpeggiator.h"
 #include "engine/mod/MacroSmoother.h"

@@ -1,6 +1,6 @@
 #include "processor/MidiIntake.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "processor/OrvaneProcessor.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 #include "params/OrvaneParameters.h"
 #include "processor/presets/InitPatch.h"
 #include "processor/presets/PresetFile.h"

@@ -1,6 +1,6 @@
 #include "effects/reverb/ReverbMath.h"
 #include "effects/reverb/VeskReverb.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>

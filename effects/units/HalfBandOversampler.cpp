@@ -1,5 +1,5 @@
 #include "effects/units/HalfBandOversampler.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,8 +1,8 @@
 #include "effects/units/OrvaneChorus.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
+#include "dsp/SafeSetting.h"
 #include "effects/units/UnitMath.h"
-#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -22,6 +22,7 @@ OrvaneChorus::OrvaneChorus()
 void OrvaneChorus::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    tail.prepare (sampleRate);
     lineLength = (int)(sampleRate * 0.05);
     lineLeft.assign ((size_t)lineLength, 0.0f);
     lineRight.assign ((size_t)lineLength, 0.0f);
@@ -32,15 +33,7 @@ void OrvaneChorus::prepare (double newSampleRate)
 
 void OrvaneChorus::setSettings (const Settings& s) noexcept
 {
-    const bool on = s.on;
-    if (bypassed && on)
-        tailActive = false;
-    else if (!bypassed && !on)
-    {
-        tailActive = true;
-        tailSamples = 0;
-    }
-    bypassed = !on;
+    tail.setOn (s.on);
 
     rate = safesetting::held (s.rate, 0.1f, 10.0f, 1.05f);
     depth = safesetting::held (s.depth, 0.0f, 1.0f, 0.2f);
@@ -80,8 +73,7 @@ void OrvaneChorus::reset() noexcept
     wetLeft = wetRight = 0.0f;
     clearPhaser();
     smoothedDepth = depth;
-    tailActive = false;
-    tailSamples = 0;
+    tail.end();
 }
 
 void OrvaneChorus::advancePhases (float increment) noexcept
@@ -99,14 +91,14 @@ void OrvaneChorus::process (float* left, float* right, int numSamples) noexcept
     if (lineLeft.empty() || numSamples < 1)
         return;
     const juce::ScopedNoDenormals noDenormals;
-    if (!bypassed)
+    if (tail.isOn())
     {
         if (mode == phaser)
             runPhaser (left, right, numSamples);
         else
             runLines (left, right, numSamples);
     }
-    else if (tailActive)
+    else if (tail.isActive())
         runTail (numSamples);
 }
 
@@ -251,7 +243,6 @@ void OrvaneChorus::runTail (int numSamples) noexcept
         if (++writePos >= lineLength)
             writePos = 0;
     }
-    tailSamples += numSamples;
-    if (tailSamples >= (int)(0.3 * sampleRate))
+    if (tail.advance (numSamples))
         reset();
 }

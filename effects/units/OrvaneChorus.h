@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/SampleRandom.h"
+#include "dsp/SampleRandom.h"
+#include "effects/units/SwitchOffTail.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,7 +47,7 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
     void setRandomSeed (std::int64_t seed) noexcept { random.setSeed (seed); }
-    bool isTailActive() const noexcept { return tailActive; }
+    bool isTailActive() const noexcept { return tail.isActive(); }
     int getLineLength() const noexcept { return (int)lineLeft.size(); }
 
 private:
@@ -73,7 +74,6 @@ private:
     };
     std::array<std::array<AllPassMemory, 4>, 2> phaserMemory{};
     float feedbackLeft = 0.0f, feedbackRight = 0.0f;
-    bool bypassed = true, tailActive = false;
-    int tailSamples = 0;
+    SwitchOffTail<FixedTail> tail{FixedTail{0.3}};
     SampleRandom random;
 };

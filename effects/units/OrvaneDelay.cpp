@@ -1,8 +1,8 @@
 #include "effects/units/OrvaneDelay.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
+#include "dsp/SafeSetting.h"
 #include "effects/units/UnitMath.h"
-#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -38,6 +38,7 @@ OrvaneDelay::OrvaneDelay()
 void OrvaneDelay::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    tail.prepare (sampleRate);
     const auto length = (size_t)lineLengthFor (sampleRate);
     lineLeft.assign (length, 0.0f);
     lineRight.assign (length, 0.0f);
@@ -63,18 +64,8 @@ void OrvaneDelay::prepare (double newSampleRate)
 
 void OrvaneDelay::setSettings (const Settings& s) noexcept
 {
-    const bool on = s.on;
-    if (bypassed && on)
-    {
-        tailActive = false;
+    if (tail.setOn (s.on) == OnOffChange::switchedOn)
         duckEnv = 0.0f;
-    }
-    else if (!bypassed && !on)
-    {
-        tailActive = true;
-        tailSamples = silentSamples = 0;
-    }
-    bypassed = !on;
 
     mode = unitmath::truncatedIndex (s.mode, -1, 4);
     timeMs = std::isfinite (s.timeMs) ? unitmath::clampFloat (s.timeMs, 1.0f, maxTimeMs) : 1.0f;
@@ -104,17 +95,16 @@ void OrvaneDelay::reset() noexcept
             std::fill (allPass.line.begin(), allPass.line.end(), 0.0f);
     smoothedDelay = -1.0f;
     duckEnv = 0.0f;
-    tailActive = false;
-    tailSamples = silentSamples = 0;
+    tail.end();
 }
 
 void OrvaneDelay::process (float* left, float* right, int numSamples) noexcept
 {
     if (lineLeft.empty() || numSamples < 1)
         return;
-    if (!bypassed)
+    if (tail.isOn())
         run (left, right, numSamples, false);
-    else if (tailActive)
+    else if (tail.isActive())
         run (left, right, numSamples, true);
 }
 
@@ -143,11 +133,11 @@ float OrvaneDelay::runDiffusion (int channel, float y) noexcept
     return y;
 }
 
-ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSamples, bool tail) noexcept
+ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSamples, bool draining) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     const float sr = (float)sampleRate;
-    const float fb = tail ? std::min (feedback, 0.9f) : feedback;
+    const float fb = draining ? std::min (feedback, 0.9f) : feedback;
     const float target = unitmath::clampFloat (sr * timeMs / 1000.0f, 1.0f, 2.0f * sr);
     if (smoothedDelay < 0.0f)
         smoothedDelay = target;
@@ -208,8 +198,8 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
         for (int j = 0; j < k; ++j)
         {
             const int i = start + j;
-            const float xL = tail ? 0.0f : unitmath::finiteOrZero (left[i]);
-            const float xR = tail ? 0.0f : unitmath::finiteOrZero (right[i]);
+            const float xL = draining ? 0.0f : unitmath::finiteOrZero (left[i]);
+            const float xR = draining ? 0.0f : unitmath::finiteOrZero (right[i]);
 
             smoothedDelay += timeCoeff * (target - smoothedDelay);
             const float d = smoothedDelay;
@@ -301,7 +291,7 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
                 gain = 1.0f - duck * std::min (6.0f * duckEnv, 1.0f);
             }
 
-            if (tail)
+            if (draining)
                 wetPeak = std::max (wetPeak, std::max (std::abs (y[0]), std::abs (y[1])));
             else
             {
@@ -314,15 +304,6 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
         }
     }
 
-    if (tail)
-    {
-        tailSamples += numSamples;
-        if (wetPeak < 0.00001f)
-            silentSamples += numSamples;
-        else
-            silentSamples = 0;
-        if ((tailSamples >= (int)(2.0 * sampleRate) && silentSamples >= (int)(0.25 * sampleRate)) ||
-            tailSamples >= (int)(10.0 * sampleRate))
-            reset();
-    }
+    if (draining && tail.advance (numSamples, wetPeak))
+        reset();
 }

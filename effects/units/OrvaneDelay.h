@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/SampleRandom.h"
+#include "dsp/SampleRandom.h"
+#include "effects/units/SwitchOffTail.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,8 +62,8 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
     void setRandomSeed (std::int64_t seed) noexcept { random.setSeed (seed); }
-    bool isBypassed() const noexcept { return bypassed; }
-    bool isTailActive() const noexcept { return tailActive; }
+    bool isBypassed() const noexcept { return tail.isBypassed(); }
+    bool isTailActive() const noexcept { return tail.isActive(); }
     int getLineLength() const noexcept { return (int)lineLeft.size(); }
 
 private:
@@ -76,7 +77,7 @@ private:
         float x1 = 0.0f, y1 = 0.0f;
     };
 
-    void run (float* left, float* right, int numSamples, bool tail) noexcept;
+    void run (float* left, float* right, int numSamples, bool draining) noexcept;
     float colourTape (int channel, float y) noexcept;
     float runDiffusion (int channel, float y) noexcept;
 
@@ -90,8 +91,9 @@ private:
     bool pingPong = false;
     float mod = 0.15f;
     float hiCut = 20000.0f, loCut = 20.0f;
-    bool bypassed = true, tailActive = false;
-    int tailSamples = 0, silentSamples = 0;
+    // The tail ends after at least 2 s once the echoes have stayed below -100 dB for 0.25 s, and
+    // always after 10 s.
+    SwitchOffTail<SilentTail> tail{SilentTail{2.0, 0.25, 10.0, 0.00001f}};
     float width = 0.5f, level = 1.0f;
     float lfoPhase1 = 0.0f, lfoPhase2 = 0.0f, randomWalk = 0.0f;
     std::array<float, 2> hiCutState{};

@@ -1,8 +1,9 @@
 #include "effects/units/OrvaneDistortion.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
+#include "dsp/SafeSetting.h"
+#include "effects/units/ClipRun.h"
 #include "effects/units/UnitMath.h"
-#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -79,43 +80,20 @@ void OrvaneDistortion::reset() noexcept
     stage.reset();
 }
 
-float OrvaneDistortion::clipSample (ClipMemory& m, float x, float slewScale, float followerDecay) noexcept
+namespace
 {
-    m.follower = std::max (m.follower * followerDecay, std::abs (x));
-    const float k = std::min (1.0f, slewScale / std::max (m.follower, 0.05f));
-    m.smooth += k * (x - m.smooth);
-
-    // The integral at the previous input is kept from the previous sample.
-    const double u = m.smooth, p = m.previous;
-    const double integral = shapeIntegral (u), previousValue = m.previousIntegral;
-    m.previous = m.smooth;
-    m.previousIntegral = integral;
-    if (std::abs (u - p) > 0.0001)
-        return (float)((integral - previousValue) / (u - p));
-    return (float)shape ((u + p) / 2.0);
-}
-
-ORVANE_TARGET_CLONES void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left,
-                                                     float* right, int n, float slewScale,
-                                                     float followerDecay) noexcept
+// The distortion's clipper in the clip-run loop: the two channels' level followers and smoothing
+// side by side, then the knee's antiderivative.
+struct DistortionClip
 {
-    constexpr int runLength = 64;
-    // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.
-    double u[2][runLength + 1], integral[2][runLength + 1], out[runLength];
-    float* channels[2] = {left, right};
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        u[ch][0] = memory[ch].previous;
-        integral[ch][0] = memory[ch].previousIntegral;
-    }
+    float slewScale, followerDecay;
 
-    for (int start = 0; start < n; start += runLength)
-    {
-        const int k = std::min (runLength, n - start);
+    static constexpr double threshold = 0.0001;
+    static double shape (double u) noexcept { return OrvaneDistortion::shape (u); }
 
-        // The two channels' followers and smoothing side by side, so their chains overlap.
-        const float* xl = left + start;
-        const float* xr = right + start;
+    void inputs (std::array<OrvaneDistortion::ClipMemory, 2>& memory, const float* xl, const float* xr, int k,
+                 double* ul, double* ur) const noexcept
+    {
         float followerL = memory[0].follower, smoothL = memory[0].smooth;
         float followerR = memory[1].follower, smoothR = memory[1].smooth;
         for (int i = 0; i < k; ++i)
@@ -126,34 +104,31 @@ ORVANE_TARGET_CLONES void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& 
             const float cR = std::min (1.0f, slewScale / std::max (followerR, 0.05f));
             smoothL += cL * (xl[i] - smoothL);
             smoothR += cR * (xr[i] - smoothR);
-            u[0][i + 1] = smoothL;
-            u[1][i + 1] = smoothR;
+            ul[i] = smoothL;
+            ur[i] = smoothR;
         }
         memory[0].follower = followerL;
         memory[0].smooth = smoothL;
         memory[1].follower = followerR;
         memory[1].smooth = smoothR;
-
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            float* x = channels[ch] + start;
-            double* uc = u[ch];
-            double* ic = integral[ch];
-            for (int i = 1; i <= k; ++i)
-                ic[i] = shapeIntegral (uc[i]);
-            unitmath::antiderivativeQuotients (uc, ic, out, k, 0.0001, shape);
-            for (int i = 0; i < k; ++i)
-                x[i] = (float)out[i];
-
-            uc[0] = uc[k];
-            ic[0] = ic[k];
-        }
     }
-    for (size_t ch = 0; ch < 2; ++ch)
+
+    static void integrals (const double* u, double* integral, int k) noexcept
     {
-        memory[ch].previous = (float)u[ch][0];
-        memory[ch].previousIntegral = integral[ch][0];
+        for (int i = 0; i < k; ++i)
+            integral[i] = OrvaneDistortion::shapeIntegral (u[i]);
     }
+
+    static float output (size_t, int, double quotient) noexcept { return (float)quotient; }
+};
+} // namespace
+
+ORVANE_TARGET_CLONES void OrvaneDistortion::clipRun (std::array<ClipMemory, 2>& memory, float* left,
+                                                     float* right, int n, float slewScale,
+                                                     float followerDecay) noexcept
+{
+    DistortionClip clip{slewScale, followerDecay};
+    cliprun::run (memory, left, right, n, clip);
 }
 
 void OrvaneDistortion::process (float* left, float* right, int numSamples) noexcept

@@ -47,10 +47,9 @@ public:
         float previous = 0.0f;                // the previous clipper input
         double previousIntegral = 0.0;        // the antiderivative there
     };
-    // One raised-rate sample through the smoothing and the anti-aliased clipper.
-    static float clipSample (ClipMemory& memory, float x, float slewScale, float followerDecay) noexcept;
-    // The same for n samples of both channels in place, with the same results: the smoothing
-    // runs first, the antiderivatives and difference quotients then for whole runs at a time.
+    // n raised-rate samples of both channels in place through the smoothing and the anti-aliased
+    // clipper, in runs (ClipRun.h): the smoothing first, the antiderivatives and difference
+    // quotients then for whole runs at a time. Any split of a stream into calls gives the same bits.
     static void clipRun (std::array<ClipMemory, 2>& memory, float* left, float* right, int n, float slewScale,
                          float followerDecay) noexcept;
 

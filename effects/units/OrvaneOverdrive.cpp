@@ -1,8 +1,9 @@
 #include "effects/units/OrvaneOverdrive.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
+#include "dsp/SafeSetting.h"
+#include "effects/units/ClipRun.h"
 #include "effects/units/UnitMath.h"
-#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -17,9 +18,22 @@ double blueShape (double u) noexcept
     return u >= 0.0 ? u / std::sqrt (1.0 + u * u) : u / std::sqrt (1.0 + (u / 1.4) * (u / 1.4));
 }
 
+// BLUE's antiderivative in two steps around its square root, so that a run can take the roots
+// two at a time: the root's argument, then the antiderivative from the root.
+inline double blueRootArgument (double u) noexcept
+{
+    const double w = u >= 0.0 ? u : u / 1.4;
+    return 1.0 + w * w;
+}
+
+inline double blueIntegralFromRoot (double u, double root) noexcept
+{
+    return u >= 0.0 ? root : 1.96 * root - 0.96;
+}
+
 double blueIntegral (double u) noexcept
 {
-    return u >= 0.0 ? std::sqrt (1.0 + u * u) : 1.96 * std::sqrt (1.0 + (u / 1.4) * (u / 1.4)) - 0.96;
+    return blueIntegralFromRoot (u, std::sqrt (blueRootArgument (u)));
 }
 
 // RED: linear to 0.7, a parabola reaching 1 at 1.3, then a slope of 0.033; odd.
@@ -32,17 +46,14 @@ double redKnee (double a) noexcept
     return 1.0 + 0.033 * (a - 1.3);
 }
 
-double redKneeIntegral (double a) noexcept
+// Every piece computed and one chosen, so that a run's loop over it has no branches.
+inline double redKneeIntegral (double a) noexcept
 {
-    if (a <= 0.7)
-        return a * a / 2.0;
-    if (a < 1.3)
-    {
-        const double t = a - 0.7;
-        return (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
-    }
-    const double t = a - 1.3;
-    return t + 0.785 + 0.0165 * t * t;
+    const double t = a - 0.7;
+    const double middle = (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
+    const double r = a - 1.3;
+    const double upper = r + 0.785 + 0.0165 * r * r;
+    return a <= 0.7 ? a * a / 2.0 : (a < 1.3 ? middle : upper);
 }
 
 double redShape (double u) noexcept
@@ -125,129 +136,94 @@ void OrvaneOverdrive::process (float* left, float* right, int numSamples) noexce
         processBlue (left, right, numSamples);
 }
 
-float OrvaneOverdrive::clipSample (int voicing, ClipMemory& m, float x, float sagCoeff) noexcept
+namespace
 {
-    if (voicing != red)
+// BLUE in the clip-run loop: the input scaled, then the antiderivative through its square root
+// (the root's argument, the roots, then the scaling below zero).
+struct BlueClip
+{
+    static constexpr double threshold = 0.0001;
+    static double shape (double u) noexcept { return blueShape (u); }
+
+    static void inputs (std::array<OrvaneOverdrive::ClipMemory, 2>&, const float* xl, const float* xr, int k,
+                        double* ul, double* ur) noexcept
     {
-        const float uf = x * 3.5714285f;
-        const double u = uf, p = m.previous;
-        const double integral = blueIntegral (u), previousValue = m.previousIntegral;
-        m.previous = uf;
-        m.previousIntegral = integral;
-        if (std::abs (u - p) > 0.0001)
-            return (float)((integral - previousValue) / (u - p));
-        return (float)blueShape ((u + p) / 2.0);
+        for (int i = 0; i < k; ++i)
+        {
+            ul[i] = xl[i] * 3.5714285f;
+            ur[i] = xr[i] * 3.5714285f;
+        }
     }
 
-    m.sag += sagCoeff * (std::max (0.0f, x - 0.7f) - m.sag);
-    const float bias = 0.23f - 2.68f * m.sag;
-    const float uf = x + bias;
-    const double u = uf, p = m.previous;
-    const double integral = redIntegral (u), previousValue = m.previousIntegral;
-    m.previous = uf;
-    m.previousIntegral = integral;
-    double out;
-    if (std::abs (u - p) > 0.00001)
-        out = (integral - previousValue) / (u - p);
-    else
-        out = redShape ((u + p) / 2.0);
-    return (float)out - bias;
-}
+    static void integrals (const double* u, double* integral, int k) noexcept
+    {
+        for (int i = 0; i < k; ++i)
+            integral[i] = blueRootArgument (u[i]);
+        unitmath::sqrt (integral, k);
+        for (int i = 0; i < k; ++i)
+            integral[i] = blueIntegralFromRoot (u[i], integral[i]);
+    }
+
+    static float output (size_t, int, double quotient) noexcept { return (float)quotient; }
+};
+
+// RED in the clip-run loop: the two sag followers side by side and the biased inputs, then the
+// knee's antiderivative; the bias is taken off again.
+struct RedClip
+{
+    explicit RedClip (float sagCoefficient) noexcept
+        : sagCoeff (sagCoefficient)
+    {
+    }
+
+    static constexpr double threshold = 0.00001;
+    static double shape (double u) noexcept { return redShape (u); }
+
+    void inputs (std::array<OrvaneOverdrive::ClipMemory, 2>& memory, const float* xl, const float* xr, int k,
+                 double* ul, double* ur) noexcept
+    {
+        float sagL = memory[0].sag, sagR = memory[1].sag;
+        for (int i = 0; i < k; ++i)
+        {
+            sagL += sagCoeff * (std::max (0.0f, xl[i] - 0.7f) - sagL);
+            sagR += sagCoeff * (std::max (0.0f, xr[i] - 0.7f) - sagR);
+            bias[0][i] = 0.23f - 2.68f * sagL;
+            bias[1][i] = 0.23f - 2.68f * sagR;
+            ul[i] = xl[i] + bias[0][i];
+            ur[i] = xr[i] + bias[1][i];
+        }
+        memory[0].sag = sagL;
+        memory[1].sag = sagR;
+    }
+
+    static void integrals (const double* u, double* integral, int k) noexcept
+    {
+        for (int i = 0; i < k; ++i)
+            integral[i] = redKneeIntegral (std::abs (u[i]));
+    }
+
+    float output (size_t channel, int i, double quotient) const noexcept
+    {
+        return (float)quotient - bias[channel][(size_t)i];
+    }
+
+    float sagCoeff;
+    float bias[2][cliprun::runLength]; // written by inputs before output reads it
+};
+} // namespace
 
 ORVANE_TARGET_CLONES void OrvaneOverdrive::clipRun (int voicing, std::array<ClipMemory, 2>& memory,
                                                     float* left, float* right, int n, float sagCoeff) noexcept
 {
-    constexpr int runLength = 64;
-    // Per channel, element 0 holds the previous input and its antiderivative, 1..k the run's.
-    double u[2][runLength + 1], integral[2][runLength + 1], out[runLength];
-    float bias[2][runLength];
-    float* channels[2] = {left, right};
-    for (size_t ch = 0; ch < 2; ++ch)
+    if (voicing == red)
     {
-        u[ch][0] = memory[ch].previous;
-        integral[ch][0] = memory[ch].previousIntegral;
+        RedClip clip (sagCoeff);
+        cliprun::run (memory, left, right, n, clip);
     }
-    const bool isRed = voicing == red;
-    const double threshold = isRed ? 0.00001 : 0.0001;
-
-    for (int start = 0; start < n; start += runLength)
+    else
     {
-        const int k = std::min (runLength, n - start);
-
-        if (isRed)
-        {
-            // The two sag followers side by side, so their dependency chains overlap.
-            const float* xl = left + start;
-            const float* xr = right + start;
-            float sagL = memory[0].sag, sagR = memory[1].sag;
-            for (int i = 0; i < k; ++i)
-            {
-                sagL += sagCoeff * (std::max (0.0f, xl[i] - 0.7f) - sagL);
-                sagR += sagCoeff * (std::max (0.0f, xr[i] - 0.7f) - sagR);
-                bias[0][i] = 0.23f - 2.68f * sagL;
-                bias[1][i] = 0.23f - 2.68f * sagR;
-                u[0][i + 1] = xl[i] + bias[0][i];
-                u[1][i + 1] = xr[i] + bias[1][i];
-            }
-            memory[0].sag = sagL;
-            memory[1].sag = sagR;
-        }
-
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            float* x = channels[ch] + start;
-            double* uc = u[ch];
-            double* ic = integral[ch];
-
-            if (isRed)
-            {
-                // redKneeIntegral (|u|), every piece computed and one chosen.
-                for (int i = 1; i <= k; ++i)
-                {
-                    const double a = std::abs (uc[i]);
-                    const double t = a - 0.7;
-                    const double middle = (a * a - 0.49) / 2.0 + 0.245 - t * t * t / 3.6;
-                    const double r = a - 1.3;
-                    const double upper = r + 0.785 + 0.0165 * r * r;
-                    ic[i] = a <= 0.7 ? a * a / 2.0 : (a < 1.3 ? middle : upper);
-                }
-            }
-            else
-            {
-                // blueIntegral (u): the square root's argument, the root, then the scaling below zero.
-                for (int i = 0; i < k; ++i)
-                {
-                    const float uf = x[i] * 3.5714285f;
-                    const double v = uf;
-                    const double w = v >= 0.0 ? v : v / 1.4;
-                    uc[i + 1] = v;
-                    ic[i + 1] = 1.0 + w * w;
-                }
-                unitmath::sqrt (ic + 1, k);
-                for (int i = 1; i <= k; ++i)
-                    ic[i] = uc[i] >= 0.0 ? ic[i] : 1.96 * ic[i] - 0.96;
-            }
-
-            if (isRed)
-                unitmath::antiderivativeQuotients (uc, ic, out, k, threshold, redShape);
-            else
-                unitmath::antiderivativeQuotients (uc, ic, out, k, threshold, blueShape);
-
-            if (isRed)
-                for (int i = 0; i < k; ++i)
-                    x[i] = (float)out[i] - bias[ch][i];
-            else
-                for (int i = 0; i < k; ++i)
-                    x[i] = (float)out[i];
-
-            uc[0] = uc[k];
-            ic[0] = ic[k];
-        }
-    }
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        memory[ch].previous = (float)u[ch][0];
-        memory[ch].previousIntegral = integral[ch][0];
+        BlueClip clip;
+        cliprun::run (memory, left, right, n, clip);
     }
 }
 

@@ -56,11 +56,10 @@ public:
         double previousIntegral = 0.0; // the antiderivative there
         float sag = 0.0f;              // RED's bias follower
     };
-    // One raised-rate sample through a voicing's anti-aliased clipper; sagCoeff is RED's
-    // follower coefficient.
-    static float clipSample (int voicing, ClipMemory& memory, float x, float sagCoeff) noexcept;
-    // The same for n samples of both channels in place, with the same results: the followers
-    // run first, the antiderivatives and difference quotients then for whole runs at a time.
+    // n raised-rate samples of both channels in place through a voicing's anti-aliased clipper, in
+    // runs (ClipRun.h): the followers first, the antiderivatives and difference quotients then for
+    // whole runs at a time; sagCoeff is RED's follower coefficient. Any split of a stream into
+    // calls gives the same bits.
     static void clipRun (int voicing, std::array<ClipMemory, 2>& memory, float* left, float* right, int n,
                          float sagCoeff) noexcept;
 

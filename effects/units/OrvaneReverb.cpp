@@ -1,6 +1,6 @@
 #include "effects/units/OrvaneReverb.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,17 +14,12 @@ int truncated (float value) noexcept
 {
     return std::isfinite (value) ? (int)std::clamp (value, -1.0e6f, 1.0e6f) : 0;
 }
-
-// A tail ends after at least 2 s once 0.25 s of silence have passed, and always after 10 s.
-constexpr double minimumTailSeconds = 2.0;
-constexpr double silenceSeconds = 0.25;
-constexpr double maximumTailSeconds = 10.0;
-constexpr float silenceThreshold = 0.0000001f;
 } // namespace
 
 void OrvaneReverb::prepare (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
+    tail.prepare (sampleRate);
     maxBlockSize = std::max (blockSize, 1);
     scratchL.assign ((size_t)maxBlockSize, 0.0f);
     scratchR.assign ((size_t)maxBlockSize, 0.0f);
@@ -40,8 +35,7 @@ void OrvaneReverb::prepare (double newSampleRate, int blockSize)
     pushSettings();
 
     engine.reset();
-    tailActive = false;
-    tailSamples = silentSamples = 0;
+    tail.end();
 }
 
 void OrvaneReverb::pushSettings() noexcept
@@ -85,17 +79,8 @@ void OrvaneReverb::applyParameters (const Parameters& values) noexcept
 //==============================================================================
 void OrvaneReverb::setOn (bool on) noexcept
 {
-    if (bypassed && on)
-    {
+    if (tail.setOn (on) == OnOffChange::switchedOn)
         duckEnv = 0.0f;
-        tailActive = false;
-    }
-    else if (!bypassed && !on)
-    {
-        tailActive = true;
-        tailSamples = silentSamples = 0;
-    }
-    bypassed = !on;
 }
 
 void OrvaneReverb::setMode (int m) noexcept
@@ -228,14 +213,14 @@ void OrvaneReverb::process (float* left, float* right, int numSamples) noexcept
 
     const juce::ScopedNoDenormals noDenormals;
 
-    if (!bypassed)
+    if (tail.isOn())
     {
         if (duck > 0.0f)
             runDucked (left, right, numSamples);
         else
             engine.process (left, right, numSamples);
     }
-    else if (tailActive)
+    else if (tail.isActive())
     {
         runTail (numSamples);
     }
@@ -273,11 +258,7 @@ void OrvaneReverb::runDucked (float* left, float* right, int numSamples) noexcep
 
 void OrvaneReverb::runTail (int numSamples) noexcept
 {
-    const int minimumTail = (int)(minimumTailSeconds * sampleRate);
-    const int silenceNeeded = (int)(silenceSeconds * sampleRate);
-    const int maximumTail = (int)(maximumTailSeconds * sampleRate);
-
-    for (int start = 0; start < numSamples && tailActive; start += maxBlockSize)
+    for (int start = 0; start < numSamples && tail.isActive(); start += maxBlockSize)
     {
         const int length = std::min (maxBlockSize, numSamples - start);
         std::fill_n (scratchL.begin(), length, 0.0f);
@@ -288,14 +269,8 @@ void OrvaneReverb::runTail (int numSamples) noexcept
         for (int i = 0; i < length; ++i)
             peak = std::max (peak, std::max (std::abs (scratchL[(size_t)i]), std::abs (scratchR[(size_t)i])));
 
-        tailSamples += length;
-        silentSamples = peak < silenceThreshold ? silentSamples + length : 0;
-
-        if ((tailSamples >= minimumTail && silentSamples >= silenceNeeded) || tailSamples >= maximumTail)
-        {
-            tailActive = false;
+        if (tail.advance (length, peak))
             engine.reset();
-        }
     }
 }
 
@@ -303,6 +278,5 @@ void OrvaneReverb::reset() noexcept
 {
     engine.reset();
     duckEnv = 0.0f;
-    tailSamples = silentSamples = 0;
-    tailActive = false;
+    tail.end();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/reverb/VeskReverb.h"
+#include "effects/units/SwitchOffTail.h"
 
 #include <array>
 #include <cstdint>
@@ -62,7 +63,7 @@ public:
 
     // Message thread, while no block runs: sizes the engine and the scratch for sampleRate and
     // blocks of up to blockSize samples, pushes the stored settings into the engine and resets it.
-    // Ends any tail; `bypassed` and the duck follower stay.
+    // Ends any tail; the on/off state and the duck follower stay.
     void prepare (double sampleRate, int blockSize);
 
     // The per-block parameter rows, in this order: on/off, mode, then every setting.
@@ -98,11 +99,11 @@ public:
     void reset() noexcept;
 
     bool isPrepared() const noexcept { return engine.isPrepared() && !scratchL.empty(); }
-    bool isBypassed() const noexcept { return bypassed; }
-    bool isTailActive() const noexcept { return tailActive; }
+    bool isBypassed() const noexcept { return tail.isBypassed(); }
+    bool isTailActive() const noexcept { return tail.isActive(); }
     int getMode() const noexcept { return mode; }
     float getDuckEnvelope() const noexcept { return duckEnv; }
-    int getTailSamples() const noexcept { return tailSamples; }
+    int getTailSamples() const noexcept { return tail.samplesRun(); }
     static constexpr int latencySamples = 0;
 
     // The engine; the unit writes its settings every block.
@@ -118,13 +119,12 @@ private:
     double sampleRate = 44100.0;
     int maxBlockSize = 512;
 
-    bool bypassed = true;
     float mix = 0.3f;
     float duck = 0.0f;
     float duckEnv = 0.0f;
-    bool tailActive = false;
-    int tailSamples = 0;
-    int silentSamples = 0;
+    // The tail ends after at least 2 s once the engine has stayed below -140 dB for 0.25 s, and
+    // always after 10 s.
+    SwitchOffTail<SilentTail> tail{SilentTail{2.0, 0.25, 10.0, 0.0000001f}};
     float duckAttack = 0.01f;
     float duckRelease = 0.0001f;
     std::vector<float> scratchL, scratchR;

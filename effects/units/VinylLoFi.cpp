@@ -1,8 +1,8 @@
 #include "effects/units/VinylLoFi.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
+#include "dsp/SafeSetting.h"
 #include "effects/units/UnitMath.h"
-#include "engine/SafeSetting.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -53,6 +53,7 @@ void VinylLoFi::updateAge() noexcept
 void VinylLoFi::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    tail.prepare (sampleRate);
     age = unitmath::clampFloat (age, 0.0f, 1.0f);
     updateAge();
     const auto length = (size_t)lineLengthFor (sampleRate);
@@ -68,15 +69,7 @@ void VinylLoFi::prepare (double newSampleRate)
 
 void VinylLoFi::setSettings (const Settings& s) noexcept
 {
-    const bool on = s.on;
-    if (bypassed && on)
-        tailActive = false;
-    else if (!bypassed && !on)
-    {
-        tailActive = true;
-        tailSamples = 0;
-    }
-    bypassed = !on;
+    tail.setOn (s.on);
 
     age = safesetting::held (s.age, 0.0f, 1.0f, 0.0f);
     updateAge();
@@ -104,8 +97,7 @@ void VinylLoFi::reset() noexcept
     std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
     std::fill (lineRight.begin(), lineRight.end(), 0.0f);
     writePos = 0;
-    tailActive = false;
-    tailSamples = 0;
+    tail.end();
 }
 
 void VinylLoFi::process (float* left, float* right, int numSamples) noexcept
@@ -113,9 +105,9 @@ void VinylLoFi::process (float* left, float* right, int numSamples) noexcept
     if (lineLeft.empty() || numSamples < 1)
         return;
     const juce::ScopedNoDenormals noDenormals;
-    if (!bypassed)
+    if (tail.isOn())
         runEffect (left, right, numSamples);
-    else if (tailActive)
+    else if (tail.isActive())
         runTail (numSamples);
 }
 
@@ -290,7 +282,6 @@ void VinylLoFi::runTail (int numSamples) noexcept
             hissState[ch] -= hissCoeff * hissState[ch];
         }
     }
-    tailSamples += numSamples;
-    if (tailSamples >= (int)(0.3 * sampleRate))
+    if (tail.advance (numSamples))
         reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/SampleRandom.h"
+#include "dsp/SampleRandom.h"
+#include "effects/units/SwitchOffTail.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,7 +45,7 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
     void setRandomSeed (std::int64_t seed) noexcept { random.setSeed (seed); }
-    bool isTailActive() const noexcept { return tailActive; }
+    bool isTailActive() const noexcept { return tail.isActive(); }
     int getLineLength() const noexcept { return (int)lineLeft.size(); }
     float getBitDepth() const noexcept { return bitDepth; }
     float getTargetRate() const noexcept { return targetRate; }
@@ -70,8 +71,7 @@ private:
     BandPass driftBandPass, ampBandPass;
     float noise = 0.04f, warmth = 0.5f, mix = 1.0f;
     float age = 0.0f, bitDepth = 24.0f, targetRate = 44100.0f;
-    bool bypassed = true, tailActive = false;
-    int tailSamples = 0;
+    SwitchOffTail<FixedTail> tail{FixedTail{0.3}};
     float wowPhase = 0.0f, flutterPhase = 0.0f;
     std::array<std::array<float, 2>, 2> warmthState{}; // [filter][channel]: low boost, high cut
     std::array<float, 2> hissState{};

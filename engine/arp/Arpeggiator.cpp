@@ -1,6 +1,6 @@
 #include "engine/arp/Arpeggiator.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <array>
 #include <cstddef>

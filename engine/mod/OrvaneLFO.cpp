@@ -1,6 +1,6 @@
 #include "engine/mod/OrvaneLFO.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "engine/synth/OrvaneVoice.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 #include "engine/synth/OrvaneSound.h"
 
 #include <algorithm>

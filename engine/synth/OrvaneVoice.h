@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SampleRandom.h"
+#include "dsp/SampleRandom.h"
 #include "engine/mod/ModMatrix.h"
 #include "engine/voice/DAHDSREnvelope.h"
 #include "engine/voice/DualFilter.h"

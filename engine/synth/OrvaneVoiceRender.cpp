@@ -1,4 +1,4 @@
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 #include "engine/synth/OrvaneVoice.h"
 #include "engine/synth/VoiceSteps.h"
 

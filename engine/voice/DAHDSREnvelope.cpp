@@ -1,5 +1,5 @@
 #include "engine/voice/DAHDSREnvelope.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
 void DAHDSREnvelope::prepare (double newSampleRate) noexcept
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 #include "engine/voice/VoiceMath.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "engine/voice/DualFilter.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 #include "engine/voice/FilterSteps.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 #include "engine/voice/DualFilter.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/SafeSetting.h"
-#include "engine/SampleRandom.h"
+#include "dsp/SafeSetting.h"
+#include "dsp/SampleRandom.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "engine/voice/OrvaneOscillator.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 
 void OrvaneOscillator::prepare (double newSampleRate) noexcept
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SampleRandom.h"
+#include "dsp/SampleRandom.h"
 #include "engine/voice/VoiceMath.h"
 
 #include <juce_core/juce_core.h>

@@ -1,5 +1,5 @@
 #include "engine/voice/PostFilterStages.h"
-#include "engine/TargetClones.h"
+#include "dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SafeSetting.h"
+#include "dsp/SafeSetting.h"
 #include "engine/voice/VoiceMath.h"
 
 // The voice's sub oscillator: a band-limited square one octave below the note frequency. Pitch

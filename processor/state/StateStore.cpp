@@ -3,9 +3,9 @@
 #include "processor/state/FxOrderState.h"
 #include "processor/state/LegacyStateMigration.h"
 #include "processor/state/ParameterRepair.h"
+#include "processor/state/RestoreRecord.h"
 #include "processor/state/StateChunk.h"
 #include "processor/state/StepSequenceState.h"
-#include "processor/undo/UndoHistory.h"
 
 StateStore::StateStore (juce::AudioProcessorValueTreeState& parameterTree,
                         const std::array<StepSequencer*, numLayers>& layerStepSequencers,
@@ -48,12 +48,12 @@ void StateStore::writeChunk (juce::MemoryBlock& dest) const
         StateChunk::write (*xml, dest);
 }
 
-bool StateStore::applyChunk (const void* data, int sizeInBytes, bool undoable, UndoHistory& history)
+bool StateStore::applyChunk (const void* data, int sizeInBytes, bool undoable, RestoreRecord& history)
 {
     return applyXml (StateChunk::read (data, sizeInBytes), undoable, history);
 }
 
-bool StateStore::applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable, UndoHistory& history)
+bool StateStore::applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable, RestoreRecord& history)
 {
     if (xml == nullptr || !StateChunk::hasStateRoot (*xml))
         return false;
@@ -130,7 +130,7 @@ size_t StateStore::carriedTextBytes (const juce::ValueTree& repairedTree) const
     return text.getDataSize();
 }
 
-bool StateStore::loadPresetFile (const juce::File& file, UndoHistory& history)
+bool StateStore::loadPresetFile (const juce::File& file, RestoreRecord& history)
 {
     return applyXml (StateChunk::readFile (file), true, history);
 }

@@ -8,7 +8,7 @@
 #include <array>
 #include <memory>
 
-class UndoHistory;
+class RestoreRecord;
 
 // The live sound as the saved state sees it: the parameter tree plus, outside it, each layer's
 // step pattern and effect order word and the master order word. Writes the state tree and chunk,
@@ -37,13 +37,13 @@ public:
     // Decodes a chunk and restores it. False, with nothing changed (undo history included), when it
     // is not a valid chunk of this system. Undoable: one undo step with every changed parameter;
     // otherwise both undo stacks are emptied.
-    bool applyChunk (const void* data, int sizeInBytes, bool undoable, UndoHistory& history);
+    bool applyChunk (const void* data, int sizeInBytes, bool undoable, RestoreRecord& history);
 
     // The restore sequence from the root-tag check on: migration of older versions, repair of the
     // parameter values (later children with a parameter's id removed, then missing and bad values
     // repaired), step patterns and effect orders, installation of the tree, undo. False, with
     // nothing changed, for another root and for a state whose chunk could pass the reader's cap.
-    bool applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable, UndoHistory& history);
+    bool applyXml (std::unique_ptr<juce::XmlElement> xml, bool undoable, RestoreRecord& history);
 
     // What the chunk writer may add to an installed tree, however the sound is edited afterwards:
     // each parameter's "value" in the framework's longest double form (at most 34 bytes with its
@@ -61,7 +61,7 @@ public:
 
     // Parses a preset file and restores it as one undoable change. False, with nothing changed,
     // for a file that is missing, unreadable, refused or of another root.
-    bool loadPresetFile (const juce::File& file, UndoHistory& history);
+    bool loadPresetFile (const juce::File& file, RestoreRecord& history);
 
     // Effect orders: the getters decode the word (the default order for a word that is not a
     // permutation); the layer index is clamped to 0..3. setLayerFxOrder returns false, storing

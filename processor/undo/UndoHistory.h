@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/state/RestoreRecord.h"
 #include "processor/undo/UndoStep.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,7 +11,7 @@
 // The processor's own history of parameter changes, on the message thread only. Steps come from
 // completed change gestures on one parameter and from snapshot differences of operations that
 // change many parameters at once. Only parameter values are recorded.
-class UndoHistory
+class UndoHistory final : public RestoreRecord
 {
 public:
     static constexpr size_t maxSteps = 200;
@@ -31,11 +32,11 @@ public:
     void gestureEnd (int parameterIndex);
 
     // Every parameter's normalised value in index order.
-    std::vector<float> snapshot() const;
+    std::vector<float> snapshot() const override;
 
     // Pushes one step with every parameter whose value differs from `before` (compared over the
     // shorter of the two); pushes nothing, and keeps the redo stack, when none differs.
-    void pushSnapshotDiff (const std::vector<float>& before);
+    void pushSnapshotDiff (const std::vector<float>& before) override;
 
     // Appends a step, clears the redo stack and drops the oldest step beyond maxSteps.
     void push (UndoStep step);
@@ -45,7 +46,7 @@ public:
     std::uint64_t getPushCount() const noexcept { return pushCount; }
 
     // Empties both stacks (a restore that is not undoable).
-    void clear();
+    void clear() override;
 
     // Replays the newest undo step (values before) or redo step (values after), each change inside
     // its own change gesture and notifying the host, then moves the step to the other stack.

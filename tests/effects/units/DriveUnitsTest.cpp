@@ -208,6 +208,49 @@ TEST (DriveUnitsTest, EachClipperIntegralIsTheAntiderivativeOfItsCurve)
     EXPECT_NEAR (OrvaneOverdrive::shape (OrvaneOverdrive::blue, 1e6), 1.0, 1e-6);
 }
 
+namespace
+{
+// The clippers one raised-rate sample at a time, as the reference the run form must match bit
+// for bit: the distortion's smoothing and knee ...
+float distortionClipReference (OrvaneDistortion::ClipMemory& m, float x, float slewScale,
+                               float followerDecay) noexcept
+{
+    m.follower = std::max (m.follower * followerDecay, std::abs (x));
+    const float k = std::min (1.0f, slewScale / std::max (m.follower, 0.05f));
+    m.smooth += k * (x - m.smooth);
+
+    // The integral at the previous input is kept from the previous sample.
+    const double u = m.smooth, p = m.previous;
+    const double integral = OrvaneDistortion::shapeIntegral (u), previousValue = m.previousIntegral;
+    m.previous = m.smooth;
+    m.previousIntegral = integral;
+    if (std::abs (u - p) > 0.0001)
+        return (float)((integral - previousValue) / (u - p));
+    return (float)OrvaneDistortion::shape ((u + p) / 2.0);
+}
+
+// ... and an overdrive voicing: BLUE's scaled input, RED's sagging bias.
+float overdriveClipReference (int voicing, OrvaneOverdrive::ClipMemory& m, float x, float sagCoeff) noexcept
+{
+    float bias = 0.0f, uf = x * 3.5714285f;
+    double threshold = 0.0001;
+    if (voicing == OrvaneOverdrive::red)
+    {
+        m.sag += sagCoeff * (std::max (0.0f, x - 0.7f) - m.sag);
+        bias = 0.23f - 2.68f * m.sag;
+        uf = x + bias;
+        threshold = 0.00001;
+    }
+    const double u = uf, p = m.previous;
+    const double integral = OrvaneOverdrive::shapeIntegral (voicing, u), previousValue = m.previousIntegral;
+    m.previous = uf;
+    m.previousIntegral = integral;
+    const double out = std::abs (u - p) > threshold ? (integral - previousValue) / (u - p)
+                                                    : OrvaneOverdrive::shape (voicing, (u + p) / 2.0);
+    return (float)out - bias;
+}
+} // namespace
+
 // The clippers run whole raised-rate runs at a time; every run must give the bits of the
 // sample-by-sample form, whatever the run lengths, across quiet stretches (where the midpoint
 // curve stands in), held values, loud and non-finite input, and leave the same memory behind.
@@ -252,9 +295,8 @@ TEST (DriveUnitsTest, ClipperRunsMatchTheSampleBySampleForm)
         const OrvaneOverdrive::ClipMemory cleared{0.0f, OrvaneOverdrive::shapeIntegral (voicing, 0.0), 0.0f};
         odSample[slot] = odRun[slot] = {cleared, cleared};
         return Clipper{name,
-                       [&, voicing, slot] (int ch, float x) {
-                           return OrvaneOverdrive::clipSample (voicing, odSample[slot][(size_t)ch], x, 0.01f);
-                       },
+                       [&, voicing, slot] (int ch, float x)
+                       { return overdriveClipReference (voicing, odSample[slot][(size_t)ch], x, 0.01f); },
                        [&, voicing, slot] (float* l, float* r, int n)
                        { OrvaneOverdrive::clipRun (voicing, odRun[slot], l, r, n, 0.01f); },
                        [&, slot] (int ch)
@@ -268,8 +310,7 @@ TEST (DriveUnitsTest, ClipperRunsMatchTheSampleBySampleForm)
         odClipper ("BLUE", OrvaneOverdrive::blue, 0),
         odClipper ("RED", OrvaneOverdrive::red, 1),
         {"distortion",
-         [&] (int ch, float x)
-         { return OrvaneDistortion::clipSample (distSample[(size_t)ch], x, 0.5f, 0.995f); },
+         [&] (int ch, float x) { return distortionClipReference (distSample[(size_t)ch], x, 0.5f, 0.995f); },
          [&] (float* l, float* r, int n) { OrvaneDistortion::clipRun (distRun, l, r, n, 0.5f, 0.995f); },
          [&] (int ch)
          {

@@ -1,4 +1,4 @@
-#include "engine/SampleRandom.h"
+#include "dsp/SampleRandom.h"
 
 #include <gtest/gtest.h>
 
