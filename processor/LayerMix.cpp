@@ -1,7 +1,7 @@
 #include "processor/LayerMix.h"
 
 #include "dsp/SafeSetting.h"
-#include "engine/LayerEngine.h"
+#include "layer/LayerEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "processor/MasterStage.h"
 
-#include "engine/EchoTail.h"
+#include "layer/EchoTail.h"
 #include "params/OrvaneParameters.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/PackedFxOrder.h"
-#include "engine/LayerEngine.h"
+#include "layer/LayerEngine.h"
 #include "params/BoundParameter.h"
 #include "params/OrvaneParameters.h"
 #include "processor/LayerMix.h"

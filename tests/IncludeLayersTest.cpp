@@ -25,12 +25,11 @@ struct Row
 };
 
 constexpr Row rows[] = {
-    {"dsp/", "dsp", 0},         // shared DSP helpers: clones, random draws, safe settings, note lengths
-    {"params/", "params", 0},   // the parameter lists and the bound parameter
-    {"engine/", "voice", 1},    // the voice and its parts
-    {"effects/", "effects", 1}, // the effect units and their chain
-    {"engine/LayerEngine", "layer", 2},   // the layer: its engine ...
-    {"engine/EchoTail.h", "layer", 2},    // ... and the tail lengths of its effect chains
+    {"dsp/", "dsp", 0},                   // shared DSP helpers: clones, random draws, safe settings, note lengths
+    {"params/", "params", 0},             // the parameter lists and the bound parameter
+    {"voice/", "voice", 1},               // the voice, its parts and the modulation it reads
+    {"effects/", "effects", 1},           // the effect units and their chain
+    {"layer/", "layer", 2},               // the layer: engine, synthesiser, voice modes, arpeggiator
     {"processor/state/", "state", 3},     // the saved state and its restore
     {"processor/undo/", "undo", 4},       // undo history and the layer clipboard
     {"processor/presets/", "presets", 4}, // preset files and the library
@@ -100,11 +99,11 @@ TEST (IncludeLayersTest, RuleAllowsOnlyIncludesDownTheLayers)
     const Case cases[] = {
         {"effects/units/OrvaneChorus.cpp", "dsp/SampleRandom.h", true},
         {"effects/units/OrvaneChorus.cpp", "effects/units/UnitMath.h", true},
-        {"effects/EffectChain.cpp", "engine/LayerEngine.h", false},         // effects under the layer
-        {"effects/units/OrvaneDelay.h", "engine/voice/VoiceMath.h", false}, // side by side
-        {"engine/voice/DualFilter.cpp", "effects/units/UnitMath.h", false}, // side by side
-        {"engine/LayerEngine.h", "effects/EffectChain.h", true},
-        {"engine/EchoTail.h", "engine/LayerEngine.h", true}, // one layer, two rows
+        {"effects/EffectChain.cpp", "layer/LayerEngine.h", false},         // effects under the layer
+        {"effects/units/OrvaneDelay.h", "voice/parts/VoiceMath.h", false}, // side by side
+        {"voice/parts/DualFilter.cpp", "effects/units/UnitMath.h", false}, // side by side
+        {"layer/LayerEngine.h", "effects/EffectChain.h", true},
+        {"layer/EchoTail.h", "layer/LayerEngine.h", true}, // one layer, two rows
         {"dsp/NoteLengths.h", "params/ParameterLists.h", false},
         {"processor/undo/LayerClipboard.cpp", "processor/state/StateStore.h", true},
         {"processor/state/StateStore.cpp", "processor/undo/UndoHistory.h", false},
@@ -130,7 +129,7 @@ TEST (IncludeLayersTest, RuleAllowsOnlyIncludesDownTheLayers)
 TEST (IncludeLayersTest, NoSourceIncludesUpTheLayers)
 {
     const auto root = sourceRoot();
-    ASSERT_TRUE (std::filesystem::is_directory (root / "engine")) << root;
+    ASSERT_TRUE (std::filesystem::is_directory (root / "layer")) << root;
 
     std::vector<std::string> folders;
     for (const auto& row : rows)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/PackedFxOrder.h"
-#include "engine/arp/StepSequencer.h"
+#include "layer/arp/StepSequencer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

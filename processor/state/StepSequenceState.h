@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/arp/StepSequencer.h"
+#include "layer/arp/StepSequencer.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

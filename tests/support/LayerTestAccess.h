@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LayerEngine.h"
+#include "layer/LayerEngine.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "ui/editor/OrvaneEditor.h"
 
-#include "engine/LayerEngine.h"
+#include "layer/LayerEngine.h"
 #include "processor/OrvaneProcessor.h"
 #include "ui/controls/look/LookHintKeys.h"
 

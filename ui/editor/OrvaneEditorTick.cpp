@@ -6,7 +6,7 @@
 
 #include "ui/editor/OrvaneEditor.h"
 
-#include "engine/LayerEngine.h"
+#include "layer/LayerEngine.h"
 #include "processor/OrvaneProcessor.h"
 #include "ui/controls/look/OrvaneColors.h"
 #include "ui/editor/EditorLayout.h"

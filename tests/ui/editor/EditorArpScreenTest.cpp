@@ -1,6 +1,6 @@
 #include "ui/editor/EditorTestAccess.h"
 
-#include "engine/LayerEngine.h"
+#include "layer/LayerEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/arp/StepSequencer.h"
+#include "layer/arp/StepSequencer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

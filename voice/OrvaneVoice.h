@@ -1,0 +1,292 @@
+#pragma once
+
+#include "dsp/SampleRandom.h"
+#include "voice/mod/ModMatrix.h"
+#include "voice/parts/DAHDSREnvelope.h"
+#include "voice/parts/DualFilter.h"
+#include "voice/parts/NoiseSource.h"
+#include "voice/parts/OrvaneOscillator.h"
+#include "voice/parts/SubOscillator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+
+// One voice of a layer synthesizer: three oscillators with linear FM and hard sync, a sub
+// oscillator, ring modulation and noise into the voice filter, three envelopes, the modulation
+// routes, drift, glide, the wheel functions, amplitude and constant-power pan, added into the
+// layer's stereo buffer. The layer pushes its settings into every voice once per block; the
+// per-sample loop reads only plain fields.
+class OrvaneVoice : public juce::SynthesiserVoice
+{
+public:
+    // glide_mode: every new note glides ("ALL"), or only a note played legato ("LEG").
+    enum class GlideMode : int
+    {
+        always,
+        legato
+    };
+
+    // mod_wheel_dest: what the modulation wheel moves.
+    enum class WheelDestination : int
+    {
+        vibrato,
+        filter,
+        lfoDepth, // LFO 1 on the pitch
+        tremolo
+    };
+
+    // The layer's settings for one block, read once from the parameters and pushed into every
+    // voice (see LayerEngine::pushVoiceSettings). The voice and its units hold every value to its
+    // parameter's range; a value that is not finite reads as the parameter's default.
+    struct Settings
+    {
+        struct Oscillator
+        {
+            OrvaneOscillator::Wave wave = OrvaneOscillator::Wave::saw;
+            float pulseWidth = 0.5f;
+            int octaveIndex = 1;
+            float tuneCents = 0.0f; // oscillator tune plus master tune
+            bool on = false;
+            float shape = 0.5f;
+            float level = 0.0f;
+        };
+
+        struct Envelope
+        {
+            float delayMs = 0.0f, attackMs = 0.5f, holdMs = 0.0f, decayMs = 0.5f, sustain = 1.0f,
+                  releaseMs = 0.5f;
+            int loop = 0;
+        };
+
+        std::array<Oscillator, 3> oscillators{};
+        float character = 0.5f; // effective character
+        bool subOn = false;
+        float subLevel = 0.0f;
+        float noiseLevel = 0.0f;
+        int noiseType = 0;
+        float noisePitch = 1.0f, noiseTrack = 0.0f;
+        bool ringOn = false;
+        float ringLevel = 0.0f, ring1x2 = 1.0f, ring1x3 = 0.0f;
+        float cutoff = 20000.0f, resonance = 0.0f, egAmount = 0.0f, drive = 0.0f, keyTrack = 0.5f,
+              filterVelocity = 0.0f;
+        int routing = 0, filterType = 0; // choice indices (DualFilter::routingOf, typeOf)
+        Envelope filterEnv, ampEnv, modEnv;
+        std::array<float, 9> polyModAmounts{};
+        float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
+        float analogDrift = 0.0f;
+        float bendRange = 2.0f;
+        WheelDestination modWheelDest = WheelDestination::vibrato;
+        float masterVolume = 0.5f;
+        bool glideOn = false;
+        GlideMode glideMode = GlideMode::always;
+        float glideTimeMs = 100.0f;
+        bool oscSync = false;
+        float pwmDepth = 0.0f;
+        std::array<ModRoute, ModMatrix::numMatrixRows> routes{};
+        std::array<float, 4> macros{};
+    };
+
+    // Order of the poly-mod amounts.
+    enum PolyMod : int
+    {
+        fegVco1Freq,
+        fegVco1Pw,
+        fegFilter,
+        vco2Vco1Freq,
+        vco2Vco1Pw,
+        vco2Filter,
+        vco3Vco1Freq,
+        vco3Vco2Freq,
+        vco3Filter
+    };
+
+    OrvaneVoice();
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
+                    int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int controllerNumber, int newControllerValue) override;
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    // Sample rate, rate-dependent coefficients and the voice's fixed random offset (2u - 1).
+    // Notes, envelope levels and running phases are kept.
+    void prepareVoice (double sampleRate, float randomOffset) noexcept;
+
+    // Pushes one block's settings into the voice and its units.
+    void applySettings (const Settings& settings) noexcept;
+
+    // The layer's LFO buffers for this block (null with no samples), their length, the depths
+    // and the aftertouch switch.
+    void setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1, float depth2,
+                       bool aftertouchOn) noexcept;
+
+    // Written by the layer: the voice's unison position (detune in semitones, pan 0..1 with 0.5 the
+    // centre) and gain, and, once per block, the pitch that notes starting in the block glide from
+    // (Hz, 0 for none) with the block's legato flag.
+    void setUnisonPosition (float detuneSemitones, float pan) noexcept
+    {
+        unisonDetune = detuneSemitones;
+        unisonPan = pan;
+    }
+    void setVoiceGain (float gain) noexcept { voiceGain = gain; }
+    void setGlideSource (float frequency, bool legato) noexcept
+    {
+        glideSourceFrequency = frequency;
+        legatoNote = legato;
+    }
+
+    // Makes the voice's random values (start phases, noise, drift) repeatable.
+    void setSeed (juce::int64 seed) noexcept;
+
+    // True while the voice sounds: a note, its release or its hard-stop fade.
+    bool isSounding() const noexcept { return active; }
+    bool isFading() const noexcept { return fading; }
+    // The MIDI channel of the note, 0 when none (the framework keeps its own private).
+    int getPlayingChannel() const noexcept { return playingChannel; }
+    float getNoteFrequency() const noexcept { return noteFrequency; }
+    const DAHDSREnvelope& getAmpEnvelope() const noexcept { return ampEnv; }
+
+    // Note state.
+    int noteNumber = 60;
+    float velocity = 1.0f;
+    float pitchWheel = 0.0f; // -1..+1
+    float modWheel = 0.0f;   // 0..1
+    float expression = 1.0f; // 0..1
+    float aftertouch = 0.0f; // 0..1
+
+private:
+    friend struct LayerTestAccess;
+    friend class OrvaneSynth; // renders the voices' chunks in steps, the filter ladders together
+
+    static constexpr int chunkSize = 32;
+
+    // What stays fixed over one chunk: the drift and wobble lines, the wheel's destinations and
+    // the values every sample shares.
+    struct ChunkConstants
+    {
+        float c = 0.0f; // character held to 0..1
+        bool slowDrift = false;
+        float driftFrom[3]{}, driftStep[3]{};
+        bool wobble = false;
+        float wobbleFrom = 1.0f, wobbleStep = 0.0f;
+        bool wheelSine = false;
+        float wheelPitch = 0.0f, wheelCutoff = 0.0f, vibrato = 0.0f, tremolo = 0.0f;
+        float staticPitch = 0.0f, driftScale = 0.0f, walkStep = 0.0f, walkDecay = 1.0f;
+        bool on1 = false, on2 = false, on3 = false, sync = false;
+        float gainBase = 1.0f;
+        int lastLfo = -1;
+    };
+
+    void endVoice() noexcept;
+    void resetVoice() noexcept;
+
+    // renderNextBlock() in steps: the call's set-up (false when the voice renders nothing), then
+    // for each chunk of up to 32 samples the filter's input, the filter into chunkY and the add.
+    bool beginBlock (int numSamples) noexcept;
+    // Renders samples [start, start + n) of the layer block up to the filter, into the chunk
+    // arrays; returns how many of them are written out (fewer when the voice ends inside the
+    // chunk).
+    int renderFilterInput (int start, int n) noexcept;
+    // Applies the gain and pan to the filter's output in chunkY and adds the written samples into
+    // the buffer at start; ends the voice and returns false when it stopped in the chunk.
+    bool addChunk (juce::AudioBuffer<float>& outputBuffer, int start, int written) noexcept;
+    // Advances the drift and wobble phases over the chunk and gathers its constants.
+    ChunkConstants beginChunk (int n) noexcept;
+    // The chunk one sample at a time, every unit in turn: needed while a route reads the
+    // oscillators' outputs, which feed back into the same oscillators' next sample.
+    int renderChunkSampleBySample (const ChunkConstants& k, int start, int n) noexcept;
+    // The chunk in passes: the envelopes and the per-sample controls first, then each oscillator
+    // over the whole chunk, then the mix. Gives the same bits as the form above.
+    int renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept;
+
+    // The per-sample controls both forms step through, one sample each: the LFO values at the
+    // block's sample, the glide offset, the drift walk and the wheel's vibrato sine.
+    void lfoValuesAt (const ChunkConstants& k, int sample, float& l1, float& l2) const noexcept;
+    float nextGlideOffset() noexcept;
+    float nextDriftWalk (const ChunkConstants& k) noexcept;
+    float nextWheelSine (const ChunkConstants& k) noexcept;
+
+    OrvaneOscillator vco1, vco2, vco3;
+    SubOscillator sub;
+    NoiseSource noise;
+    DualFilter filter;
+    DAHDSREnvelope filterEnv, ampEnv, modEnv;
+    ModMatrix modMatrix;
+
+    // Block settings.
+    std::array<float, 9> polyModAmounts{};
+    float character = 0.5f;
+    std::array<float, 3> vcoLevels{1.0f, 0.0f, 0.0f};
+    bool ringOn = false;
+    float ringLevel = 0.5f, ring1x2 = 1.0f, ring1x3 = 0.0f;
+    float egAmountSetting = 0.0f;
+    float masterVolume = 0.5f;
+    float analogDrift = 0.0f;
+    bool randomPhase = true;
+    float bendRange = 2.0f;
+    WheelDestination modWheelDest = WheelDestination::vibrato;
+    float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
+    const float* lfoBuffer1 = nullptr;
+    const float* lfoBuffer2 = nullptr;
+    int lfoBufferLength = 0;
+    float lfo1Depth = 0.0f, lfo2Depth = 0.0f;
+    bool aftertouchEnabled = false;
+    std::array<float, 4> macros{};
+    bool glideOn = false;
+    GlideMode glideMode = GlideMode::always;
+    float glideTimeMs = 100.0f;
+    bool oscSync = false;
+    float pwmDepth = 0.0f;
+    bool subOn = false, noiseOn = false;
+
+    // Written by the layer (see the setters above).
+    float unisonDetune = 0.0f; // semitones
+    float unisonPan = 0.5f;    // 0..1, 0.5 centre
+    float voiceGain = 1.0f;
+    float glideSourceFrequency = 0.0f; // Hz, 0 = none
+    bool legatoNote = false;
+
+    // What the matrix routes reach, from the block's routes.
+    bool routesUsed = false;
+    bool routesReadOscillators = false; // a route's source is VCO2's or VCO3's output
+
+    // The synth's render: whether the voice renders in the current call, the current chunk's
+    // written samples.
+    bool renderingBlock = false;
+    int chunkWritten = 0;
+
+    // Note state.
+    float noteFrequency = 440.0f;
+    int playingChannel = 0;
+
+    // Running state.
+    double sampleRate = 44100.0;
+    float invSampleRate = 1.0f / 44100.0f;
+    float sqrtDt = 0.0047619f;
+    float wheelLfoPhase = 0.0f, wheelLfoIncrement = 0.0f; // radians
+    float wobblePhase = 0.0f;
+    std::array<float, 3> driftPhases{0.0f, 0.37f, 0.71f};
+    float voiceOffset = 0.0f;
+    float driftWalk = 0.0f;
+    SampleRandom random;
+    float lastVco2 = 0.0f, lastVco3 = 0.0f;
+
+    // Lifetime.
+    bool active = false;
+    bool fading = false;
+    float fadeGain = 1.0f;
+    float fadeStep = 1.0f / 220.0f;
+
+    // Glide.
+    float glideOffset = 0.0f, glideStartOffset = 0.0f;
+    std::int32_t glideCounter = 0, glideLength = 0;
+
+    // Per-chunk work arrays: filter input and controls, then the gain and pan of every sample.
+    float chunkX[chunkSize]{}, chunkCutoff[chunkSize]{}, chunkReso[chunkSize]{}, chunkEnv[chunkSize]{};
+    float chunkY[chunkSize]{}, chunkGain[chunkSize]{}, chunkPan[chunkSize]{};
+};

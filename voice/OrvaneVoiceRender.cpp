@@ -1,0 +1,490 @@
+#include "dsp/TargetClones.h"
+#include "voice/OrvaneVoice.h"
+#include "voice/VoiceSteps.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The voice's two chunk renderers and the per-sample controls they step through. Both renderers
+// take each formula from VoiceSteps.h, so they give the same bits.
+
+using namespace voicesteps;
+
+inline void OrvaneVoice::lfoValuesAt (const ChunkConstants& k, int sample, float& l1,
+                                      float& l2) const noexcept
+{
+    l1 = 0.0f;
+    l2 = 0.0f;
+
+    if (lfoBufferLength >= 1)
+    {
+        const int j = std::min (sample, k.lastLfo);
+        l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
+        l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
+    }
+}
+
+inline float OrvaneVoice::nextGlideOffset() noexcept
+{
+    if (glideLength >= 1 && glideCounter < glideLength)
+    {
+        glideOffset = (1.0f - (float)glideCounter / (float)glideLength) * glideStartOffset;
+        ++glideCounter;
+    }
+    else
+    {
+        glideOffset = 0.0f;
+    }
+
+    return glideOffset;
+}
+
+inline float OrvaneVoice::nextDriftWalk (const ChunkConstants& k) noexcept
+{
+    const float u = std::min (random.nextFloat(), 0.9999999f);
+    driftWalk =
+        voicemath::clampOrdered (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+    return driftWalk;
+}
+
+inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
+{
+    wheelLfoPhase += wheelLfoIncrement;
+
+    if (wheelLfoPhase > voicemath::twoPi)
+        wheelLfoPhase -= voicemath::twoPi;
+
+    return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+}
+
+ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
+                                                                 int n) noexcept
+{
+    auto& sources = modMatrix.sources;
+
+    int written = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float l1, l2;
+        lfoValuesAt (k, start + i, l1, l2);
+
+        const float ef = filterEnv.process();
+        const float ea = ampEnv.process();
+        const float em = modEnv.process();
+
+        float dPitch = 0.0f, d1Pitch = 0.0f, d2Pitch = 0.0f, d3Pitch = 0.0f;
+        float d1Pw = 0.0f, d2Pw = 0.0f, d3Pw = 0.0f;
+        float dCutoff = 0.0f, dReso = 0.0f, dAmp = 0.0f, dPan = 0.0f;
+        float dFm21 = 0.0f, dFm31 = 0.0f, dFm32 = 0.0f, dDepth1 = 0.0f, dDepth2 = 0.0f;
+
+        if (routesUsed)
+        {
+            sources[ModSource::lfo1] = l1;
+            sources[ModSource::lfo2] = l2;
+            sources[ModSource::filterEnv] = ef;
+            sources[ModSource::modEnv] = em;
+            sources[ModSource::vco2] = lastVco2;
+            sources[ModSource::vco3] = lastVco3;
+            modMatrix.apply();
+            dPitch = modMatrix.dest (ModDest::pitch);
+            d1Pitch = modMatrix.dest (ModDest::vco1Pitch);
+            d2Pitch = modMatrix.dest (ModDest::vco2Pitch);
+            d3Pitch = modMatrix.dest (ModDest::vco3Pitch);
+            d1Pw = modMatrix.dest (ModDest::vco1PulseWidth);
+            d2Pw = modMatrix.dest (ModDest::vco2PulseWidth);
+            d3Pw = modMatrix.dest (ModDest::vco3PulseWidth);
+            dCutoff = modMatrix.dest (ModDest::cutoff);
+            dReso = modMatrix.dest (ModDest::resonance);
+            dAmp = modMatrix.dest (ModDest::amp);
+            dPan = modMatrix.dest (ModDest::pan);
+            dFm21 = modMatrix.dest (ModDest::fm2to1);
+            dFm31 = modMatrix.dest (ModDest::fm3to1);
+            dFm32 = modMatrix.dest (ModDest::fm3to2);
+            dDepth1 = modMatrix.dest (ModDest::lfo1Depth);
+            dDepth2 = modMatrix.dest (ModDest::lfo2Depth);
+        }
+
+        const float d1 = lfoDepth (lfo1Depth, dDepth1);
+        const float d2 = lfoDepth (lfo2Depth, dDepth2);
+
+        const float glide = nextGlideOffset();
+        const float walk = nextDriftWalk (k);
+        const float sw = nextWheelSine (k);
+        const float pitch = sharedPitch (glide, dPitch, k.staticPitch, d1, l1, k.driftScale, walk, k.vibrato,
+                                         sw, k.wheelPitch);
+
+        const float pwb = l1 * pwmDepth;
+
+        float o3 = 0.0f;
+
+        if (k.on3)
+            o3 = vco3.processRaw (
+                pulseWidth (pwb, d3Pw),
+                oscillatorPitch (pitch, slowDrift (k.slowDrift, k.driftFrom[2], k.driftStep[2], i), d3Pitch),
+                0.0f);
+
+        float o2 = 0.0f;
+
+        if (k.on2)
+        {
+            const float fm2 = vco2Fm (o3, fmAmount (fm3to2, dFm32), lastVco3, polyModAmounts[vco3Vco2Freq]);
+            const float before = vco2.getPhase();
+            o2 = vco2.processRaw (
+                pulseWidth (pwb, d2Pw),
+                oscillatorPitch (pitch, slowDrift (k.slowDrift, k.driftFrom[1], k.driftStep[1], i), d2Pitch),
+                fm2);
+
+            if (k.sync && vco2.getPhase() < before)
+                vco1.resetPhase();
+        }
+
+        float o1 = 0.0f;
+
+        if (k.on1)
+        {
+            const float fm1 = vco1Fm (o2, fmAmount (fm2to1, dFm21), o3, fmAmount (fm3to1, dFm31), ef,
+                                      polyModAmounts[fegVco1Freq], lastVco2, polyModAmounts[vco2Vco1Freq],
+                                      lastVco3, polyModAmounts[vco3Vco1Freq]);
+            const float pw1 = vco1PulseWidth (pwb, ef, polyModAmounts[fegVco1Pw], lastVco2,
+                                              polyModAmounts[vco2Vco1Pw], d1Pw);
+            o1 = vco1.processRaw (
+                pw1,
+                oscillatorPitch (pitch, slowDrift (k.slowDrift, k.driftFrom[0], k.driftStep[0], i), d1Pitch),
+                fm1);
+        }
+
+        lastVco2 = o2;
+        lastVco3 = o3;
+
+        float x = oscillatorMix (vcoLevels[0], o1, vcoLevels[1], o2, vcoLevels[2], o3);
+
+        if (subOn)
+            x += sub.process();
+
+        if (ringOn)
+            x += ringModulation (ringGain * ringLevel, ring1x2, ring1x3, o1, o2, o3);
+
+        if (noiseOn)
+            x += noise.process();
+
+        chunkX[i] = x;
+        chunkCutoff[i] = cutoffModulation (cutoffBase (dCutoff, ef, polyModAmounts[fegFilter]), o2,
+                                           polyModAmounts[vco2Filter], o3, polyModAmounts[vco3Filter],
+                                           cutoffLfo (d2, l2), k.wheelCutoff);
+        chunkReso[i] = dReso;
+        chunkEnv[i] = ef;
+
+        float g = gain (ea, k.tremolo, sw, k.gainBase, dAmp);
+
+        chunkPan[i] = pan (unisonPan, dPan);
+
+        if (k.wobble)
+            g *= wobble (k.wobbleFrom, k.wobbleStep, i);
+
+        if (fading)
+        {
+            fadeGain -= fadeStep;
+
+            if (fadeGain <= 0.0f)
+            {
+                resetVoice();
+                written = i;
+                break;
+            }
+
+            g *= fadeGain;
+        }
+
+        chunkGain[i] = g;
+
+        if (ampEnv.isIdle())
+        {
+            active = false;
+            written = i + 1;
+            break;
+        }
+    }
+
+    return written;
+}
+
+ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
+{
+    auto& sources = modMatrix.sources;
+
+    // The amplitude envelope first: the voice ends after the sample at which it falls idle. Idle
+    // is where it stays, so running it over the whole chunk changes nothing past that sample; only
+    // when it got there is the chunk run again sample by sample, to find the sample.
+    float ea[chunkSize];
+    const DAHDSREnvelope ampAtStart = ampEnv;
+    ampEnv.process (ea, n);
+    int idleAt = n;
+
+    if (ampEnv.isIdle())
+    {
+        ampEnv = ampAtStart;
+
+        for (int i = 0; i < n && idleAt == n; ++i)
+        {
+            ea[i] = ampEnv.process();
+
+            if (ampEnv.isIdle())
+                idleAt = i;
+        }
+    }
+
+    // How many samples every unit advances: through the sample where the envelope falls idle or
+    // the hard-stop fade runs out, whichever comes first (the fade's own last sample is silent).
+    int count = idleAt < n ? idleAt + 1 : n;
+    int written = count;
+    bool fadeEnded = false;
+    const bool fadingNow = fading;
+    float fadeGains[chunkSize];
+
+    if (fadingNow)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            fadeGain -= fadeStep;
+            fadeGains[i] = fadeGain;
+
+            if (fadeGain <= 0.0f)
+            {
+                fadeEnded = true;
+                count = i + 1;
+                written = i;
+                break;
+            }
+        }
+    }
+
+    // The other two envelopes for exactly those samples: a retriggered envelope starts from
+    // where it stands.
+    float ef[chunkSize], em[chunkSize];
+    filterEnv.process (ef, count);
+    modEnv.process (em, count);
+
+    // The controls: what runs on from sample to sample first (glide, the drift walk and the
+    // wheel's sine), then the matrix and everything made from them, over the whole chunk at once.
+    float l1s[chunkSize], l2s[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
+    float routeOut[ModDest::count][chunkSize];
+    static constexpr float noRoute[chunkSize]{};
+
+    for (int i = 0; i < count; ++i)
+    {
+        float l1, l2;
+        lfoValuesAt (k, start + i, l1, l2);
+
+        l1s[i] = l1;
+        l2s[i] = l2;
+
+        glides[i] = nextGlideOffset();
+
+        walks[i] = nextDriftWalk (k);
+
+        sines[i] = nextWheelSine (k);
+    }
+
+    if (routesUsed)
+    {
+        // Every destination a matrix row can choose (the first choice is "none"); those no
+        // route writes stay 0.
+        for (size_t choice = 1; choice < kMatrixDestMap.size(); ++choice)
+            std::fill (routeOut[kMatrixDestMap[choice]], routeOut[kMatrixDestMap[choice]] + count, 0.0f);
+
+        std::array<const float*, ModSource::count> perSample{};
+        perSample[ModSource::lfo1] = l1s;
+        perSample[ModSource::lfo2] = l2s;
+        perSample[ModSource::filterEnv] = ef;
+        perSample[ModSource::modEnv] = em;
+        modMatrix.applyChunk (perSample, routeOut, count);
+
+        sources[ModSource::lfo1] = l1s[count - 1];
+        sources[ModSource::lfo2] = l2s[count - 1];
+        sources[ModSource::filterEnv] = ef[count - 1];
+        sources[ModSource::modEnv] = em[count - 1];
+    }
+
+    const auto routed = [&] (int d) -> const float* { return routesUsed ? routeOut[d] : noRoute; };
+    const float *dPitch = routed (ModDest::pitch), *d1Pitch = routed (ModDest::vco1Pitch),
+                *d2Pitch = routed (ModDest::vco2Pitch), *d3Pitch = routed (ModDest::vco3Pitch),
+                *d1Pw = routed (ModDest::vco1PulseWidth), *d2Pw = routed (ModDest::vco2PulseWidth),
+                *d3Pw = routed (ModDest::vco3PulseWidth), *dCutoff = routed (ModDest::cutoff),
+                *dReso = routed (ModDest::resonance), *dAmp = routed (ModDest::amp),
+                *dPan = routed (ModDest::pan), *dFm21 = routed (ModDest::fm2to1),
+                *dFm31 = routed (ModDest::fm3to1), *dFm32 = routed (ModDest::fm3to2),
+                *dDepth1 = routed (ModDest::lfo1Depth), *dDepth2 = routed (ModDest::lfo2Depth);
+
+    float pitch1[chunkSize], pitch2[chunkSize], pitch3[chunkSize];
+    float pw1[chunkSize], pw2[chunkSize], pw3[chunkSize];
+    float fm21[chunkSize], fm31[chunkSize], fm32[chunkSize];
+    float cutoffBases[chunkSize], cutoffLfos[chunkSize];
+
+    const float depth1 = lfo1Depth, depth2 = lfo2Depth, staticPitch = k.staticPitch,
+                driftScale = k.driftScale, vibrato = k.vibrato, wheelPitch = k.wheelPitch, pwm = pwmDepth,
+                fmAmount32 = fm3to2, fmAmount21 = fm2to1, fmAmount31 = fm3to1,
+                pwFromEnv = polyModAmounts[fegVco1Pw], cutoffFromEnv = polyModAmounts[fegFilter],
+                tremolo = k.tremolo, gainBase = k.gainBase;
+    const bool drifting = k.slowDrift;
+    const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
+    const float step1 = k.driftStep[0], step2 = k.driftStep[1], step3 = k.driftStep[2];
+
+    float r1s[chunkSize], r2s[chunkSize], r3s[chunkSize];
+
+    for (int i = 0; i < count; ++i)
+    {
+        r1s[i] = slowDrift (drifting, from1, step1, i);
+        r2s[i] = slowDrift (drifting, from2, step2, i);
+        r3s[i] = slowDrift (drifting, from3, step3, i);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float pitch = sharedPitch (glides[i], dPitch[i], staticPitch, lfoDepth (depth1, dDepth1[i]),
+                                         l1s[i], driftScale, walks[i], vibrato, sines[i], wheelPitch);
+        pitch3[i] = oscillatorPitch (pitch, r3s[i], d3Pitch[i]);
+        pitch2[i] = oscillatorPitch (pitch, r2s[i], d2Pitch[i]);
+        pitch1[i] = oscillatorPitch (pitch, r1s[i], d1Pitch[i]);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float pwb = l1s[i] * pwm;
+        pw3[i] = pulseWidth (pwb, d3Pw[i]);
+        pw2[i] = pulseWidth (pwb, d2Pw[i]);
+        pw1[i] = pwb;
+        fm32[i] = fmAmount (fmAmount32, dFm32[i]);
+        fm21[i] = fmAmount (fmAmount21, dFm21[i]);
+        fm31[i] = fmAmount (fmAmount31, dFm31[i]);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        cutoffBases[i] = cutoffBase (dCutoff[i], ef[i], cutoffFromEnv);
+        cutoffLfos[i] = cutoffLfo (lfoDepth (depth2, dDepth2[i]), l2s[i]);
+        chunkReso[i] = dReso[i];
+        chunkEnv[i] = ef[i];
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        chunkGain[i] = gain (ea[i], tremolo, sines[i], gainBase, dAmp[i]);
+        chunkPan[i] = pan (unisonPan, dPan[i]);
+    }
+
+    if (k.wobble)
+    {
+        const float wobbleFrom = k.wobbleFrom, wobbleStep = k.wobbleStep;
+
+        for (int i = 0; i < count; ++i)
+            chunkGain[i] *= wobble (wobbleFrom, wobbleStep, i);
+    }
+
+    if (fadingNow)
+        for (int i = 0; i < count; ++i)
+            chunkGain[i] *= fadeGains[i];
+
+    // The oscillators, each over the whole chunk: VCO3, then VCO2 with FM from VCO3 (this
+    // sample's and, through the poly-mod, the previous one's), then VCO1 with FM from both and
+    // its phase restarted where VCO2's wrapped.
+    float o1[chunkSize], o2[chunkSize], o3[chunkSize];
+    float previous2[chunkSize], previous3[chunkSize], fmIn[chunkSize], pwIn[chunkSize];
+    std::uint8_t wraps[chunkSize];
+
+    if (k.on3)
+    {
+        for (int i = 0; i < count; ++i)
+            fmIn[i] = 0.0f;
+
+        vco3.process (pw3, pitch3, fmIn, nullptr, o3, nullptr, count);
+    }
+    else
+    {
+        std::fill (o3, o3 + count, 0.0f);
+    }
+
+    previous3[0] = lastVco3;
+    std::copy (o3, o3 + count - 1, previous3 + 1);
+
+    if (k.on2)
+    {
+        const float fromPrevious3 = polyModAmounts[vco3Vco2Freq];
+
+        for (int i = 0; i < count; ++i)
+            fmIn[i] = vco2Fm (o3[i], fm32[i], previous3[i], fromPrevious3);
+
+        vco2.process (pw2, pitch2, fmIn, nullptr, o2, wraps, count);
+    }
+    else
+    {
+        std::fill (o2, o2 + count, 0.0f);
+    }
+
+    previous2[0] = lastVco2;
+    std::copy (o2, o2 + count - 1, previous2 + 1);
+
+    const std::uint8_t* restarts = k.sync ? wraps : nullptr;
+
+    if (k.on1)
+    {
+        const float fromEnv = polyModAmounts[fegVco1Freq], fromVco2 = polyModAmounts[vco2Vco1Freq],
+                    fromVco3 = polyModAmounts[vco3Vco1Freq], pwFrom2 = polyModAmounts[vco2Vco1Pw];
+
+        for (int i = 0; i < count; ++i)
+        {
+            fmIn[i] = vco1Fm (o2[i], fm21[i], o3[i], fm31[i], ef[i], fromEnv, previous2[i], fromVco2,
+                              previous3[i], fromVco3);
+            pwIn[i] = vco1PulseWidth (pw1[i], ef[i], pwFromEnv, previous2[i], pwFrom2, d1Pw[i]);
+        }
+
+        vco1.process (pwIn, pitch1, fmIn, restarts, o1, nullptr, count);
+    }
+    else
+    {
+        std::fill (o1, o1 + count, 0.0f);
+
+        if (restarts != nullptr)
+            for (int i = 0; i < count; ++i)
+                if (restarts[i] != 0)
+                    vco1.resetPhase();
+    }
+
+    lastVco2 = o2[count - 1];
+    lastVco3 = o3[count - 1];
+
+    // The mix into the filter, term by term, and the cutoff's oscillator terms.
+    const float level1 = vcoLevels[0], level2 = vcoLevels[1], level3 = vcoLevels[2];
+
+    for (int i = 0; i < count; ++i)
+        chunkX[i] = oscillatorMix (level1, o1[i], level2, o2[i], level3, o3[i]);
+
+    if (subOn)
+        sub.addTo (chunkX, count);
+
+    if (ringOn)
+    {
+        const float ring = ringGain * ringLevel, ring12 = ring1x2, ring13 = ring1x3;
+
+        for (int i = 0; i < count; ++i)
+            chunkX[i] += ringModulation (ring, ring12, ring13, o1[i], o2[i], o3[i]);
+    }
+
+    if (noiseOn)
+        for (int i = 0; i < count; ++i)
+            chunkX[i] += noise.process();
+
+    const float cutoffFrom2 = polyModAmounts[vco2Filter], cutoffFrom3 = polyModAmounts[vco3Filter],
+                wheelCutoff = k.wheelCutoff;
+
+    for (int i = 0; i < count; ++i)
+        chunkCutoff[i] = cutoffModulation (cutoffBases[i], o2[i], cutoffFrom2, o3[i], cutoffFrom3,
+                                           cutoffLfos[i], wheelCutoff);
+
+    if (fadeEnded)
+        resetVoice();
+    else if (idleAt < n)
+        active = false;
+
+    return written;
+}

@@ -1,0 +1,244 @@
+#include "voice/parts/DAHDSREnvelope.h"
+#include "dsp/TargetClones.h"
+
+void DAHDSREnvelope::prepare (double newSampleRate) noexcept
+{
+    dt = (float)(1.0 / newSampleRate);
+    delayPull = std::min (dt / 0.0015f, 1.0f);
+}
+
+void DAHDSREnvelope::setParameters (float delayMs, float attackMs, float holdMs, float decayMs, float sustain,
+                                    float releaseMs, int loop) noexcept
+{
+    constexpr float shortest = 0.0005f;
+
+    delayMs = safesetting::held (delayMs, 0.0f, 5000.0f, 0.0f);
+    attackMs = safesetting::held (attackMs, 0.0f, 10000.0f, 0.5f);
+    holdMs = safesetting::held (holdMs, 0.0f, 5000.0f, 0.0f);
+    decayMs = safesetting::held (decayMs, 0.0f, 10000.0f, 0.5f);
+    sustain = safesetting::held (sustain, 0.0f, 1.0f, 1.0f);
+    releaseMs = safesetting::held (releaseMs, 0.0f, 10000.0f, 0.5f);
+
+    delayTime = delayMs / 1000.0f;
+    attackTime = std::max (attackMs / 1000.0f, shortest);
+    holdTime = holdMs / 1000.0f;
+    decayTime = std::max (decayMs / 1000.0f, shortest);
+    sustainLevel = sustain;
+    releaseTime = std::max (releaseMs / 1000.0f, shortest);
+    loopMode = std::clamp (loop, 0, 3);
+}
+
+void DAHDSREnvelope::release() noexcept
+{
+    if (stage == EnvStage::Idle || stage == EnvStage::Release)
+        return;
+
+    releaseStartLevel = level;
+    enterStage (EnvStage::Release);
+}
+
+ORVANE_TARGET_CLONES void DAHDSREnvelope::process (float* out, int numSamples) noexcept
+{
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        const int n = std::min (numSamples - done, maxRun);
+        float* const o = out + done;
+
+        switch (stage)
+        {
+            case EnvStage::Idle:
+                std::fill (o, o + n, 0.0f);
+                done += n;
+                break;
+            case EnvStage::Delay:
+                done += runDelay (o, n);
+                break;
+            case EnvStage::Attack:
+                done += runAttack (o, n);
+                break;
+            case EnvStage::Hold:
+                done += runHold (o, n);
+                break;
+            case EnvStage::Decay:
+                done += runDecay (o, n);
+                break;
+            case EnvStage::Sustain:
+                done += runSustain (o, n);
+                break;
+            case EnvStage::Release:
+                done += runRelease (o, n);
+                break;
+        }
+    }
+}
+
+// Advances the stage time sample by sample (the same sums as process()) and writes each sample's
+// position in the stage to x. Returns the number of samples up to and including the first whose
+// position reaches the end (x >= 1), or n when the stage goes on; the caller changes the stage in
+// the first case.
+int DAHDSREnvelope::advanceStage (float length, float* x, int n) noexcept
+{
+    float time = stageTime;
+
+    for (int i = 0; i < n; ++i)
+    {
+        time += dt;
+        x[i] = time;
+    }
+
+    int ended = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        x[i] = stagePosition (x[i], length);
+        ended += x[i] >= 1.0f ? 1 : 0;
+    }
+
+    stageTime = time;
+
+    if (ended == 0)
+        return n;
+
+    int count = 1;
+    while (!(x[count - 1] >= 1.0f))
+        ++count;
+    return count;
+}
+
+int DAHDSREnvelope::runDelay (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        stageTime += dt;
+        level += delayPull * (0.0f - level);
+        out[i] = level;
+
+        if (stageTime >= delayTime && level < 0.001f)
+        {
+            enterStage (EnvStage::Attack);
+            attackStartLevel = level;
+            return i + 1;
+        }
+    }
+    return n;
+}
+
+ORVANE_TARGET_CLONES int DAHDSREnvelope::runAttack (float* out, int n) noexcept
+{
+    float x[maxRun];
+    const int count = advanceStage (attackTime, x, n);
+
+    for (int i = 0; i < count; ++i)
+        out[i] = attackExponent (x[i]);
+
+    voicemath::exp2 (out, out, count);
+
+    const float start = attackStartLevel;
+    for (int i = 0; i < count; ++i)
+        out[i] = attackLevel (start, out[i]);
+
+    level = out[count - 1];
+
+    if (x[count - 1] >= 1.0f)
+        enterStage (EnvStage::Hold);
+    return count;
+}
+
+int DAHDSREnvelope::runHold (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        stageTime += dt;
+        level = 1.0f;
+        out[i] = level;
+
+        if (stageTime >= holdTime)
+        {
+            enterStage (EnvStage::Decay);
+            return i + 1;
+        }
+    }
+    return n;
+}
+
+ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
+{
+    float x[maxRun], shape030[maxRun];
+    const int count = advanceStage (decayTime, x, n);
+    const float c = curveAmount;
+
+    // out holds log2 x, then the curve's value y.
+    voicemath::log2 (x, out, count);
+
+    if (c == 0.0f || c == 1.0f)
+    {
+        const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
+        for (int i = 0; i < count; ++i)
+            out[i] = power * out[i];
+
+        voicemath::exp2 (out, out, count);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            shape030[i] = decayPowerAtCurve1 * out[i];
+            out[i] = decayPowerAtCurve0 * out[i];
+        }
+
+        voicemath::exp2 (out, out, count);
+        voicemath::exp2 (shape030, shape030, count);
+
+        for (int i = 0; i < count; ++i)
+            out[i] = decayMix (c, out[i], shape030[i]);
+    }
+
+    const float sustain = sustainLevel;
+    for (int i = 0; i < count; ++i)
+        out[i] = decayLevel (sustain, out[i]);
+
+    level = out[count - 1];
+
+    if (x[count - 1] >= 1.0f)
+        endDecay();
+    return count;
+}
+
+int DAHDSREnvelope::runSustain (float* out, int n) noexcept
+{
+    float time = stageTime;
+    for (int i = 0; i < n; ++i)
+        time += dt;
+    stageTime = time;
+
+    level = sustainLevel;
+    std::fill (out, out + n, level);
+    return n;
+}
+
+ORVANE_TARGET_CLONES int DAHDSREnvelope::runRelease (float* out, int n) noexcept
+{
+    float x[maxRun];
+    const int count = advanceStage (releaseTime, x, n);
+
+    for (int i = 0; i < count; ++i)
+        out[i] = releaseExponent (x[i]);
+
+    voicemath::exp2 (out, out, count);
+
+    const float start = releaseStartLevel;
+    for (int i = 0; i < count; ++i)
+        out[i] = releaseLevel (start, out[i]);
+
+    level = out[count - 1];
+
+    if (x[count - 1] >= 1.0f)
+    {
+        enterStage (EnvStage::Idle);
+        level = 0.0f;
+        out[count - 1] = 0.0f;
+    }
+    return count;
+}

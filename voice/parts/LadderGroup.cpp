@@ -1,0 +1,361 @@
+#include "voice/parts/LadderGroup.h"
+#include "voice/parts/FilterSteps.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The lane arrays of one run: the chunks' per-sample values sample-major and lane-minor, the
+// states and the filters' own values one per lane. The loops over the lanes are plain loops the
+// compiler vectorises: every choice of the one-filter code becomes a select between both sides,
+// and every load is taken before the selects (a load under a choice keeps a loop from
+// vectorising). Each lane does the operations of its filter's own loops in their order, so the
+// bits are those of that filter's block form. Lanes without a filter run on zeros.
+template <std::size_t W> struct LadderGroup::Lanes
+{
+    static constexpr int L = (int)W;
+
+    float in1[chunkSize][W], uClean[chunkSize][W], kClean[chunkSize][W], in2[chunkSize][W];
+    float kCharacter[chunkSize][W], g1[chunkSize][W], g2[chunkSize][W];
+    float characterGain[chunkSize][W], averageAmount[chunkSize][W];
+    std::int32_t averageOn[chunkSize][W];
+    float out[chunkSize][W], saturated[chunkSize][W];
+
+    // DualFilter's ladders and low average.
+    float clean[4][W], character[4][W], lastOutput[W], average[W], cleanGain[W], ch[W];
+
+    // PostFilterStages' states and values.
+    float warmLow[W], warmShelf[W], colourLow[W], colourMid[W], colourHigh[W];
+    float warmLowCoefficient[W], warmShelfCoefficient[W];
+    float colourLowCoefficient[W], colourMidCoefficient[W], colourHighCoefficient[W];
+    float warmth[W], warmGain[W], invWarmGain[W], colour[W];
+    std::int32_t warm[W], coloured[W];
+
+    void load (int l, const DualFilter& f, const DualFilter::Chunk& c, int n) noexcept
+    {
+        const auto& settings = f.getSettings();
+        const auto& states = f.getStates();
+        const float mixCharacter = settings.clampedCharacter;
+
+        for (int i = 0; i < n; ++i)
+        {
+            in1[i][l] = c.in1[i];
+            uClean[i][l] = c.uClean[i];
+            kClean[i][l] = c.kClean[i];
+            in2[i][l] = c.in2[i];
+            kCharacter[i][l] = c.kCharacter[i];
+            g1[i][l] = c.g1[i];
+            g2[i][l] = c.g2[i];
+            characterGain[i][l] = c.characterGain[i];
+            averageAmount[i][l] = c.averageAmount[i];
+            averageOn[i][l] = filtersteps::averageOn (c.resonance[i], mixCharacter) ? 1 : 0;
+        }
+
+        for (int j = 0; j < 4; ++j)
+        {
+            clean[j][l] = states.clean.s[j];
+            character[j][l] = states.character.s[j];
+        }
+
+        lastOutput[l] = states.character.lastOutput;
+        average[l] = states.lowAverage;
+        cleanGain[l] = settings.cleanGain;
+        ch[l] = mixCharacter;
+
+        const auto& p = states.post.getState();
+        const auto& v = states.post.getValues();
+        warmLow[l] = p.warmLow;
+        warmShelf[l] = p.warmShelf;
+        colourLow[l] = p.colourLow;
+        colourMid[l] = p.colourMid;
+        colourHigh[l] = p.colourHigh;
+        warmLowCoefficient[l] = v.warmLowCoefficient;
+        warmShelfCoefficient[l] = v.warmShelfCoefficient;
+        colourLowCoefficient[l] = v.colourLowCoefficient;
+        colourMidCoefficient[l] = v.colourMidCoefficient;
+        colourHighCoefficient[l] = v.colourHighCoefficient;
+        warmth[l] = v.warmth;
+        warmGain[l] = v.warmGain;
+        invWarmGain[l] = v.invWarmGain;
+        colour[l] = v.colour;
+        warm[l] = states.post.hasWarmStage() ? 1 : 0;
+        coloured[l] = states.post.hasColourStage() ? 1 : 0;
+    }
+
+    void clear (int l, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            in1[i][l] = uClean[i][l] = kClean[i][l] = in2[i][l] = kCharacter[i][l] = 0.0f;
+            g1[i][l] = g2[i][l] = characterGain[i][l] = averageAmount[i][l] = 0.0f;
+            averageOn[i][l] = 0;
+        }
+
+        for (int j = 0; j < 4; ++j)
+            clean[j][l] = character[j][l] = 0.0f;
+
+        lastOutput[l] = average[l] = cleanGain[l] = ch[l] = 0.0f;
+        warmLow[l] = warmShelf[l] = colourLow[l] = colourMid[l] = colourHigh[l] = 0.0f;
+        warmLowCoefficient[l] = warmShelfCoefficient[l] = 0.0f;
+        colourLowCoefficient[l] = colourMidCoefficient[l] = colourHighCoefficient[l] = 0.0f;
+        warmth[l] = warmGain[l] = invWarmGain[l] = colour[l] = 0.0f;
+        warm[l] = coloured[l] = 0;
+    }
+
+    void store (int l, DualFilter& f, float* y, int n) const noexcept
+    {
+        auto states = f.getStates();
+
+        for (int j = 0; j < 4; ++j)
+        {
+            states.clean.s[j] = clean[j][l];
+            states.character.s[j] = character[j][l];
+        }
+
+        states.character.lastOutput = lastOutput[l];
+        states.lowAverage = average[l];
+
+        auto p = states.post.getState();
+        p.warmLow = warmLow[l];
+        p.warmShelf = warmShelf[l];
+
+        if (coloured[l] != 0)
+        {
+            p.colourLow = colourLow[l];
+            p.colourMid = colourMid[l];
+            p.colourHigh = colourHigh[l];
+        }
+
+        states.post.setState (p);
+        f.setStates (states);
+
+        for (int i = 0; i < n; ++i)
+            y[i] = out[i][l];
+    }
+
+    // A lane of a pole array: [j] is the lane's state of pole j.
+    struct PoleLane
+    {
+        float (&poles)[4][W];
+        int l;
+        float& operator[] (int j) noexcept { return poles[j][l]; }
+    };
+
+    // The ladder pair (filtersteps::ladderPair()) with the warm stage's states
+    // (PostFilterStages::warmStep()), one sample of every lane. tanhOf is the saturator of the
+    // feedback loops. Without feedback1 (feedback2) no lane's clean (character) ladder has
+    // feedback in the chunk, and the choice that would skip its saturator is left out.
+    template <bool feedback1, bool feedback2, typename Tanh> void ladderSample (int i, Tanh tanhOf) noexcept
+    {
+        const auto parallelInput = [] (float in, float) { return in; };
+
+        for (int l = 0; l < L; ++l)
+        {
+            const filtersteps::LadderSample x{
+                in1[i][l], uClean[i][l], kClean[i][l],        in2[i][l],           kCharacter[i][l],
+                g1[i][l],  g2[i][l],     characterGain[i][l], averageAmount[i][l], averageOn[i][l] != 0};
+            PoleLane cleanLane{clean, l}, characterLane{character, l};
+            const float y = filtersteps::ladderPair<feedback1, feedback2, true> (
+                cleanLane, characterLane, lastOutput[l], average[l], x, cleanGain[l], ch[l], tanhOf,
+                parallelInput);
+
+            const bool warmed = warm[l] != 0;
+            const float lastLow = warmLow[l], lastShelf = warmShelf[l];
+            float low = lastLow, shelf = lastShelf;
+            const float b = PostFilterStages::warmStep (low, shelf, warmLowCoefficient[l],
+                                                        warmShelfCoefficient[l], warmth[l], y);
+            warmLow[l] = warmed ? low : lastLow;
+            warmShelf[l] = warmed ? shelf : lastShelf;
+            out[i][l] = warmed ? b : y;
+        }
+    }
+
+    template <bool feedback1, bool feedback2> ORVANE_TARGET_CLONES void ladders (int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            // The saturators' arguments are known before the sample runs: where every one is in
+            // the fast range of tanh, its branch-free core gives its bits; otherwise the one-value
+            // form runs.
+            std::int32_t outOfRange[W];
+
+            // (Unrolled before the vectoriser sees them, this loop and the colour stage's would
+            // stay scalar.)
+#pragma GCC unroll 1
+            for (int l = 0; l < L; ++l)
+            {
+                const bool inRange1 =
+                    !feedback1 || voicemath::detail::inTanhRange (in1[i][l] - kClean[i][l] * clean[3][l]);
+                const bool inRange2 =
+                    !feedback2 || voicemath::detail::inTanhRange (kCharacter[i][l] * lastOutput[l]);
+                outOfRange[l] = inRange1 & inRange2 ? 0 : 1;
+            }
+
+            std::int32_t anyOutOfRange = 0;
+
+            for (int l = 0; l < L; ++l)
+                anyOutOfRange |= outOfRange[l];
+
+            if (anyOutOfRange == 0)
+                ladderSample<feedback1, feedback2> (i,
+                                                    [] (float x) { return voicemath::detail::tanhCore (x); });
+            else
+                ladderSample<feedback1, feedback2> (i, [] (float x) { return voicemath::tanh (x); });
+        }
+    }
+
+    void ladders (int n) noexcept
+    {
+        int feedback1 = 0, feedback2 = 0;
+
+        for (int i = 0; i < n; ++i)
+            for (int l = 0; l < L; ++l)
+            {
+                feedback1 += kClean[i][l] != 0.0f ? 1 : 0;
+                feedback2 += kCharacter[i][l] != 0.0f ? 1 : 0;
+            }
+
+        if (feedback1 > 0)
+        {
+            if (feedback2 > 0)
+                ladders<true, true> (n);
+            else
+                ladders<true, false> (n);
+        }
+        else
+        {
+            if (feedback2 > 0)
+                ladders<false, true> (n);
+            else
+                ladders<false, false> (n);
+        }
+    }
+
+    // PostFilterStages::finishChunk() for every lane: the saturators over all values at once (the
+    // array form of tanh gives every value the one-value form's bits), the colour stage's states
+    // sample by sample across the lanes.
+    void post (int n) noexcept
+    {
+        float* const flat = &saturated[0][0];
+        const int values = n * L;
+        int anyWarm = 0, anyColour = 0;
+
+        for (int l = 0; l < L; ++l)
+        {
+            anyWarm += warm[l];
+            anyColour += coloured[l];
+        }
+
+        if (anyWarm > 0)
+        {
+            for (int i = 0; i < n; ++i)
+                for (int l = 0; l < L; ++l)
+                    saturated[i][l] = warmGain[l] * out[i][l];
+
+            voicemath::tanh (flat, flat, values);
+
+            for (int i = 0; i < n; ++i)
+                for (int l = 0; l < L; ++l)
+                {
+                    const float b = out[i][l];
+                    const float y =
+                        PostFilterStages::warmOutput (b, saturated[i][l], warmth[l], invWarmGain[l]);
+                    out[i][l] = warm[l] != 0 ? y : b;
+                }
+        }
+
+        if (anyColour > 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+#pragma GCC unroll 1
+                for (int l = 0; l < L; ++l)
+                {
+                    const bool on = coloured[l] != 0;
+                    const float v = out[i][l];
+                    float low = colourLow[l], mid = colourMid[l], high = colourHigh[l];
+                    const float y1 = PostFilterStages::colourStep (
+                        low, mid, high, colourLowCoefficient[l], colourMidCoefficient[l],
+                        colourHighCoefficient[l], colour[l], v, saturated[i][l]);
+                    colourLow[l] = low; // kept only where the stage is on (see store())
+                    colourMid[l] = mid;
+                    colourHigh[l] = high;
+                    out[i][l] = on ? y1 : v;
+                }
+            }
+
+            voicemath::tanh (flat, flat, values);
+
+            for (int i = 0; i < n; ++i)
+                for (int l = 0; l < L; ++l)
+                {
+                    const float v = out[i][l];
+                    const float y = PostFilterStages::colourOutput (v, saturated[i][l], colour[l]);
+                    out[i][l] = coloured[l] != 0 ? y : v;
+                }
+        }
+    }
+};
+
+bool LadderGroup::add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
+                       const float* env, float* out, int n) noexcept
+{
+    if (count > 0 && n != length)
+        return false;
+
+    auto& m = members[(size_t)count];
+
+    if (!filter.prepareLadderChunk (x, cutoffMod, resonanceMod, env, m.chunk, n))
+        return false;
+
+    m.saved = filter.getStates();
+    m.filter = &filter;
+    m.out = out;
+    length = n;
+    ++count;
+    return true;
+}
+
+void LadderGroup::run() noexcept
+{
+    if (count == 0)
+        return;
+
+    // Lanes without a filter cost as much as those with one: up to a quarter of a group, the
+    // filters run their own loops, up to half a group in half as many lanes.
+    if (count <= lanes / 4)
+        for (int l = 0; l < count; ++l)
+        {
+            auto& m = members[(size_t)l];
+            m.filter->runPreparedChunk (m.chunk, m.saved, m.out, length);
+        }
+    else if (count <= lanes / 2)
+        runLanes<lanes / 2>();
+    else
+        runLanes<lanes>();
+
+    count = 0;
+}
+
+template <std::size_t W> void LadderGroup::runLanes() noexcept
+{
+    const int n = length;
+    Lanes<W> lanesOfRun;
+
+    for (int l = 0; l < (int)W; ++l)
+    {
+        if (l < count)
+            lanesOfRun.load (l, *members[(size_t)l].filter, members[(size_t)l].chunk, n);
+        else
+            lanesOfRun.clear (l, n);
+    }
+
+    lanesOfRun.ladders (n);
+    lanesOfRun.post (n);
+
+    for (int l = 0; l < count; ++l)
+    {
+        auto& m = members[(size_t)l];
+        lanesOfRun.store (l, *m.filter, m.out, n);
+        m.filter->guardChunk (m.chunk, m.saved, m.out, n);
+    }
+}
