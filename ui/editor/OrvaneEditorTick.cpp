@@ -17,6 +17,7 @@
 namespace
 {
 constexpr int kClipHoldTicks = 15; // about a second at 66 ms
+constexpr float kSilentLevel = 1.0e-5f; // -100 dBFS
 
 // A step as the baseline keeps it: on, tie and chord by their lowest bit, velocity and length as
 // stored.
@@ -188,13 +189,20 @@ bool OrvaneEditor::refreshOutputLevel()
     if (!std::isfinite (peak))
         peak = 0.0f;
     outputLevel = 0.8f * outputLevel + 0.2f * peak;
+    // The smoothing never reaches zero by itself (0.8 times the smallest float rounds back to it),
+    // so the meter's first segment, lit for any level above zero, would stay lit for good after the
+    // sound ends. Below -100 dBFS the level is silence.
+    if (outputLevel < kSilentLevel)
+        outputLevel = 0.0f;
 
     if (processorRef.outputClipped.exchange (false)) // each clip report is taken once
         clipHoldTicks = kClipHoldTicks;
     else if (clipHoldTicks > 0)
         --clipHoldTicks;
 
-    return std::abs (outputLevel - oldLevel) > 0.005f || clipHoldTicks != oldHold;
+    // The first segment's change from lit to dark is smaller than the repaint step: it repaints too.
+    return std::abs (outputLevel - oldLevel) > 0.005f || (outputLevel > 0.0f) != (oldLevel > 0.0f)
+           || clipHoldTicks != oldHold;
 }
 
 void OrvaneEditor::refreshWheels()

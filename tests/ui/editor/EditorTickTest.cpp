@@ -212,6 +212,34 @@ TEST (EditorTick, APeakThatIsNoNumberCountsAsSilence)
     }
 }
 
+TEST (EditorTick, AfterTheSoundEndsTheLevelReachesSilenceAndTheMeterGoesDark)
+{
+    EditorRig rig;
+    auto& a = rig.access;
+    rig.editor->setSize (1064, 798);
+    rig.editor->setVisible (true);
+    rig.processor.outputPeak.store (1.0f);
+    rig.editor->timerCallback();
+    rig.processor.outputPeak.store (0.0f);
+
+    // 0.2 decays by 0.8 a tick: below -100 dBFS after 45 ticks, about three seconds.
+    RepaintRecorder recorder (*rig.editor);
+    int ticks = 0;
+    while (a.outputLevel() > 0.0f && ticks < 100)
+    {
+        recorder.clear();
+        rig.editor->timerCallback();
+        ++ticks;
+    }
+    EXPECT_EQ (a.outputLevel(), 0.0f);
+    EXPECT_LE (ticks, 50);
+    // The tick that reaches silence repaints the meter, which now shows no segment.
+    EXPECT_TRUE (recorder.unionOfAreas().contains (rig.editor->outputMeterArea()));
+    recorder.clear();
+    rig.editor->timerCallback();
+    EXPECT_TRUE (recorder.areas().empty());
+}
+
 TEST (EditorTick, WheelsFollowTheProcessorBeyondAHundredthAndSendNoMidi)
 {
     auto processor = testing_support::makePreparedProcessor();
