@@ -30,6 +30,13 @@ class OrvaneProcessor;
 // around the call, updateBankButtons, then show it, bring it to the front and focus `listBox`.
 // Hiding clears nothing.
 //
+// The member functions are spread over files by job: construction, layout and the panel's
+// painting (PresetBrowserComponent.cpp); the list rows, isLoaded and the detail pane
+// (PresetBrowserRows.cpp); selection, audition, the two-press delete, keys and mouse
+// (PresetBrowserInput.cpp); banks, the filter with its search and sort order, favourites and
+// collectBankFolders (PresetBrowserBanks.cpp). The helpers more than one of them needs are in
+// PresetBrowserShared.h.
+//
 // Message thread only.
 class PresetBrowserComponent : public juce::Component, public juce::ListBoxModel, public juce::Timer
 {

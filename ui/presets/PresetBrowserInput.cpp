@@ -1,0 +1,146 @@
+#include "ui/presets/PresetBrowserComponent.h"
+
+#include "ui/presets/PresetBrowserShared.h"
+
+using namespace PresetBrowserShared;
+
+namespace
+{
+// The armed DELETE colours, and the idle text it returns to.
+const juce::Colour armedDeleteFill{0xFF6B2A22};
+const juce::Colour armedDeleteText{0xFFF2DAD2};
+const juce::Colour idleDeleteText{0xFFE8E2D8};
+
+constexpr int favouriteZoneWidth = 26;
+constexpr int deleteConfirmMs = 2500;
+} // namespace
+
+//==============================================================================================
+// Selection, audition, delete, keys
+
+void PresetBrowserComponent::selectedRowsChanged (int lastRowSelected)
+{
+    selectedRow = lastRowSelected;
+    updateDetails();
+    auditionSelected();
+}
+
+void PresetBrowserComponent::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    selectedRow = row;
+    listBox.selectRow (row);
+    updateDetails();
+
+    const int width = e.eventComponent != nullptr ? e.eventComponent->getWidth() : listBox.getWidth();
+    if (e.x >= width - favouriteZoneWidth)
+        toggleFavorite (row);
+    else
+        auditionSelected();
+}
+
+void PresetBrowserComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    returnKeyPressed (row);
+}
+
+void PresetBrowserComponent::returnKeyPressed (int lastRowSelected)
+{
+    selectedRow = lastRowSelected;
+    if (hasValidRow() && onLoad)
+        onLoad (filteredPresets[selectedRow]);
+}
+
+void PresetBrowserComponent::auditionSelected()
+{
+    if (suppressAudition || !isVisible() || !hasValidRow())
+        return;
+
+    const auto row = filteredPresets[selectedRow];
+    const auto path = row.file.getFullPathName();
+    if (path.isNotEmpty() && path == loadedPresetPath)
+        return;
+
+    if (onAudition)
+        onAudition (row);
+}
+
+void PresetBrowserComponent::armDelete (bool armed)
+{
+    if (deleteArmed == armed)
+        return;
+
+    deleteArmed = armed;
+    deleteButton.setButtonText (armed ? "DELETE?" : "DELETE");
+    if (armed)
+    {
+        deleteButton.setColour (juce::TextButton::buttonColourId, armedDeleteFill);
+        deleteButton.setColour (juce::TextButton::textColourOffId, armedDeleteText);
+    }
+    else
+    {
+        deleteButton.setColour (juce::TextButton::buttonColourId, plainButtonFill);
+        deleteButton.setColour (juce::TextButton::textColourOffId, idleDeleteText);
+        stopTimer();
+    }
+}
+
+void PresetBrowserComponent::deletePressed()
+{
+    if (!hasValidRow())
+        return;
+
+    if (deleteArmed)
+    {
+        const auto row = filteredPresets[selectedRow];
+        armDelete (false);
+        if (onDelete)
+            onDelete (row);
+        return;
+    }
+
+    armDelete (true);
+    startTimer (deleteConfirmMs);
+}
+
+void PresetBrowserComponent::timerCallback()
+{
+    armDelete (false);
+}
+
+bool PresetBrowserComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::rightKey))
+    {
+        moveBank (+1);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::leftKey))
+    {
+        moveBank (-1);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        hideThen (onCancel);
+        return true;
+    }
+    return false;
+}
+
+void PresetBrowserComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (panelBounds.contains (e.position.toInt()))
+        return;
+
+    hideThen (onClose);
+}
+
+void PresetBrowserComponent::hideThen (const std::function<void()>& callback)
+{
+    setVisible (false);
+    if (callback)
+        callback();
+}
