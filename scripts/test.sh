@@ -23,4 +23,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
     -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_BENCH=OFF
 cmake --build "$root/build-asan" --target orvane_tests -j"$jobs"
-run_tests "$root/build-asan"
+# One process per core, each with its share of the tests: under the sanitizers, starting a process
+# for every test would cost more than the tests themselves.
+xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/run-test-shards.sh" \
+    "$root/build-asan/tests/orvane_tests" "$jobs"
