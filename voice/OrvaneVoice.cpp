@@ -444,6 +444,8 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     k.on3 = vco3.isOn();
     k.sync = shared->oscSync && k.on2;
     k.gainBase = velocity;
+    k.lfo1 = shared->lfoBuffer1;
+    k.lfo2 = shared->lfoBuffer2;
     k.lastLfo = shared->lfoBufferLength - 1;
     return k;
 }

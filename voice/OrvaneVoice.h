@@ -212,8 +212,8 @@ private:
 
     static constexpr int chunkSize = 32;
 
-    // What stays fixed over one chunk: the drift and wobble lines, the wheel's destinations and
-    // the values every sample shares.
+    // What stays fixed over one chunk: the drift and wobble lines, the wheel's destinations, the
+    // LFO inputs and the values every sample shares.
     struct ChunkConstants
     {
         float c = 0.0f; // character held to 0..1
@@ -226,7 +226,9 @@ private:
         float staticPitch = 0.0f, driftScale = 0.0f, walkStep = 0.0f, walkDecay = 1.0f;
         bool on1 = false, on2 = false, on3 = false, sync = false;
         float gainBase = 1.0f;
-        int lastLfo = -1;
+        const float* lfo1 = nullptr; // the layer's LFO buffers, null when none
+        const float* lfo2 = nullptr;
+        int lastLfo = -1; // their last sample, -1 with no samples
     };
 
     void endVoice() noexcept;

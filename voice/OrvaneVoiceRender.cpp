@@ -16,11 +16,11 @@ inline void OrvaneVoice::lfoValuesAt (const ChunkConstants& k, int sample, float
     l1 = 0.0f;
     l2 = 0.0f;
 
-    if (shared->lfoBufferLength >= 1)
+    if (k.lastLfo >= 0)
     {
         const int j = std::min (sample, k.lastLfo);
-        l1 = shared->lfoBuffer1 != nullptr ? shared->lfoBuffer1[j] : 0.0f;
-        l2 = shared->lfoBuffer2 != nullptr ? shared->lfoBuffer2[j] : 0.0f;
+        l1 = k.lfo1 != nullptr ? k.lfo1[j] : 0.0f;
+        l2 = k.lfo2 != nullptr ? k.lfo2[j] : 0.0f;
     }
 }
 
