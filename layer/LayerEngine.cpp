@@ -103,9 +103,10 @@ void LayerEngine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 void LayerEngine::pushVoiceSettings (VoiceMode mode)
 {
     const auto voiceSettings = settings.voiceSettings (mode, macros.getValues());
+    voiceShared.derive (voiceSettings);
 
     for (auto* voice : voices)
-        voice->applySettings (voiceSettings);
+        voice->applySettings (voiceSettings, voiceShared);
 }
 
 void LayerEngine::pushEffectSettings (double bpm)
@@ -121,7 +122,8 @@ void LayerEngine::pushArpSettings (double bpm) noexcept
 }
 
 // The LFO settings, then both LFOs over the block (the block's note-ons retrigger them), handed to
-// every voice with the depths and the aftertouch switch; and the synthesizer's velocity switch.
+// the voices' shared values with the depths and the aftertouch switch; and the synthesizer's
+// velocity switch.
 void LayerEngine::renderLfos (const juce::MidiBuffer& midi, int numSamples, double bpm)
 {
     lfo1.applySettings (settings.lfoSettings (0), bpm, noteDivisions);
@@ -141,10 +143,9 @@ void LayerEngine::renderLfos (const juce::MidiBuffer& midi, int numSamples, doub
     OrvaneLFO::renderBlock (lfo1, lfo2, midi, numSamples, lfoBuffer1.data(), lfoBuffer2.data());
     const bool hasSamples = numSamples > 0;
 
-    for (auto* voice : voices)
-        voice->setLfoInputs (hasSamples ? lfoBuffer1.data() : nullptr,
-                             hasSamples ? lfoBuffer2.data() : nullptr, numSamples, depth1, depth2,
-                             aftertouchOn);
+    voiceShared.setLfoInputs (hasSamples ? lfoBuffer1.data() : nullptr,
+                              hasSamples ? lfoBuffer2.data() : nullptr, numSamples, depth1, depth2,
+                              aftertouchOn);
 }
 
 // Switching the arpeggiator on hands the keys held by the voice modes over to it; switching it

@@ -81,13 +81,15 @@ private:
     friend struct LayerTestAccess;
 
     // The steps of process(), in order; each reads its parameters once.
-    // The voices' settings and matrix rows, the same for every voice.
+    // The voices' settings and matrix rows, the same for every voice: the shared values derived
+    // once, then the settings pushed into each voice's units.
     void pushVoiceSettings (VoiceMode mode);
     // The effect order word, loaded once, and the effect parameters (bpm for the synced delay).
     void pushEffectSettings (double bpm);
     // The tempo and the arpeggiator's settings, its on switch included.
     void pushArpSettings (double bpm) noexcept;
-    // The LFOs over the block into the LFO buffers, handed to every voice; the velocity switch.
+    // The LFOs over the block into the LFO buffers, handed to the voices' shared values; the
+    // velocity switch.
     // The only growth on the audio thread: a block longer than any prepared lengthens the buffers.
     void renderLfos (const juce::MidiBuffer& midi, int numSamples, double bpm);
     // The arpeggiator switched on or off, or its latch off, since the last block.
@@ -115,6 +117,8 @@ private:
     MacroSmoother macros; // macro1..macro4, smoothed once per block
     std::vector<int> noteListScratch;
     std::vector<float> lfoBuffer1, lfoBuffer2;
+    // What every voice reads alike in the block.
+    OrvaneVoice::Shared voiceShared;
     juce::MidiBuffer stagedMidi; // the block's MIDI before the voice-mode stage
     bool lastArpOn = false, lastArpLatch = false;
 };

@@ -128,8 +128,8 @@ OrvaneVoice::Settings LayerSettings::voiceSettings (VoiceMode mode,
     s.drive = value (filterDrive);
     s.keyTrack = value (filterKeytrack);
     s.filterVelocity = value (filterVel);
-    s.routing = index (filterRouting, 0, 2, 0);
-    s.filterType = index (filterType, 0, 4, 0);
+    s.routing = DualFilter::routingOf (index (filterRouting, 0, 2, 0));
+    s.filterType = DualFilter::typeOf (index (filterType, 0, 4, 0));
 
     OrvaneVoice::Settings::Envelope* envelopes[3] = {&s.filterEnv, &s.ampEnv, &s.modEnv};
 

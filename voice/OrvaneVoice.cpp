@@ -66,72 +66,28 @@ void OrvaneVoice::prepareVoice (double newSampleRate, float randomOffset) noexce
     voiceOffset = randomOffset;
 }
 
-void OrvaneVoice::applySettings (const Settings& s) noexcept
+void OrvaneVoice::Shared::derive (const Settings& s) noexcept
 {
     using safesetting::held;
 
-    OrvaneOscillator* oscillators[3] = {&vco1, &vco2, &vco3};
-    const auto heldCharacter = held (s.character, 0.0f, 1.0f, 0.5f);
+    character = held (s.character, 0.0f, 1.0f, 0.5f);
+    randomPhase = character > 0.08f;
 
     for (size_t k = 0; k < 3; ++k)
-    {
-        const auto& o = s.oscillators[k];
-        auto& osc = *oscillators[k];
-        osc.setWave (o.wave);
-        osc.setPulseWidth (o.pulseWidth);
-        osc.setOctaveIndex (o.octaveIndex);
-        osc.setTuneCents (o.tuneCents);
-        osc.setOn (o.on);
-        osc.setShape (o.shape);
-        osc.setCharacter (heldCharacter);
-        vcoLevels[k] = held (o.level, 0.0f, 1.0f, 0.0f);
-    }
-
-    character = heldCharacter;
-    randomPhase = heldCharacter > 0.08f;
+        vcoLevels[k] = held (s.oscillators[k].level, 0.0f, 1.0f, 0.0f);
 
     subOn = s.subOn;
-    sub.setOn (s.subOn);
-    sub.setLevel (s.subLevel);
-
-    noise.setLevel (s.noiseLevel);
-    noise.setType (s.noiseType);
-    noise.setPitch (s.noisePitch);
-    noise.setTrack (s.noiseTrack);
-    noiseOn = noise.isOn();
-
     ringOn = s.ringOn;
     ringLevel = held (s.ringLevel, 0.0f, 1.0f, 0.0f);
     ring1x2 = held (s.ring1x2, 0.0f, 1.0f, 1.0f);
     ring1x3 = held (s.ring1x3, 0.0f, 1.0f, 0.0f);
-
-    filter.setCutoff (s.cutoff);
-    filter.setResonance (s.resonance);
-    filter.setDrive (s.drive);
-    filter.setKeyTrack (s.keyTrack);
-    filter.setVelocityAmount (s.filterVelocity);
-    filter.setRouting (DualFilter::routingOf (s.routing));
-    filter.setType (DualFilter::typeOf (s.filterType));
-    filter.setCharacter (heldCharacter);
-    egAmountSetting = held (s.egAmount, 0.0f, 1.0f, 0.0f);
-
-    const std::pair<DAHDSREnvelope*, const Settings::Envelope*> envelopes[3] = {
-        {&filterEnv, &s.filterEnv}, {&ampEnv, &s.ampEnv}, {&modEnv, &s.modEnv}};
-
-    for (const auto& [env, e] : envelopes)
-    {
-        env->setParameters (e->delayMs, e->attackMs, e->holdMs, e->decayMs, e->sustain, e->releaseMs,
-                            e->loop);
-        env->setCurveAmount (heldCharacter);
-    }
+    egAmount = held (s.egAmount, 0.0f, 1.0f, 0.0f);
 
     routesUsed = false;
     routesReadOscillators = false;
 
-    for (int r = 0; r < ModMatrix::numMatrixRows; ++r)
+    for (const auto& route : s.routes)
     {
-        const auto& route = s.routes[(size_t)r];
-        modMatrix.setRoute (r, route);
         routesUsed = routesUsed || route.enabled;
         routesReadOscillators =
             routesReadOscillators ||
@@ -158,8 +114,8 @@ void OrvaneVoice::applySettings (const Settings& s) noexcept
         macros[m] = held (s.macros[m], 0.0f, 1.0f, 0.0f);
 }
 
-void OrvaneVoice::setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1,
-                                float depth2, bool aftertouchOn) noexcept
+void OrvaneVoice::Shared::setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1,
+                                        float depth2, bool aftertouchOn) noexcept
 {
     lfoBuffer1 = buffer1;
     lfoBuffer2 = buffer2;
@@ -169,6 +125,63 @@ void OrvaneVoice::setLfoInputs (const float* buffer1, const float* buffer2, int 
     aftertouchEnabled = aftertouchOn;
 }
 
+void OrvaneVoice::applySettings (const Settings& s) noexcept
+{
+    ownShared.derive (s);
+    applySettings (s, ownShared);
+}
+
+void OrvaneVoice::applySettings (const Settings& s, const Shared& sharedValues) noexcept
+{
+    shared = &sharedValues;
+    const auto character = sharedValues.character;
+
+    OrvaneOscillator* oscillators[3] = {&vco1, &vco2, &vco3};
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const auto& o = s.oscillators[k];
+        auto& osc = *oscillators[k];
+        osc.setWave (o.wave);
+        osc.setPulseWidth (o.pulseWidth);
+        osc.setOctaveIndex (o.octaveIndex);
+        osc.setTuneCents (o.tuneCents);
+        osc.setOn (o.on);
+        osc.setShape (o.shape);
+        osc.setCharacter (character);
+    }
+
+    sub.setOn (s.subOn);
+    sub.setLevel (s.subLevel);
+
+    noise.setLevel (s.noiseLevel);
+    noise.setType (s.noiseType);
+    noise.setPitch (s.noisePitch);
+    noise.setTrack (s.noiseTrack);
+
+    filter.setCutoff (s.cutoff);
+    filter.setResonance (s.resonance);
+    filter.setDrive (s.drive);
+    filter.setKeyTrack (s.keyTrack);
+    filter.setVelocityAmount (s.filterVelocity);
+    filter.setRouting (s.routing);
+    filter.setType (s.filterType);
+    filter.setCharacter (character);
+
+    const std::pair<DAHDSREnvelope*, const Settings::Envelope*> envelopes[3] = {
+        {&filterEnv, &s.filterEnv}, {&ampEnv, &s.ampEnv}, {&modEnv, &s.modEnv}};
+
+    for (const auto& [env, e] : envelopes)
+    {
+        env->setParameters (e->delayMs, e->attackMs, e->holdMs, e->decayMs, e->sustain, e->releaseMs,
+                            e->loop);
+        env->setCurveAmount (character);
+    }
+
+    for (int r = 0; r < ModMatrix::numMatrixRows; ++r)
+        modMatrix.setRoute (r, s.routes[(size_t)r]);
+}
+
 void OrvaneVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*,
                              int currentPitchWheelPosition)
 {
@@ -176,12 +189,12 @@ void OrvaneVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
 
     const auto f = (float)(440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0));
 
-    if (glideOn && glideSourceFrequency > 10.0f && glideTimeMs > 0.1f &&
-        std::abs (glideSourceFrequency - f) > 0.1f && (glideMode != GlideMode::legato || legatoNote))
+    if (shared->glideOn && glideSourceFrequency > 10.0f && shared->glideTimeMs > 0.1f &&
+        std::abs (glideSourceFrequency - f) > 0.1f && (shared->glideMode != GlideMode::legato || legatoNote))
     {
         glideStartOffset = glideOffset = 12.0f * std::log2 (glideSourceFrequency / f);
         glideCounter = 0;
-        glideLength = (std::int32_t) (glideTimeMs * 0.001f * (float)sampleRate);
+        glideLength = (std::int32_t) (shared->glideTimeMs * 0.001f * (float)sampleRate);
     }
     else
     {
@@ -198,9 +211,9 @@ void OrvaneVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthe
     if (!std::isfinite (driftWalk) || !std::isfinite (lastVco2) || !std::isfinite (lastVco3))
         driftWalk = lastVco2 = lastVco3 = 0.0f;
 
-    vco1.noteOn (f, randomPhase);
-    vco2.noteOn (f, randomPhase);
-    vco3.noteOn (f, randomPhase);
+    vco1.noteOn (f, shared->randomPhase);
+    vco2.noteOn (f, shared->randomPhase);
+    vco3.noteOn (f, shared->randomPhase);
     sub.noteOn (f);
     noise.setNoteFrequency (f);
     filter.setNoteFrequency (f);
@@ -301,7 +314,7 @@ bool OrvaneVoice::beginBlock (int numSamples) noexcept
     }
 
     filter.setVelocity (velocity);
-    filter.setEnvAmount (velocity * egAmountSetting);
+    filter.setEnvAmount (velocity * shared->egAmount);
 
     if (numSamples < 1)
         return false;
@@ -309,14 +322,14 @@ bool OrvaneVoice::beginBlock (int numSamples) noexcept
     // Sources that stand still for the call.
     auto& sources = modMatrix.sources;
     sources[ModSource::velocity] = velocity;
-    sources[ModSource::aftertouch] = aftertouchEnabled ? aftertouch : 0.0f;
+    sources[ModSource::aftertouch] = shared->aftertouchEnabled ? aftertouch : 0.0f;
     sources[ModSource::modWheel] = modWheel;
     sources[ModSource::expression] = expression;
     sources[ModSource::keyPosition] = (float)noteNumber / 127.0f;
-    sources[ModSource::character] = character;
+    sources[ModSource::character] = shared->character;
 
     for (int m = 0; m < 4; ++m)
-        sources[(size_t)(ModSource::macro1 + m)] = macros[(size_t)m];
+        sources[(size_t)(ModSource::macro1 + m)] = shared->macros[(size_t)m];
 
     return true;
 }
@@ -329,7 +342,7 @@ bool OrvaneVoice::addChunk (juce::AudioBuffer<float>& outputBuffer, int start, i
     const int numChannels = outputBuffer.getNumChannels();
     float* left = numChannels > 0 ? outputBuffer.getWritePointer (0) : nullptr;
     float* right = numChannels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
-    const float outGain = numChannels > 1 ? masterVolume * voiceGain : masterVolume;
+    const float outGain = numChannels > 1 ? shared->masterVolume * voiceGain : shared->masterVolume;
 
     if (right != nullptr)
     {
@@ -371,7 +384,7 @@ int OrvaneVoice::renderFilterInput (int start, int n) noexcept
 {
     const ChunkConstants k = beginChunk (n);
 
-    if (routesReadOscillators)
+    if (shared->routesReadOscillators)
         return renderChunkSampleBySample (k, start, n);
 
     return renderChunkInPasses (k, start, n);
@@ -380,7 +393,7 @@ int OrvaneVoice::renderFilterInput (int start, int n) noexcept
 OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
 {
     ChunkConstants k;
-    k.c = clamp (character, 0.0f, 1.0f);
+    k.c = clamp (shared->character, 0.0f, 1.0f);
     const float c = k.c;
     const float dt = invSampleRate;
 
@@ -391,7 +404,7 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
 
     if (k.slowDrift)
     {
-        const float a = 0.25f * analogDrift * c;
+        const float a = 0.25f * shared->analogDrift * c;
 
         for (int j = 0; j < 3; ++j)
         {
@@ -403,11 +416,11 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
         }
     }
 
-    k.wobble = analogDrift > 0.0f;
+    k.wobble = shared->analogDrift > 0.0f;
 
     if (k.wobble)
     {
-        const float a = analogDrift * 0.0005f;
+        const float a = shared->analogDrift * 0.0005f;
         k.wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase);
         wobblePhase += wobbleRate * dt * (float)n;
         wobblePhase -= std::floor (wobblePhase);
@@ -415,21 +428,24 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     }
 
     using Wheel = WheelDestination;
-    k.wheelSine = modWheel != 0.0f && (modWheelDest == Wheel::vibrato || modWheelDest == Wheel::tremolo);
-    k.wheelPitch = modWheelDest == Wheel::lfoDepth ? 2.0f * modWheel : 0.0f;
-    k.wheelCutoff = modWheelDest == Wheel::filter ? 2.0f * modWheel : 0.0f;
-    k.vibrato = modWheelDest == Wheel::vibrato ? 0.3f * modWheel : 0.0f;
-    k.tremolo = modWheelDest == Wheel::tremolo ? 0.5f * modWheel : 0.0f;
+    k.wheelSine = modWheel != 0.0f &&
+                  (shared->modWheelDest == Wheel::vibrato || shared->modWheelDest == Wheel::tremolo);
+    k.wheelPitch = shared->modWheelDest == Wheel::lfoDepth ? 2.0f * modWheel : 0.0f;
+    k.wheelCutoff = shared->modWheelDest == Wheel::filter ? 2.0f * modWheel : 0.0f;
+    k.vibrato = shared->modWheelDest == Wheel::vibrato ? 0.3f * modWheel : 0.0f;
+    k.tremolo = shared->modWheelDest == Wheel::tremolo ? 0.5f * modWheel : 0.0f;
 
-    k.staticPitch = pitchWheel * bendRange + unisonDetune + 0.05f * c * voiceOffset;
-    k.driftScale = analogDrift * (0.0425f * c + 0.0075f);
+    k.staticPitch = pitchWheel * shared->bendRange + unisonDetune + 0.05f * c * voiceOffset;
+    k.driftScale = shared->analogDrift * (0.0425f * c + 0.0075f);
     k.walkStep = 0.8f * sqrtDt;
     k.walkDecay = 1.0f - 0.3f * dt;
     k.on1 = vco1.isOn();
     k.on2 = vco2.isOn();
     k.on3 = vco3.isOn();
-    k.sync = oscSync && k.on2;
+    k.sync = shared->oscSync && k.on2;
     k.gainBase = velocity;
-    k.lastLfo = lfoBufferLength - 1;
+    k.lfo1 = shared->lfoBuffer1;
+    k.lfo2 = shared->lfoBuffer2;
+    k.lastLfo = shared->lfoBufferLength - 1;
     return k;
 }

@@ -16,8 +16,8 @@
 // One voice of a layer synthesizer: three oscillators with linear FM and hard sync, a sub
 // oscillator, ring modulation and noise into the voice filter, three envelopes, the modulation
 // routes, drift, glide, the wheel functions, amplitude and constant-power pan, added into the
-// layer's stereo buffer. The layer pushes its settings into every voice once per block; the
-// per-sample loop reads only plain fields.
+// layer's stereo buffer. Once per block the layer derives the values its voices share and pushes
+// its settings into every voice's units; the per-sample loop reads only plain fields.
 class OrvaneVoice : public juce::SynthesiserVoice
 {
 public:
@@ -71,7 +71,8 @@ public:
         float ringLevel = 0.0f, ring1x2 = 1.0f, ring1x3 = 0.0f;
         float cutoff = 20000.0f, resonance = 0.0f, egAmount = 0.0f, drive = 0.0f, keyTrack = 0.5f,
               filterVelocity = 0.0f;
-        int routing = 0, filterType = 0; // choice indices (DualFilter::routingOf, typeOf)
+        DualFilter::Routing routing = DualFilter::parallel;
+        DualFilter::Type filterType = DualFilter::lp24;
         Envelope filterEnv, ampEnv, modEnv;
         std::array<float, 9> polyModAmounts{};
         float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
@@ -86,6 +87,52 @@ public:
         float pwmDepth = 0.0f;
         std::array<ModRoute, ModMatrix::numMatrixRows> routes{};
         std::array<float, 4> macros{};
+    };
+
+    // The values every voice of a layer reads alike in a block: derived once per block by the
+    // layer from its settings (see LayerEngine::pushVoiceSettings), with the layer's LFO inputs,
+    // and read by its voices through a const pointer. What differs per voice (unison position,
+    // gain, aftertouch, the note) stays in the voice.
+    struct Shared
+    {
+        // Derives the values from one block's settings, each held to its parameter's range.
+        void derive (const Settings& s) noexcept;
+
+        // The layer's LFO buffers for this block (null with no samples), their length, the depths
+        // and the aftertouch switch.
+        void setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1, float depth2,
+                           bool aftertouchOn) noexcept;
+
+        std::array<float, 9> polyModAmounts{};
+        float character = 0.5f; // held to 0..1
+        std::array<float, 3> vcoLevels{1.0f, 0.0f, 0.0f};
+        bool ringOn = false;
+        float ringLevel = 0.5f, ring1x2 = 1.0f, ring1x3 = 0.0f;
+        float egAmount = 0.0f;
+        float masterVolume = 0.5f;
+        float analogDrift = 0.0f;
+        bool randomPhase = true;
+        float bendRange = 2.0f;
+        WheelDestination modWheelDest = WheelDestination::vibrato;
+        float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
+        std::array<float, 4> macros{};
+        bool glideOn = false;
+        GlideMode glideMode = GlideMode::always;
+        float glideTimeMs = 100.0f;
+        bool oscSync = false;
+        float pwmDepth = 0.0f;
+        bool subOn = false;
+
+        // What the matrix routes reach, from the block's routes.
+        bool routesUsed = false;
+        bool routesReadOscillators = false; // a route's source is VCO2's or VCO3's output
+
+        // The layer's LFO inputs.
+        const float* lfoBuffer1 = nullptr;
+        const float* lfoBuffer2 = nullptr;
+        int lfoBufferLength = 0;
+        float lfo1Depth = 0.0f, lfo2Depth = 0.0f;
+        bool aftertouchEnabled = false;
     };
 
     // Order of the poly-mod amounts.
@@ -117,13 +164,13 @@ public:
     // Notes, envelope levels and running phases are kept.
     void prepareVoice (double sampleRate, float randomOffset) noexcept;
 
-    // Pushes one block's settings into the voice and its units.
+    // Pushes one block's settings into the voice's units and has the voice read the shared values
+    // from `shared` (derived from the same settings) until the next call; `shared` must outlive
+    // that use.
+    void applySettings (const Settings& settings, const Shared& shared) noexcept;
+    // The same with the shared values derived into the voice's own copy, for a voice driven
+    // alone; its LFO inputs stay as they are.
     void applySettings (const Settings& settings) noexcept;
-
-    // The layer's LFO buffers for this block (null with no samples), their length, the depths
-    // and the aftertouch switch.
-    void setLfoInputs (const float* buffer1, const float* buffer2, int length, float depth1, float depth2,
-                       bool aftertouchOn) noexcept;
 
     // Written by the layer: the voice's unison position (detune in semitones, pan 0..1 with 0.5 the
     // centre) and gain, and, once per block, the pitch that notes starting in the block glide from
@@ -165,8 +212,8 @@ private:
 
     static constexpr int chunkSize = 32;
 
-    // What stays fixed over one chunk: the drift and wobble lines, the wheel's destinations and
-    // the values every sample shares.
+    // What stays fixed over one chunk: the drift and wobble lines, the wheel's destinations, the
+    // LFO inputs and the values every sample shares.
     struct ChunkConstants
     {
         float c = 0.0f; // character held to 0..1
@@ -179,7 +226,9 @@ private:
         float staticPitch = 0.0f, driftScale = 0.0f, walkStep = 0.0f, walkDecay = 1.0f;
         bool on1 = false, on2 = false, on3 = false, sync = false;
         float gainBase = 1.0f;
-        int lastLfo = -1;
+        const float* lfo1 = nullptr; // the layer's LFO buffers, null when none
+        const float* lfo2 = nullptr;
+        int lastLfo = -1; // their last sample, -1 with no samples
     };
 
     void endVoice() noexcept;
@@ -218,31 +267,9 @@ private:
     DAHDSREnvelope filterEnv, ampEnv, modEnv;
     ModMatrix modMatrix;
 
-    // Block settings.
-    std::array<float, 9> polyModAmounts{};
-    float character = 0.5f;
-    std::array<float, 3> vcoLevels{1.0f, 0.0f, 0.0f};
-    bool ringOn = false;
-    float ringLevel = 0.5f, ring1x2 = 1.0f, ring1x3 = 0.0f;
-    float egAmountSetting = 0.0f;
-    float masterVolume = 0.5f;
-    float analogDrift = 0.0f;
-    bool randomPhase = true;
-    float bendRange = 2.0f;
-    WheelDestination modWheelDest = WheelDestination::vibrato;
-    float fm2to1 = 0.0f, fm3to1 = 0.0f, fm3to2 = 0.0f;
-    const float* lfoBuffer1 = nullptr;
-    const float* lfoBuffer2 = nullptr;
-    int lfoBufferLength = 0;
-    float lfo1Depth = 0.0f, lfo2Depth = 0.0f;
-    bool aftertouchEnabled = false;
-    std::array<float, 4> macros{};
-    bool glideOn = false;
-    GlideMode glideMode = GlideMode::always;
-    float glideTimeMs = 100.0f;
-    bool oscSync = false;
-    float pwmDepth = 0.0f;
-    bool subOn = false, noiseOn = false;
+    // The block's shared values: the layer's, or ownShared for a voice driven alone.
+    const Shared* shared = &ownShared;
+    Shared ownShared;
 
     // Written by the layer (see the setters above).
     float unisonDetune = 0.0f; // semitones
@@ -250,10 +277,6 @@ private:
     float voiceGain = 1.0f;
     float glideSourceFrequency = 0.0f; // Hz, 0 = none
     bool legatoNote = false;
-
-    // What the matrix routes reach, from the block's routes.
-    bool routesUsed = false;
-    bool routesReadOscillators = false; // a route's source is VCO2's or VCO3's output
 
     // The synth's render: whether the voice renders in the current call, the current chunk's
     // written samples.

@@ -16,11 +16,11 @@ inline void OrvaneVoice::lfoValuesAt (const ChunkConstants& k, int sample, float
     l1 = 0.0f;
     l2 = 0.0f;
 
-    if (lfoBufferLength >= 1)
+    if (k.lastLfo >= 0)
     {
         const int j = std::min (sample, k.lastLfo);
-        l1 = lfoBuffer1 != nullptr ? lfoBuffer1[j] : 0.0f;
-        l2 = lfoBuffer2 != nullptr ? lfoBuffer2[j] : 0.0f;
+        l1 = k.lfo1 != nullptr ? k.lfo1[j] : 0.0f;
+        l2 = k.lfo2 != nullptr ? k.lfo2[j] : 0.0f;
     }
 }
 
@@ -60,6 +60,7 @@ inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
 ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
                                                                  int n) noexcept
 {
+    const Shared& sh = *shared;
     auto& sources = modMatrix.sources;
 
     int written = n;
@@ -78,7 +79,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
         float dCutoff = 0.0f, dReso = 0.0f, dAmp = 0.0f, dPan = 0.0f;
         float dFm21 = 0.0f, dFm31 = 0.0f, dFm32 = 0.0f, dDepth1 = 0.0f, dDepth2 = 0.0f;
 
-        if (routesUsed)
+        if (sh.routesUsed)
         {
             sources[ModSource::lfo1] = l1;
             sources[ModSource::lfo2] = l2;
@@ -105,8 +106,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
             dDepth2 = modMatrix.dest (ModDest::lfo2Depth);
         }
 
-        const float d1 = lfoDepth (lfo1Depth, dDepth1);
-        const float d2 = lfoDepth (lfo2Depth, dDepth2);
+        const float d1 = lfoDepth (sh.lfo1Depth, dDepth1);
+        const float d2 = lfoDepth (sh.lfo2Depth, dDepth2);
 
         const float glide = nextGlideOffset();
         const float walk = nextDriftWalk (k);
@@ -114,7 +115,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
         const float pitch = sharedPitch (glide, dPitch, k.staticPitch, d1, l1, k.driftScale, walk, k.vibrato,
                                          sw, k.wheelPitch);
 
-        const float pwb = l1 * pwmDepth;
+        const float pwb = l1 * sh.pwmDepth;
 
         float o3 = 0.0f;
 
@@ -128,7 +129,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
 
         if (k.on2)
         {
-            const float fm2 = vco2Fm (o3, fmAmount (fm3to2, dFm32), lastVco3, polyModAmounts[vco3Vco2Freq]);
+            const float fm2 =
+                vco2Fm (o3, fmAmount (sh.fm3to2, dFm32), lastVco3, sh.polyModAmounts[vco3Vco2Freq]);
             const float before = vco2.getPhase();
             o2 = vco2.processRaw (
                 pulseWidth (pwb, d2Pw),
@@ -143,11 +145,12 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
 
         if (k.on1)
         {
-            const float fm1 = vco1Fm (o2, fmAmount (fm2to1, dFm21), o3, fmAmount (fm3to1, dFm31), ef,
-                                      polyModAmounts[fegVco1Freq], lastVco2, polyModAmounts[vco2Vco1Freq],
-                                      lastVco3, polyModAmounts[vco3Vco1Freq]);
-            const float pw1 = vco1PulseWidth (pwb, ef, polyModAmounts[fegVco1Pw], lastVco2,
-                                              polyModAmounts[vco2Vco1Pw], d1Pw);
+            const float fm1 =
+                vco1Fm (o2, fmAmount (sh.fm2to1, dFm21), o3, fmAmount (sh.fm3to1, dFm31), ef,
+                        sh.polyModAmounts[fegVco1Freq], lastVco2, sh.polyModAmounts[vco2Vco1Freq], lastVco3,
+                        sh.polyModAmounts[vco3Vco1Freq]);
+            const float pw1 = vco1PulseWidth (pwb, ef, sh.polyModAmounts[fegVco1Pw], lastVco2,
+                                              sh.polyModAmounts[vco2Vco1Pw], d1Pw);
             o1 = vco1.processRaw (
                 pw1,
                 oscillatorPitch (pitch, slowDrift (k.slowDrift, k.driftFrom[0], k.driftStep[0], i), d1Pitch),
@@ -157,20 +160,20 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
         lastVco2 = o2;
         lastVco3 = o3;
 
-        float x = oscillatorMix (vcoLevels[0], o1, vcoLevels[1], o2, vcoLevels[2], o3);
+        float x = oscillatorMix (sh.vcoLevels[0], o1, sh.vcoLevels[1], o2, sh.vcoLevels[2], o3);
 
-        if (subOn)
+        if (sh.subOn)
             x += sub.process();
 
-        if (ringOn)
-            x += ringModulation (ringGain * ringLevel, ring1x2, ring1x3, o1, o2, o3);
+        if (sh.ringOn)
+            x += ringModulation (ringGain * sh.ringLevel, sh.ring1x2, sh.ring1x3, o1, o2, o3);
 
-        if (noiseOn)
+        if (noise.isOn())
             x += noise.process();
 
         chunkX[i] = x;
-        chunkCutoff[i] = cutoffModulation (cutoffBase (dCutoff, ef, polyModAmounts[fegFilter]), o2,
-                                           polyModAmounts[vco2Filter], o3, polyModAmounts[vco3Filter],
+        chunkCutoff[i] = cutoffModulation (cutoffBase (dCutoff, ef, sh.polyModAmounts[fegFilter]), o2,
+                                           sh.polyModAmounts[vco2Filter], o3, sh.polyModAmounts[vco3Filter],
                                            cutoffLfo (d2, l2), k.wheelCutoff);
         chunkReso[i] = dReso;
         chunkEnv[i] = ef;
@@ -211,6 +214,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
 
 ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
 {
+    const Shared& sh = *shared;
     auto& sources = modMatrix.sources;
 
     // The amplitude envelope first: the voice ends after the sample at which it falls idle. Idle
@@ -286,7 +290,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         sines[i] = nextWheelSine (k);
     }
 
-    if (routesUsed)
+    if (sh.routesUsed)
     {
         // Every destination a matrix row can choose (the first choice is "none"); those no
         // route writes stay 0.
@@ -306,7 +310,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         sources[ModSource::modEnv] = em[count - 1];
     }
 
-    const auto routed = [&] (int d) -> const float* { return routesUsed ? routeOut[d] : noRoute; };
+    const auto routed = [&] (int d) -> const float* { return sh.routesUsed ? routeOut[d] : noRoute; };
     const float *dPitch = routed (ModDest::pitch), *d1Pitch = routed (ModDest::vco1Pitch),
                 *d2Pitch = routed (ModDest::vco2Pitch), *d3Pitch = routed (ModDest::vco3Pitch),
                 *d1Pw = routed (ModDest::vco1PulseWidth), *d2Pw = routed (ModDest::vco2PulseWidth),
@@ -321,10 +325,10 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     float fm21[chunkSize], fm31[chunkSize], fm32[chunkSize];
     float cutoffBases[chunkSize], cutoffLfos[chunkSize];
 
-    const float depth1 = lfo1Depth, depth2 = lfo2Depth, staticPitch = k.staticPitch,
-                driftScale = k.driftScale, vibrato = k.vibrato, wheelPitch = k.wheelPitch, pwm = pwmDepth,
-                fmAmount32 = fm3to2, fmAmount21 = fm2to1, fmAmount31 = fm3to1,
-                pwFromEnv = polyModAmounts[fegVco1Pw], cutoffFromEnv = polyModAmounts[fegFilter],
+    const float depth1 = sh.lfo1Depth, depth2 = sh.lfo2Depth, staticPitch = k.staticPitch,
+                driftScale = k.driftScale, vibrato = k.vibrato, wheelPitch = k.wheelPitch, pwm = sh.pwmDepth,
+                fmAmount32 = sh.fm3to2, fmAmount21 = sh.fm2to1, fmAmount31 = sh.fm3to1,
+                pwFromEnv = sh.polyModAmounts[fegVco1Pw], cutoffFromEnv = sh.polyModAmounts[fegFilter],
                 tremolo = k.tremolo, gainBase = k.gainBase;
     const bool drifting = k.slowDrift;
     const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
@@ -409,7 +413,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
 
     if (k.on2)
     {
-        const float fromPrevious3 = polyModAmounts[vco3Vco2Freq];
+        const float fromPrevious3 = sh.polyModAmounts[vco3Vco2Freq];
 
         for (int i = 0; i < count; ++i)
             fmIn[i] = vco2Fm (o3[i], fm32[i], previous3[i], fromPrevious3);
@@ -428,8 +432,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
 
     if (k.on1)
     {
-        const float fromEnv = polyModAmounts[fegVco1Freq], fromVco2 = polyModAmounts[vco2Vco1Freq],
-                    fromVco3 = polyModAmounts[vco3Vco1Freq], pwFrom2 = polyModAmounts[vco2Vco1Pw];
+        const float fromEnv = sh.polyModAmounts[fegVco1Freq], fromVco2 = sh.polyModAmounts[vco2Vco1Freq],
+                    fromVco3 = sh.polyModAmounts[vco3Vco1Freq], pwFrom2 = sh.polyModAmounts[vco2Vco1Pw];
 
         for (int i = 0; i < count; ++i)
         {
@@ -454,27 +458,27 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     lastVco3 = o3[count - 1];
 
     // The mix into the filter, term by term, and the cutoff's oscillator terms.
-    const float level1 = vcoLevels[0], level2 = vcoLevels[1], level3 = vcoLevels[2];
+    const float level1 = sh.vcoLevels[0], level2 = sh.vcoLevels[1], level3 = sh.vcoLevels[2];
 
     for (int i = 0; i < count; ++i)
         chunkX[i] = oscillatorMix (level1, o1[i], level2, o2[i], level3, o3[i]);
 
-    if (subOn)
+    if (sh.subOn)
         sub.addTo (chunkX, count);
 
-    if (ringOn)
+    if (sh.ringOn)
     {
-        const float ring = ringGain * ringLevel, ring12 = ring1x2, ring13 = ring1x3;
+        const float ring = ringGain * sh.ringLevel, ring12 = sh.ring1x2, ring13 = sh.ring1x3;
 
         for (int i = 0; i < count; ++i)
             chunkX[i] += ringModulation (ring, ring12, ring13, o1[i], o2[i], o3[i]);
     }
 
-    if (noiseOn)
+    if (noise.isOn())
         for (int i = 0; i < count; ++i)
             chunkX[i] += noise.process();
 
-    const float cutoffFrom2 = polyModAmounts[vco2Filter], cutoffFrom3 = polyModAmounts[vco3Filter],
+    const float cutoffFrom2 = sh.polyModAmounts[vco2Filter], cutoffFrom3 = sh.polyModAmounts[vco3Filter],
                 wheelCutoff = k.wheelCutoff;
 
     for (int i = 0; i < count; ++i)

@@ -1,8 +1,8 @@
 #include "layer/LayerEngine.h"
-#include "voice/OrvaneSound.h"
-#include "voice/OrvaneVoice.h"
 #include "support/LayerTestAccess.h"
 #include "support/ProcessorTestAccess.h"
+#include "voice/OrvaneSound.h"
+#include "voice/OrvaneVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
                 s.character = 0.0f;
                 s.resonance = 0.9f;
                 s.drive = 0.3f;
-                s.routing = 2;
+                s.routing = DualFilter::parallelToo;
                 break;
             case 3: // no warm stage; a route from VCO2 makes the voice render sample by sample
                 s.character = 1.0f;
@@ -146,7 +146,7 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
                 break;
             case 4: // the serial routing, left out of the group
                 s.resonance = 0.5f;
-                s.routing = 1;
+                s.routing = DualFilter::serial;
                 break;
             case 5: // another filter type, left out of the group
                 s.filterType = DualFilter::lp12;
@@ -179,18 +179,22 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
         }
         using OrvaneSynth::renderVoices;
     };
+    // Each voice reads shared values of its own, so that the voices' settings and LFO inputs differ.
     struct Rig
     {
         std::unique_ptr<OrvaneSynth> synth;
         std::vector<OrvaneVoice*> voices;
+        std::vector<OrvaneVoice::Shared> shared;
     };
-    Rig rigs[2] = {{std::make_unique<OrvaneSynth>(), {}}, {std::make_unique<VoiceByVoiceSynth>(), {}}};
+    Rig rigs[2] = {{std::make_unique<OrvaneSynth>(), {}, {}},
+                   {std::make_unique<VoiceByVoiceSynth>(), {}, {}}};
 
     for (auto& rig : rigs)
     {
         rig.synth->addSound (new OrvaneSound());
         rig.synth->setCurrentPlaybackSampleRate (rate);
         rig.synth->setMinimumRenderingSubdivisionSize (1, true);
+        rig.shared.resize ((size_t)numVoices);
 
         for (int v = 0; v < numVoices; ++v)
         {
@@ -198,7 +202,9 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
             rig.synth->addVoice (voice);
             voice->prepareVoice (rate, 0.1f * (float)v - 1.0f);
             voice->setSeed (100 + v);
-            voice->applySettings (settingsOf (v));
+            const auto settings = settingsOf (v);
+            rig.shared[(size_t)v].derive (settings);
+            voice->applySettings (settings, rig.shared[(size_t)v]);
             rig.voices.push_back (voice);
         }
     }
@@ -227,9 +233,9 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
             auto& rig = rigs[r];
 
             for (int v = 0; v < numVoices; ++v)
-                rig.voices[(size_t)v]->setLfoInputs (lfo1.data(),
-                                                     b == 12 && v % 3 == 0 ? lfo2WithNaN.data() : lfo2.data(),
-                                                     blockSize, 0.2f, 0.3f, false);
+                rig.shared[(size_t)v].setLfoInputs (lfo1.data(),
+                                                    b == 12 && v % 3 == 0 ? lfo2WithNaN.data() : lfo2.data(),
+                                                    blockSize, 0.2f, 0.3f, false);
 
             if (b == 25)
                 rig.synth->allNotesOff (0, false);

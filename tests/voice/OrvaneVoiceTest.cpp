@@ -394,13 +394,15 @@ TEST (OrvaneVoiceTest, ChunkPassesGiveTheSampleBySampleBits)
     for (const auto& c : cases)
     {
         OrvaneVoice voices[2]; // the first renders sample by sample
+        OrvaneVoice::Shared shared;
+        shared.derive (c.settings);
+        shared.setLfoInputs (lfo1.data(), lfo2.data(), blockSize, 0.3f, 0.4f, false);
 
         for (auto& voice : voices)
         {
             voice.prepareVoice (48000.0, 0.3f);
             voice.setSeed (11);
-            voice.applySettings (c.settings);
-            voice.setLfoInputs (lfo1.data(), lfo2.data(), blockSize, 0.3f, 0.4f, false);
+            voice.applySettings (c.settings, shared);
             voice.controllerMoved (1, 64);
             voice.startNote (45, 0.8f, nullptr, 9000);
         }
