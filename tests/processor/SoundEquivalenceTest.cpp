@@ -26,13 +26,15 @@ constexpr float tolerance = 0.0f;
 #else
 constexpr float tolerance = 1.0e-5f;
 #endif
-constexpr int phraseLength = 32768;
+constexpr int longPhraseLength = 32768;
+constexpr int shortPhraseLength = 8192;
 
 struct Patch
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
-    bool allEffects = false; // all seven effects on in the layer's chain and the master's
+    bool allEffects = false;  // all seven effects on in the layer's chain and the master's
+    bool shortPhrase = false; // the short phrase (recorded small) in place of the long one
 };
 
 const Patch defaultPatch{"default", {}};
@@ -53,6 +55,50 @@ const Patch heavyPatch{
 
 const Patch heavyPatchWithEffects{"effects", heavyPatch.settings, true};
 
+// The settings the three long phrases leave out, each played through the short phrase beside the
+// same patch without it (the base), which must sound different or the phrase would not exercise it.
+struct ShortCase
+{
+    Patch patch;
+    Patch base;
+};
+
+const Patch shortDefault{"short default", {}, false, true};
+
+// Filter settings that make the filter type and routing matter: a low cutoff that the filter
+// envelope opens, resonance and drive.
+const std::vector<std::pair<const char*, float>> shapedFilter{{"filter_cutoff", 800.0f},
+                                                              {"filter_reso", 0.6f},
+                                                              {"filter_drive", 0.5f},
+                                                              {"filter_eg_amt", 0.4f},
+                                                              {"feg_sustain", 0.3f}};
+
+std::vector<std::pair<const char*, float>>
+shapedFilterWith (std::initializer_list<std::pair<const char*, float>> more)
+{
+    auto settings = shapedFilter;
+    settings.insert (settings.end(), more.begin(), more.end());
+    return settings;
+}
+
+const std::vector<ShortCase> shortCases{
+    {{"supersaw", {{"vco1_wave", 4.0f}}, false, true}, shortDefault},
+    {{"sync", {{"vco2_on", 1.0f}, {"vco2_oct", 2.0f}, {"vco2_tune", 40.0f}, {"osc_sync", 1.0f}}, false, true},
+     {"no sync", {{"vco2_on", 1.0f}, {"vco2_oct", 2.0f}, {"vco2_tune", 40.0f}}, false, true}},
+    {{"serial", shapedFilterWith ({{"filter_routing", 1.0f}, {"character", 0.8f}}), false, true},
+     {"parallel", shapedFilterWith ({{"character", 0.8f}}), false, true}},
+    {{"lp12", shapedFilterWith ({{"filter_type", 1.0f}}), false, true}, {"lp24", shapedFilter, false, true}},
+    {{"highpass", shapedFilterWith ({{"filter_type", 2.0f}}), false, true},
+     {"lp24", shapedFilter, false, true}},
+    {{"bandpass", shapedFilterWith ({{"filter_type", 3.0f}}), false, true},
+     {"lp24", shapedFilter, false, true}},
+    {{"vowel", shapedFilterWith ({{"filter_type", 4.0f}}), false, true}, {"lp24", shapedFilter, false, true}},
+    {{"unison", {{"voice_mode", 2.0f}, {"unison_voices", 4.0f}}, false, true}, shortDefault},
+    {{"p-uni", {{"voice_mode", 3.0f}, {"unison_voices", 3.0f}}, false, true}, shortDefault},
+    {{"glide", {{"voice_mode", 1.0f}, {"glide_on", 1.0f}, {"glide_time", 150.0f}}, false, true},
+     {"mono", {{"voice_mode", 1.0f}}, false, true}},
+};
+
 // The phrase: a chord and single notes starting inside blocks, wheels, releases and a retrigger.
 struct PhraseEvent
 {
@@ -60,7 +106,7 @@ struct PhraseEvent
     juce::MidiMessage message;
 };
 
-std::vector<PhraseEvent> phrase()
+std::vector<PhraseEvent> longPhrase()
 {
     using M = juce::MidiMessage;
     return {{100, M::noteOn (1, 48, (juce::uint8)100)},
@@ -81,6 +127,24 @@ std::vector<PhraseEvent> phrase()
             {22051, M::noteOff (1, 67)},
             {24000, M::noteOff (1, 72)},
             {24000, M::noteOff (1, 36)}};
+}
+
+// The short phrase: a chord, a note played over it and let go (a legato move in MONO), the wheel,
+// a release and a fresh note after it.
+std::vector<PhraseEvent> shortPhrase()
+{
+    using M = juce::MidiMessage;
+    return {{100, M::noteOn (1, 48, (juce::uint8)100)},
+            {100, M::noteOn (1, 55, (juce::uint8)90)},
+            {101, M::noteOn (1, 64, (juce::uint8)80)},
+            {1500, M::noteOn (1, 72, (juce::uint8)60)},
+            {3000, M::pitchWheel (1, 12000)},
+            {4001, M::noteOff (1, 72)},
+            {5000, M::noteOff (1, 48)},
+            {5000, M::noteOff (1, 55)},
+            {5000, M::noteOff (1, 64)},
+            {5200, M::noteOn (1, 67, (juce::uint8)127)},
+            {6500, M::noteOff (1, 67)}};
 }
 
 // Renders the phrase in 512-sample blocks, repeatably: every random source seeded and every
@@ -115,7 +179,8 @@ std::vector<float> renderPhrase (const Patch& patch)
         }
     }
 
-    const auto events = phrase();
+    const auto events = patch.shortPhrase ? shortPhrase() : longPhrase();
+    const int phraseLength = patch.shortPhrase ? shortPhraseLength : longPhraseLength;
     std::vector<float> out ((size_t)phraseLength * 2);
 
     for (int start = 0; start < phraseLength; start += blockSize)
@@ -141,6 +206,7 @@ std::vector<float> renderPhrase (const Patch& patch)
 void compareWithRecording (const Patch& patch)
 {
     const auto rendered = renderPhrase (patch);
+    const auto phraseLength = rendered.size() / 2;
     const auto file = goldenFile (juce::String ("processor/golden/phrase_") + patch.name + ".f32");
     const auto hint = goldenUpdateHint (file, "SoundEquivalenceTest.*");
 
@@ -199,4 +265,23 @@ TEST (SoundEquivalenceTest, HeavyPatchThroughAllEffectsSoundsAsRecorded)
 TEST (SoundEquivalenceTest, PhraseRendersTheSameTwice)
 {
     EXPECT_EQ (renderPhrase (heavyPatchWithEffects), renderPhrase (heavyPatchWithEffects));
+}
+
+// The supersaw, sync, the serial routing, the state-variable and vowel filters, UNISON, P-UNI and
+// glide, each in the short phrase: as recorded, the same twice, and unlike its base patch.
+TEST (SoundEquivalenceTest, ShortPhrasesSoundAsRecorded)
+{
+    for (const auto& c : shortCases)
+    {
+        SCOPED_TRACE (c.patch.name);
+        compareWithRecording (c.patch);
+
+        const auto rendered = renderPhrase (c.patch);
+        EXPECT_EQ (rendered, renderPhrase (c.patch));
+        const auto base = renderPhrase (c.base);
+        float largestDifference = 0.0f;
+        for (size_t i = 0; i < rendered.size(); ++i)
+            largestDifference = std::max (largestDifference, std::fabs (rendered[i] - base[i]));
+        EXPECT_GT (largestDifference, 0.01f) << "the phrase does not exercise " << c.patch.name;
+    }
 }
