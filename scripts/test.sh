@@ -8,9 +8,12 @@ jobs="$(nproc)"
 
 "$root/scripts/install-deps.sh"
 
-# Interface tests need an X server; everything else ignores it.
+# Interface tests need an X server; everything else ignores it. The server must not reset when its
+# last client leaves: the tests connect and leave one process after another, and a process that
+# connects while the server resets has its connection cut and dies of a broken pipe.
+xserver_args="-screen 0 1280x1024x24 -noreset"
 run_tests() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" --output-on-failure -j"$jobs"
+    xvfb-run -a -s "$xserver_args" ctest --test-dir "$1" --output-on-failure -j"$jobs"
 }
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
@@ -25,5 +28,5 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZ
 cmake --build "$root/build-asan" --target orvane_tests -j"$jobs"
 # One process per core, each with its share of the tests: under the sanitizers, starting a process
 # for every test would cost more than the tests themselves.
-xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/run-test-shards.sh" \
+xvfb-run -a -s "$xserver_args" "$root/scripts/run-test-shards.sh" \
     "$root/build-asan/tests/orvane_tests" "$jobs"
