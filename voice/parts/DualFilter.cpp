@@ -184,7 +184,7 @@ ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cuto
 bool DualFilter::prepareLadderChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
                                      const float* env, Chunk& chunk, int n) noexcept
 {
-    if (settings.type != lp24 || settings.routing == serial || n < 1 || n > chunkSize)
+    if (settings.type != lp24 || n < 1 || n > chunkSize)
         return false;
 
     controlChunk (cutoffMod, resonanceMod, env, chunk, n);
@@ -488,9 +488,8 @@ ORVANE_TARGET_CLONES void DualFilter::runLaddersChunk (Chunk& c, int begin, int 
         // saturator as one array pass, then the character ladder.
         for (int i = begin; i < end; ++i)
         {
-            const float argument = c.in1[i] - c.kClean[i] * clean[3];
-            const float u = withFeedback<false> (c.kClean[i], c.uClean[i], [&] { return tanhOf (argument); });
-            const float outClean = cleanGain * runPoles (clean, c.g1[i], u);
+            const float outClean =
+                cleanLadder<true, false> (clean, c.in1[i], c.uClean[i], c.kClean[i], c.g1[i], cleanGain, tanhOf);
             c.cleanOutput[i] = outClean;
             c.serialInput[i] = serialFactor * outClean;
         }
@@ -505,12 +504,7 @@ ORVANE_TARGET_CLONES void DualFilter::runLaddersChunk (Chunk& c, int begin, int 
     else
     {
         const auto characterInput = [&] (float in2, float outClean)
-        {
-            if (!isSerial)
-                return in2;
-
-            return serialDriven ? voicemath::tanh (serialFactor * outClean) : outClean;
-        };
+        { return isSerial ? serialInput<false> (outClean, serialDriven, serialFactor, tanhOf) : in2; };
 
         for (int i = begin; i < end; ++i)
         {

@@ -150,7 +150,7 @@ public:
 
     // For a group that runs the ladders of several filters together (LadderGroup): the passes
     // before the filter over a chunk of n samples (1..32) into chunk, when the filter is the
-    // parallel 24 dB low-pass (returns false otherwise, doing nothing); the states, which the
+    // 24 dB low-pass (returns false otherwise, doing nothing); the states, which the
     // group then advances over the chunk; and the guard over the chunk's output, with the states
     // saved before it. runPreparedChunk() runs the filter's own loops instead.
     bool prepareLadderChunk (const float* x, const float* cutoffMod, const float* resonanceMod,

@@ -142,6 +142,52 @@ inline V withFeedback (V k, V without, Saturated saturated) noexcept
         return k == 0.0f ? without : saturated();
 }
 
+// The clean ladder from its driven input in1 and its feedback amount k; where k is 0 the
+// saturator's value is uClean, the driven input's alone. Without feedback no sample of the
+// chunk has feedback and the saturator is left out. Returns the ladder's output after its gain.
+template <bool feedback, bool branchFree, typename Poles, typename Tanh>
+inline float cleanLadder (Poles& clean, float in1, float uClean, float k, float g1, float cleanGain,
+                          Tanh tanhOf) noexcept
+{
+    float u = uClean;
+
+    if constexpr (feedback)
+    {
+        const float argument = in1 - k * clean[3];
+        u = withFeedback<branchFree> (k, u, [&] { return tanhOf (argument); });
+    }
+
+    return cleanGain * runPoles (clean, g1, u);
+}
+
+// The serial routing's input of the character ladder: the clean ladder's output, through the
+// character drive's saturator where that drive is on.
+template <bool branchFree, typename Tanh>
+inline float serialInput (float outClean, bool driven, float driveFactor, Tanh tanhOf) noexcept
+{
+    if constexpr (branchFree)
+    {
+        const float saturated = tanhOf (driveFactor * outClean);
+        return driven ? saturated : outClean;
+    }
+    else
+        return driven ? tanhOf (driveFactor * outClean) : outClean;
+}
+
+// The character ladder's input u less its saturated feedback (amount k, of its last output);
+// without feedback, as for cleanLadder().
+template <bool feedback, bool branchFree, typename Tanh>
+inline float characterFeedback (float u, float k, float lastOutput, Tanh tanhOf) noexcept
+{
+    if constexpr (feedback)
+    {
+        const float argument = k * lastOutput;
+        return withFeedback<branchFree> (k, u, [&] { return u - tanhOf (argument); });
+    }
+    else
+        return u;
+}
+
 // The character ladder from its input u, its low average (as a choice between both sides) and
 // the mix of both ladders' outputs; the second half of ladderPair(), for a form that runs the
 // clean ladders first.
@@ -175,24 +221,10 @@ inline float ladderPair (Poles& clean, Poles& character, float& lastOutput, floa
                          const LadderSample& x, float cleanGain, float mixCharacter, Tanh tanhOf,
                          CharacterInput characterInput) noexcept
 {
-    float u = x.uClean;
-
-    if constexpr (feedback1)
-    {
-        const float argument = x.in1 - x.kClean * clean[3];
-        u = withFeedback<branchFree> (x.kClean, u, [&] { return tanhOf (argument); });
-    }
-
-    const float outClean = cleanGain * runPoles (clean, x.g1, u);
-
-    u = characterInput (x.in2, outClean);
-
-    if constexpr (feedback2)
-    {
-        const float argument = x.kCharacter * lastOutput;
-        u = withFeedback<branchFree> (x.kCharacter, u, [&] { return u - tanhOf (argument); });
-    }
-
+    const float outClean =
+        cleanLadder<feedback1, branchFree> (clean, x.in1, x.uClean, x.kClean, x.g1, cleanGain, tanhOf);
+    const float u = characterFeedback<feedback2, branchFree> (characterInput (x.in2, outClean),
+                                                              x.kCharacter, lastOutput, tanhOf);
     return characterLadder (character, lastOutput, average, u, x.g2, x.characterGain, x.averageOn,
                             x.averageAmount, outClean, mixCharacter);
 }

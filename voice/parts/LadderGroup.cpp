@@ -19,9 +19,12 @@ template <std::size_t W> struct LadderGroup::Lanes
     float characterGain[chunkSize][W], averageAmount[chunkSize][W];
     std::int32_t averageOn[chunkSize][W];
     float out[chunkSize][W], saturated[chunkSize][W];
+    float cleanOutput[chunkSize][W]; // the serial routing's clean ladder outputs
 
-    // DualFilter's ladders and low average.
+    // DualFilter's ladders and low average, and the serial routing's drive.
     float clean[4][W], character[4][W], lastOutput[W], average[W], cleanGain[W], ch[W];
+    float serialFactor[W];
+    std::int32_t serialDriven[W];
 
     // PostFilterStages' states and values.
     float warmLow[W], warmShelf[W], colourLow[W], colourMid[W], colourHigh[W];
@@ -60,6 +63,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         average[l] = states.lowAverage;
         cleanGain[l] = settings.cleanGain;
         ch[l] = mixCharacter;
+        serialFactor[l] = filtersteps::characterDriveGain (settings.characterDrive);
+        serialDriven[l] = settings.characterDrive > 0.0f ? 1 : 0;
 
         const auto& p = states.post.getState();
         const auto& v = states.post.getValues();
@@ -93,7 +98,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         for (int j = 0; j < 4; ++j)
             clean[j][l] = character[j][l] = 0.0f;
 
-        lastOutput[l] = average[l] = cleanGain[l] = ch[l] = 0.0f;
+        lastOutput[l] = average[l] = cleanGain[l] = ch[l] = serialFactor[l] = 0.0f;
+        serialDriven[l] = 0;
         warmLow[l] = warmShelf[l] = colourLow[l] = colourMid[l] = colourHigh[l] = 0.0f;
         warmLowCoefficient[l] = warmShelfCoefficient[l] = 0.0f;
         colourLowCoefficient[l] = colourMidCoefficient[l] = colourHighCoefficient[l] = 0.0f;
@@ -157,16 +163,108 @@ template <std::size_t W> struct LadderGroup::Lanes
             const float y = filtersteps::ladderPair<feedback1, feedback2, true> (
                 cleanLane, characterLane, lastOutput[l], average[l], x, cleanGain[l], ch[l], tanhOf,
                 parallelInput);
-
-            const bool warmed = warm[l] != 0;
-            const float lastLow = warmLow[l], lastShelf = warmShelf[l];
-            float low = lastLow, shelf = lastShelf;
-            const float b = PostFilterStages::warmStep (low, shelf, warmLowCoefficient[l],
-                                                        warmShelfCoefficient[l], warmth[l], y);
-            warmLow[l] = warmed ? low : lastLow;
-            warmShelf[l] = warmed ? shelf : lastShelf;
-            out[i][l] = warmed ? b : y;
+            out[i][l] = warmStates (l, y);
         }
+    }
+
+    // The warm stage's states for the filter output y of lane l (PostFilterStages::warmStates()
+    // where the stage is on); returns the value its saturator shapes, or y.
+    float warmStates (int l, float y) noexcept
+    {
+        const bool warmed = warm[l] != 0;
+        const float lastLow = warmLow[l], lastShelf = warmShelf[l];
+        float low = lastLow, shelf = lastShelf;
+        const float b = PostFilterStages::warmStep (low, shelf, warmLowCoefficient[l], warmShelfCoefficient[l],
+                                                    warmth[l], y);
+        warmLow[l] = warmed ? low : lastLow;
+        warmShelf[l] = warmed ? shelf : lastShelf;
+        return warmed ? b : y;
+    }
+
+    // The serial routing, one step of every lane: the clean ladder of sample i (with cleanPart)
+    // and the character ladder of sample i - 1 (with characterPart), whose input is that sample's
+    // clean output. The clean ladders do not depend on the character ladders, so each lane does
+    // its filter's operations as DualFilter's own loops do; a step holds two samples so that
+    // the two ladders' chains overlap.
+    template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart, typename Tanh>
+    void serialStep (int i, Tanh tanhOf) noexcept
+    {
+        for (int l = 0; l < L; ++l)
+        {
+            if constexpr (characterPart)
+            {
+                const int j = i - 1;
+                const float outClean = cleanOutput[j][l];
+                float u = filtersteps::serialInput<true> (outClean, serialDriven[l] != 0, serialFactor[l], tanhOf);
+                u = filtersteps::characterFeedback<feedback2, true> (u, kCharacter[j][l], lastOutput[l], tanhOf);
+                PoleLane characterLane{character, l};
+                const float y = filtersteps::characterLadder (characterLane, lastOutput[l], average[l], u, g2[j][l],
+                                                              characterGain[j][l], averageOn[j][l] != 0,
+                                                              averageAmount[j][l], outClean, ch[l]);
+                out[j][l] = warmStates (l, y);
+            }
+
+            if constexpr (cleanPart)
+            {
+                PoleLane cleanLane{clean, l};
+                cleanOutput[i][l] = filtersteps::cleanLadder<feedback1, true> (
+                    cleanLane, in1[i][l], uClean[i][l], kClean[i][l], g1[i][l], cleanGain[l], tanhOf);
+            }
+        }
+    }
+
+    // Whether every saturator argument of serialStep (i) is in the fast range of tanh.
+    template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
+    bool serialInRange (int i) noexcept
+    {
+        std::int32_t outOfRange[W];
+
+#pragma GCC unroll 1
+        for (int l = 0; l < L; ++l)
+        {
+            bool inRange = true;
+
+            if constexpr (cleanPart && feedback1)
+                inRange = inRange & voicemath::detail::inTanhRange (in1[i][l] - kClean[i][l] * clean[3][l]);
+
+            if constexpr (characterPart)
+            {
+                inRange = inRange & voicemath::detail::inTanhRange (serialFactor[l] * cleanOutput[i - 1][l]);
+
+                if constexpr (feedback2)
+                    inRange = inRange & voicemath::detail::inTanhRange (kCharacter[i - 1][l] * lastOutput[l]);
+            }
+
+            outOfRange[l] = inRange ? 0 : 1;
+        }
+
+        std::int32_t anyOutOfRange = 0;
+
+        for (int l = 0; l < L; ++l)
+            anyOutOfRange |= outOfRange[l];
+
+        return anyOutOfRange == 0;
+    }
+
+    template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
+    void serialStep (int i) noexcept
+    {
+        if (serialInRange<feedback1, feedback2, cleanPart, characterPart> (i))
+            serialStep<feedback1, feedback2, cleanPart, characterPart> (
+                i, [] (float x) { return voicemath::detail::tanhCore (x); });
+        else
+            serialStep<feedback1, feedback2, cleanPart, characterPart> (i,
+                                                                      [] (float x) { return voicemath::tanh (x); });
+    }
+
+    template <bool feedback1, bool feedback2> ORVANE_TARGET_CLONES void serialLadders (int n) noexcept
+    {
+        serialStep<feedback1, feedback2, true, false> (0);
+
+        for (int i = 1; i < n; ++i)
+            serialStep<feedback1, feedback2, true, true> (i);
+
+        serialStep<feedback1, feedback2, false, true> (n);
     }
 
     template <bool feedback1, bool feedback2> ORVANE_TARGET_CLONES void ladders (int n) noexcept
@@ -203,7 +301,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         }
     }
 
-    void ladders (int n) noexcept
+    // The ladders of every lane over the chunk, in the parallel or the serial routing.
+    void ladders (int n, bool serial) noexcept
     {
         int feedback1 = 0, feedback2 = 0;
 
@@ -214,7 +313,24 @@ template <std::size_t W> struct LadderGroup::Lanes
                 feedback2 += kCharacter[i][l] != 0.0f ? 1 : 0;
             }
 
-        if (feedback1 > 0)
+        if (serial)
+        {
+            if (feedback1 > 0)
+            {
+                if (feedback2 > 0)
+                    serialLadders<true, true> (n);
+                else
+                    serialLadders<true, false> (n);
+            }
+            else
+            {
+                if (feedback2 > 0)
+                    serialLadders<false, true> (n);
+                else
+                    serialLadders<false, false> (n);
+            }
+        }
+        else if (feedback1 > 0)
         {
             if (feedback2 > 0)
                 ladders<true, true> (n);
@@ -299,7 +415,9 @@ template <std::size_t W> struct LadderGroup::Lanes
 bool LadderGroup::add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
                        const float* env, float* out, int n) noexcept
 {
-    if (count > 0 && n != length)
+    const bool serial = filter.getSettings().routing == DualFilter::serial;
+
+    if (count > 0 && (n != length || serial != serialRun))
         return false;
 
     auto& m = members[(size_t)count];
@@ -311,6 +429,7 @@ bool LadderGroup::add (DualFilter& filter, const float* x, const float* cutoffMo
     m.filter = &filter;
     m.out = out;
     length = n;
+    serialRun = serial;
     ++count;
     return true;
 }
@@ -349,7 +468,7 @@ template <std::size_t W> void LadderGroup::runLanes() noexcept
             lanesOfRun.clear (l, n);
     }
 
-    lanesOfRun.ladders (n);
+    lanesOfRun.ladders (n, serialRun);
     lanesOfRun.post (n);
 
     for (int l = 0; l < count; ++l)

@@ -11,7 +11,8 @@
 // per lane, and then their post stages the same way. Each filter's chunk goes in with add() (the
 // passes before the ladders), run() takes the ladders and post stages of all of them and then
 // checks each chunk for non-finite values (see DualFilter::process) into the output given to
-// add(). For every filter the output and the states are exactly those of DualFilter::process()
+// add(). The chunks of one group share their routing: parallel, or serial (the clean ladder's
+// driven output into the character ladder). For every filter the output and the states are exactly those of DualFilter::process()
 // over the same chunk: each lane runs the same steps (FilterSteps.h, PostFilterStages.h).
 class LadderGroup
 {
@@ -20,8 +21,8 @@ public:
 
     // Takes a chunk of n samples (1..32) of the filter, arrays as for DualFilter::process(), and
     // returns true; or returns false, doing nothing, when the chunk
-    // cannot go this way: a filter type other than LP24, the serial routing, or a length other
-    // than that of the chunks already in the group. Then the caller runs the filter's block form.
+    // cannot go this way: a filter type other than LP24, or a length or routing other than that
+    // of the chunks already in the group. Then the caller runs the filter's block form.
     bool add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
               const float* env, float* out, int n) noexcept;
 
@@ -47,4 +48,5 @@ private:
 
     std::array<Member, lanes> members{};
     int count = 0, length = 0;
+    bool serialRun = false; // the routing of the chunks in the group
 };

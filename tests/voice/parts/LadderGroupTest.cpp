@@ -57,46 +57,33 @@ std::vector<std::uint32_t> bitsOf (const std::vector<float>& v)
     std::memcpy (bits.data(), v.data(), v.size() * sizeof (float));
     return bits;
 }
-} // namespace
 
-TEST (LadderGroupTest, GivesEveryFilterTheBitsOfItsBlockForm)
+// A filter of the tables below with its own inputs and the changes halfway through.
+enum class Grouped
 {
-    // Filters of every ladder and post-stage setting the group's lanes must keep apart, each with
-    // its own inputs: feedback on, off and coming and going inside a chunk, the warm and the colour
-    // stage each at full, in between and off, the low average on and off, drive, non-finite inputs that make
-    // the guard run a chunk again, and inputs that take a feedback saturator off its fast range, where its
-    // branch-free core gives finite, wrong values (seen once the character changes and that ladder is heard).
-    // Types and the routing the group leaves out go through the block form instead. Chunks of odd
-    // lengths, one filter's a sample shorter every other time, more filters than one group holds.
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
+    no,
+    yes,
+    either // a chunk of another routing than the group's: taken only where the group is empty
+};
 
-    struct Case
-    {
-        FilterSettings setup;
-        float resonanceSwing; // resonance modulation amplitude
-        int badAt;            // first of 6 samples of a replaced input, -1 for none
-        float bad;
-        float characterLater; // the character from the second half on, -1 unchanged
-        bool grouped;
-    };
-    const Case cases[] = {
-        {{DualFilter::lp24, 9456.0f, 0.0f, 0.5f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, true}, // default patch
-        {{DualFilter::lp24, 2000.0f, 0.4f, 0.5f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, true},
-        {{DualFilter::lp24, 800.0f, 0.9f, 0.0f, 2, 0.3f}, 0.0f, -1, 0.0f, -1.0f, true},
-        {{DualFilter::lp24, 1200.0f, 0.08f, 1.0f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, true},
-        {{DualFilter::lp24, 3000.0f, 0.6f, 0.03f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, true},
-        {{DualFilter::lp24, 500.0f, 0.6f, 1.0f, 0, 0.0f}, 0.0f, 90, 88.0f, 0.5f, true},  // clean ladder's
-        {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 0, 0.0f}, 0.0f, 60, 200.0f, 0.5f, true}, // character's
-        {{DualFilter::lp24, 1500.0f, 0.0f, 0.4f, 0, 0.2f}, 0.5f, -1, 0.0f, -1.0f, true},
-        {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, false},
-        {{DualFilter::lp12, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, false},
-        {{DualFilter::lp24, 700.0f, 0.3f, 0.6f, 0, 0.0f}, 0.2f, 70, nan, -1.0f, true},
-        {{DualFilter::vowel, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, false},
-        {{DualFilter::lp24, 4000.0f, 0.3f, 0.2f, 2, 0.0f}, 0.0f, 100, -inf, -1.0f, true},
-        {{DualFilter::lp24, 300.0f, 1.0f, 0.5f, 0, 0.5f}, 0.3f, -1, 0.0f, -1.0f, true},
-    };
-    constexpr int count = (int)std::size (cases);
+struct GroupCase
+{
+    FilterSettings setup;
+    float resonanceSwing; // resonance modulation amplitude
+    int badAt;            // first of 6 samples of a replaced input, -1 for none
+    float bad;
+    float characterLater; // the character from the second half on, -1 unchanged
+    Grouped grouped;
+    int routingLater = -1; // the routing from the second half on, -1 unchanged
+};
+
+// Renders every case through groups of eight, six and three filters and through the block form,
+// and expects the same bits of each. Chunks of odd lengths, one filter's (the fifth's) a sample
+// shorter every other time, more filters than one group holds; a chunk the group refuses goes
+// through the block form.
+void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
+{
+    const int count = (int)cases.size();
     constexpr int n = 300, half = 150;
 
     // Full groups, and groups of six and three (fewer filters than lanes, and the half-width
@@ -111,7 +98,7 @@ TEST (LadderGroupTest, GivesEveryFilterTheBitsOfItsBlockForm)
 
         for (int f = 0; f < count; ++f)
         {
-            const auto& c = cases[f];
+            const auto& c = cases[(size_t)f];
             grouped.push_back (makeFilter (c.setup));
             reference.push_back (grouped.back());
 
@@ -192,9 +179,14 @@ TEST (LadderGroupTest, GivesEveryFilterTheBitsOfItsBlockForm)
         render (0, half);
 
         for (int f = 0; f < count; ++f)
-            if (cases[f].characterLater >= 0.0f)
-                for (auto* filter : {&grouped[(size_t)f], &reference[(size_t)f]})
-                    filter->setCharacter (cases[f].characterLater);
+            for (auto* filter : {&grouped[(size_t)f], &reference[(size_t)f]})
+            {
+                const auto& c = cases[(size_t)f];
+                if (c.characterLater >= 0.0f)
+                    filter->setCharacter (c.characterLater);
+                if (c.routingLater >= 0)
+                    filter->setRouting (DualFilter::routingOf (c.routingLater));
+            }
 
         render (half, n);
 
@@ -202,8 +194,75 @@ TEST (LadderGroupTest, GivesEveryFilterTheBitsOfItsBlockForm)
         {
             EXPECT_EQ (bitsOf (actual[(size_t)f]), bitsOf (expected[(size_t)f]))
                 << "filter " << f << ", groups of " << groupSize;
-            EXPECT_EQ (taken[(size_t)f] > 0, cases[f].grouped)
-                << "filter " << f << ", groups of " << groupSize;
+            if (cases[(size_t)f].grouped != Grouped::either)
+            {
+                EXPECT_EQ (taken[(size_t)f] > 0, cases[(size_t)f].grouped == Grouped::yes)
+                    << "filter " << f << ", groups of " << groupSize;
+            }
         }
     }
+}
+} // namespace
+
+TEST (LadderGroupTest, GivesEveryParallelFilterTheBitsOfItsBlockForm)
+{
+    // Filters of every ladder and post-stage setting the group's lanes must keep apart, each with
+    // its own inputs: feedback on, off and coming and going inside a chunk, the warm and the colour
+    // stage each at full, in between and off, the low average on and off, drive, non-finite inputs that make
+    // the guard run a chunk again, and inputs that take a feedback saturator off its fast range, where its
+    // branch-free core gives finite, wrong values (seen once the character changes and that ladder is heard).
+    // Types the group leaves out go through the block form instead, and so does a serial filter's
+    // chunk where the group holds parallel ones.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    using G = Grouped;
+
+    expectGroupsGiveTheBitsOfTheBlockForm ({
+        {{DualFilter::lp24, 9456.0f, 0.0f, 0.5f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes}, // default patch
+        {{DualFilter::lp24, 2000.0f, 0.4f, 0.5f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 800.0f, 0.9f, 0.0f, 2, 0.3f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 1200.0f, 0.08f, 1.0f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 3000.0f, 0.6f, 0.03f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 500.0f, 0.6f, 1.0f, 0, 0.0f}, 0.0f, 90, 88.0f, 0.5f, G::yes},  // clean ladder's
+        {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 0, 0.0f}, 0.0f, 60, 200.0f, 0.5f, G::yes}, // character's
+        {{DualFilter::lp24, 1500.0f, 0.0f, 0.4f, 0, 0.2f}, 0.5f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::either},
+        {{DualFilter::lp12, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::no},
+        {{DualFilter::lp24, 700.0f, 0.3f, 0.6f, 0, 0.0f}, 0.2f, 70, nan, -1.0f, G::yes},
+        {{DualFilter::vowel, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::no},
+        {{DualFilter::lp24, 4000.0f, 0.3f, 0.2f, 2, 0.0f}, 0.0f, 100, -inf, -1.0f, G::yes},
+        {{DualFilter::lp24, 300.0f, 1.0f, 0.5f, 0, 0.5f}, 0.3f, -1, 0.0f, -1.0f, G::yes},
+    });
+}
+
+TEST (LadderGroupTest, GivesEverySerialFilterTheBitsOfItsBlockForm)
+{
+    // The serial routing (the clean ladder's driven output into the character ladder) through the
+    // same settings: both feedbacks on, off and coming and going (without the character ladder's
+    // feedback the block form takes the clean ladder first), the character drive off (character
+    // and drive 0) and switched on later, the post stages, the low average, non-finite inputs and
+    // inputs beyond the saturators' fast range. A filter that turns parallel halfway leaves the
+    // serial groups then, and a parallel filter's chunk goes in only where the group is empty.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    using G = Grouped;
+
+    expectGroupsGiveTheBitsOfTheBlockForm ({
+        {{DualFilter::lp24, 9456.0f, 0.0f, 0.5f, 1, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 2000.0f, 0.4f, 0.5f, 1, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 800.0f, 0.9f, 0.0f, 1, 0.3f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 1200.0f, 0.08f, 1.0f, 1, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 3000.0f, 0.6f, 0.03f, 1, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 500.0f, 0.6f, 1.0f, 1, 0.0f}, 0.0f, 90, 88.0f, 0.5f, G::yes},
+        {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 1, 0.0f}, 0.0f, 60, 200.0f, 0.5f, G::yes}, // undriven, then driven
+        {{DualFilter::lp24, 1500.0f, 0.0f, 0.4f, 1, 0.2f}, 0.5f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, 40, 30.0f, -1.0f, G::yes},
+        {{DualFilter::lp12, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::no},
+        {{DualFilter::lp24, 700.0f, 0.3f, 0.6f, 1, 0.0f}, 0.2f, 70, nan, -1.0f, G::yes},
+        {{DualFilter::lp24, 900.0f, 0.7f, 0.0f, 1, 0.0f}, 0.4f, -1, 0.0f, -1.0f, G::yes}, // undriven
+        {{DualFilter::lp24, 4000.0f, 0.3f, 0.2f, 1, 0.0f}, 0.0f, 100, -inf, -1.0f, G::yes},
+        {{DualFilter::lp24, 300.0f, 1.0f, 0.5f, 1, 0.5f}, 0.3f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 2500.0f, 0.5f, 0.3f, 1, 0.1f}, 0.0f, -1, 0.0f, 0.8f, G::yes, 0}, // turns parallel
+        {{DualFilter::lp24, 1000.0f, 0.5f, 0.5f, 0, 0.1f}, 0.0f, -1, 0.0f, -1.0f, G::either},
+    });
 }
