@@ -169,7 +169,7 @@ template <std::size_t W> struct LadderGroup::Lanes
 
     // The warm stage's states for the filter output y of lane l (PostFilterStages::warmStates()
     // where the stage is on); returns the value its saturator shapes, or y.
-    float warmStates (int l, float y) noexcept
+    [[gnu::always_inline]] float warmStates (int l, float y) noexcept
     {
         const bool warmed = warm[l] != 0;
         const float lastLow = warmLow[l], lastShelf = warmShelf[l];
@@ -187,7 +187,7 @@ template <std::size_t W> struct LadderGroup::Lanes
     // its filter's operations as DualFilter's own loops do; a step holds two samples so that
     // the two ladders' chains overlap.
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart, typename Tanh>
-    void serialStep (int i, Tanh tanhOf) noexcept
+    [[gnu::always_inline]] void serialStep (int i, Tanh tanhOf) noexcept
     {
         for (int l = 0; l < L; ++l)
         {
@@ -215,7 +215,7 @@ template <std::size_t W> struct LadderGroup::Lanes
 
     // Whether every saturator argument of serialStep (i) is in the fast range of tanh.
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
-    bool serialInRange (int i) noexcept
+    [[gnu::always_inline]] bool serialInRange (int i) noexcept
     {
         std::int32_t outOfRange[W];
 
@@ -247,7 +247,7 @@ template <std::size_t W> struct LadderGroup::Lanes
     }
 
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
-    void serialStep (int i) noexcept
+    [[gnu::always_inline]] void serialStep (int i) noexcept
     {
         if (serialInRange<feedback1, feedback2, cleanPart, characterPart> (i))
             serialStep<feedback1, feedback2, cleanPart, characterPart> (
