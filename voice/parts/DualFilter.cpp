@@ -181,10 +181,10 @@ ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cuto
     }
 }
 
-bool DualFilter::prepareLadderChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
+bool DualFilter::prepareChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
                                      const float* env, Chunk& chunk, int n) noexcept
 {
-    if (settings.type != lp24 || n < 1 || n > chunkSize)
+    if (n < 1 || n > chunkSize)
         return false;
 
     controlChunk (cutoffMod, resonanceMod, env, chunk, n);

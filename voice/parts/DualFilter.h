@@ -148,12 +148,12 @@ public:
         float core[chunkSize]; // the filter's output (or the warm stage's saturator input)
     };
 
-    // For a group that runs the ladders of several filters together (LadderGroup): the passes
-    // before the filter over a chunk of n samples (1..32) into chunk, when the filter is the
-    // 24 dB low-pass (returns false otherwise, doing nothing); the states, which the
-    // group then advances over the chunk; and the guard over the chunk's output, with the states
-    // saved before it. runPreparedChunk() runs the filter's own loops instead.
-    bool prepareLadderChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
+    // For a group that runs several filters together (LadderGroup): the passes before the filter
+    // over a chunk of n samples (1..32) into chunk (returns false for another n, doing nothing);
+    // the states, which the group then advances over the chunk; and the guard over the chunk's
+    // output, with the states saved before it. runPreparedChunk() runs the filter's own loops
+    // instead.
+    bool prepareChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
                              const float* env, Chunk& chunk, int n) noexcept;
     const States& getStates() const noexcept { return states; }
     void setStates (const States& newStates) noexcept { states = newStates; }

@@ -21,10 +21,17 @@ template <std::size_t W> struct LadderGroup::Lanes
     float out[chunkSize][W], saturated[chunkSize][W];
     float cleanOutput[chunkSize][W]; // the serial routing's clean ladder outputs
 
+    // The state-variable types' damping and 1 / denominator, the vowel filter's second band's,
+    // its second formant's level and its output gain.
+    float k[chunkSize][W], a[chunkSize][W], aBand2[chunkSize][W], a2[chunkSize][W], gain[chunkSize][W];
+
     // DualFilter's ladders and low average, and the serial routing's drive.
     float clean[4][W], character[4][W], lastOutput[W], average[W], cleanGain[W], ch[W];
     float serialFactor[W];
     std::int32_t serialDriven[W];
+
+    // The state-variable section (the vowel filter's first band) and the vowel filter's second.
+    float ic1[W], ic2[W], band2Ic1[W], band2Ic2[W];
 
     // PostFilterStages' states and values.
     float warmLow[W], warmShelf[W], colourLow[W], colourMid[W], colourHigh[W];
@@ -33,11 +40,40 @@ template <std::size_t W> struct LadderGroup::Lanes
     float warmth[W], warmGain[W], invWarmGain[W], colour[W];
     std::int32_t warm[W], coloured[W];
 
-    void load (int l, const DualFilter& f, const DualFilter::Chunk& c, int n) noexcept
+    void load (int l, const DualFilter& f, const DualFilter::Chunk& c, int n, Kind kind) noexcept
     {
         const auto& settings = f.getSettings();
         const auto& states = f.getStates();
         const float mixCharacter = settings.clampedCharacter;
+
+        loadPost (l, states.post);
+
+        if (kind != Kind::parallelLadders && kind != Kind::serialLadders)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                in1[i][l] = c.in1[i];
+                g1[i][l] = c.g1[i];
+                k[i][l] = c.k[i];
+                a[i][l] = c.a[i];
+            }
+
+            if (kind == Kind::vowel)
+                for (int i = 0; i < n; ++i)
+                {
+                    g2[i][l] = c.g2[i];
+                    aBand2[i][l] = c.aBand2[i];
+                    a2[i][l] = c.a2[i];
+                    gain[i][l] = c.gain[i];
+                }
+
+            const auto& first = kind == Kind::vowel ? states.vowelBand1 : states.svf;
+            ic1[l] = first.ic1;
+            ic2[l] = first.ic2;
+            band2Ic1[l] = states.vowelBand2.ic1;
+            band2Ic2[l] = states.vowelBand2.ic2;
+            return;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -65,9 +101,12 @@ template <std::size_t W> struct LadderGroup::Lanes
         ch[l] = mixCharacter;
         serialFactor[l] = filtersteps::characterDriveGain (settings.characterDrive);
         serialDriven[l] = settings.characterDrive > 0.0f ? 1 : 0;
+    }
 
-        const auto& p = states.post.getState();
-        const auto& v = states.post.getValues();
+    void loadPost (int l, const PostFilterStages& post) noexcept
+    {
+        const auto& p = post.getState();
+        const auto& v = post.getValues();
         warmLow[l] = p.warmLow;
         warmShelf[l] = p.warmShelf;
         colourLow[l] = p.colourLow;
@@ -82,12 +121,20 @@ template <std::size_t W> struct LadderGroup::Lanes
         warmGain[l] = v.warmGain;
         invWarmGain[l] = v.invWarmGain;
         colour[l] = v.colour;
-        warm[l] = states.post.hasWarmStage() ? 1 : 0;
-        coloured[l] = states.post.hasColourStage() ? 1 : 0;
+        warm[l] = post.hasWarmStage() ? 1 : 0;
+        coloured[l] = post.hasColourStage() ? 1 : 0;
     }
 
-    void clear (int l, int n) noexcept
+    void clear (int l, int n, Kind kind) noexcept
     {
+        if (kind != Kind::parallelLadders && kind != Kind::serialLadders)
+        {
+            for (int i = 0; i < n; ++i)
+                in1[i][l] = g1[i][l] = g2[i][l] = k[i][l] = a[i][l] = aBand2[i][l] = a2[i][l] = gain[i][l] = 0.0f;
+
+            ic1[l] = ic2[l] = band2Ic1[l] = band2Ic2[l] = 0.0f;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             in1[i][l] = uClean[i][l] = kClean[i][l] = in2[i][l] = kCharacter[i][l] = 0.0f;
@@ -107,18 +154,28 @@ template <std::size_t W> struct LadderGroup::Lanes
         warm[l] = coloured[l] = 0;
     }
 
-    void store (int l, DualFilter& f, float* y, int n) const noexcept
+    void store (int l, DualFilter& f, float* y, int n, Kind kind) const noexcept
     {
         auto states = f.getStates();
 
-        for (int j = 0; j < 4; ++j)
+        if (kind == Kind::vowel)
         {
-            states.clean.s[j] = clean[j][l];
-            states.character.s[j] = character[j][l];
+            states.vowelBand1 = {ic1[l], ic2[l]};
+            states.vowelBand2 = {band2Ic1[l], band2Ic2[l]};
         }
+        else if (kind != Kind::parallelLadders && kind != Kind::serialLadders)
+            states.svf = {ic1[l], ic2[l]};
+        else
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                states.clean.s[j] = clean[j][l];
+                states.character.s[j] = character[j][l];
+            }
 
-        states.character.lastOutput = lastOutput[l];
-        states.lowAverage = average[l];
+            states.character.lastOutput = lastOutput[l];
+            states.lowAverage = average[l];
+        }
 
         auto p = states.post.getState();
         p.warmLow = warmLow[l];
@@ -301,6 +358,66 @@ template <std::size_t W> struct LadderGroup::Lanes
         }
     }
 
+    // DualFilter::runStateVariableChunk() (svfType LP12, HP or BP) and runVowelChunk() (vowel)
+    // with the warm stage's states, every lane.
+    template <int svfType> ORVANE_TARGET_CLONES void stateVariable (int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            for (int l = 0; l < L; ++l)
+            {
+                const float xd = in1[i][l], damping = k[i][l];
+                float c1 = ic1[l], c2 = ic2[l], low;
+                const float band = filtersteps::svfStep (c1, c2, xd, g1[i][l], a[i][l], low);
+                ic1[l] = c1;
+                ic2[l] = c2;
+
+                float y;
+
+                if constexpr (svfType == DualFilter::vowel)
+                {
+                    float d1 = band2Ic1[l], d2 = band2Ic2[l];
+                    const float bandTwo = filtersteps::svfStep (d1, d2, xd, g2[i][l], aBand2[i][l], low);
+                    band2Ic1[l] = d1;
+                    band2Ic2[l] = d2;
+                    y = filtersteps::vowelOutput (damping, band, bandTwo, a2[i][l], gain[i][l]);
+                }
+                else if constexpr (svfType == DualFilter::highPass)
+                    y = filtersteps::svfHighPass (xd, damping, band, low);
+                else if constexpr (svfType == DualFilter::bandPass)
+                    y = filtersteps::svfBandPass (damping, band);
+                else
+                    y = low;
+
+                out[i][l] = warmStates (l, y);
+            }
+    }
+
+    // The filters of every lane over the chunk.
+    void filters (int n, Kind kind) noexcept
+    {
+        switch (kind)
+        {
+            case Kind::parallelLadders:
+                ladders (n, false);
+                break;
+            case Kind::serialLadders:
+                ladders (n, true);
+                break;
+            case Kind::lowPass12:
+                stateVariable<DualFilter::lp12> (n);
+                break;
+            case Kind::highPass:
+                stateVariable<DualFilter::highPass> (n);
+                break;
+            case Kind::bandPass:
+                stateVariable<DualFilter::bandPass> (n);
+                break;
+            case Kind::vowel:
+                stateVariable<DualFilter::vowel> (n);
+                break;
+        }
+    }
+
     // The ladders of every lane over the chunk, in the parallel or the serial routing.
     void ladders (int n, bool serial) noexcept
     {
@@ -412,24 +529,42 @@ template <std::size_t W> struct LadderGroup::Lanes
     }
 };
 
+LadderGroup::Kind LadderGroup::kindOf (const DualFilter::Settings& settings) noexcept
+{
+    switch (settings.type)
+    {
+        case DualFilter::lp24:
+            return settings.routing == DualFilter::serial ? Kind::serialLadders : Kind::parallelLadders;
+        case DualFilter::highPass:
+            return Kind::highPass;
+        case DualFilter::bandPass:
+            return Kind::bandPass;
+        case DualFilter::vowel:
+            return Kind::vowel;
+        case DualFilter::lp12:
+        default:
+            return Kind::lowPass12;
+    }
+}
+
 bool LadderGroup::add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
                        const float* env, float* out, int n) noexcept
 {
-    const bool serial = filter.getSettings().routing == DualFilter::serial;
+    const Kind kind = kindOf (filter.getSettings());
 
-    if (count > 0 && (n != length || serial != serialRun))
+    if (count > 0 && (n != length || kind != runKind))
         return false;
 
     auto& m = members[(size_t)count];
 
-    if (!filter.prepareLadderChunk (x, cutoffMod, resonanceMod, env, m.chunk, n))
+    if (!filter.prepareChunk (x, cutoffMod, resonanceMod, env, m.chunk, n))
         return false;
 
     m.saved = filter.getStates();
     m.filter = &filter;
     m.out = out;
     length = n;
-    serialRun = serial;
+    runKind = kind;
     ++count;
     return true;
 }
@@ -463,18 +598,18 @@ template <std::size_t W> void LadderGroup::runLanes() noexcept
     for (int l = 0; l < (int)W; ++l)
     {
         if (l < count)
-            lanesOfRun.load (l, *members[(size_t)l].filter, members[(size_t)l].chunk, n);
+            lanesOfRun.load (l, *members[(size_t)l].filter, members[(size_t)l].chunk, n, runKind);
         else
-            lanesOfRun.clear (l, n);
+            lanesOfRun.clear (l, n, runKind);
     }
 
-    lanesOfRun.ladders (n, serialRun);
+    lanesOfRun.filters (n, runKind);
     lanesOfRun.post (n);
 
     for (int l = 0; l < count; ++l)
     {
         auto& m = members[(size_t)l];
-        lanesOfRun.store (l, *m.filter, m.out, n);
+        lanesOfRun.store (l, *m.filter, m.out, n, runKind);
         m.filter->guardChunk (m.chunk, m.saved, m.out, n);
     }
 }

@@ -6,23 +6,25 @@
 #include <array>
 #include <cstddef>
 
-// The 24 dB low-pass's ladders are serial from sample to sample, so within one filter they cannot
-// run in vector lanes; a group runs the ladders of several filters' chunks together, one filter
-// per lane, and then their post stages the same way. Each filter's chunk goes in with add() (the
-// passes before the ladders), run() takes the ladders and post stages of all of them and then
-// checks each chunk for non-finite values (see DualFilter::process) into the output given to
-// add(). The chunks of one group share their routing: parallel, or serial (the clean ladder's
-// driven output into the character ladder). For every filter the output and the states are exactly those of DualFilter::process()
-// over the same chunk: each lane runs the same steps (FilterSteps.h, PostFilterStages.h).
+// A filter's states are serial from sample to sample, so within one filter they cannot run in
+// vector lanes; a group runs several filters' chunks together, one filter per lane, and then their
+// post stages the same way. It began with the 24 dB low-pass's ladders, hence its name; it holds
+// the other types too. Each filter's chunk goes in with add() (the passes before the filter),
+// run() takes the filters and post stages of all of them and then checks each chunk for
+// non-finite values (see DualFilter::process) into the output given to add(). The chunks of one
+// group share their kind: the 24 dB low-pass in parallel routing, in serial routing (the clean
+// ladder's driven output into the character ladder), or one of the other types. For every filter
+// the output and the states are exactly those of DualFilter::process() over the same chunk: each
+// lane runs the same steps (FilterSteps.h, PostFilterStages.h).
 class LadderGroup
 {
 public:
     static constexpr int lanes = 8;
 
     // Takes a chunk of n samples (1..32) of the filter, arrays as for DualFilter::process(), and
-    // returns true; or returns false, doing nothing, when the chunk
-    // cannot go this way: a filter type other than LP24, or a length or routing other than that
-    // of the chunks already in the group. Then the caller runs the filter's block form.
+    // returns true; or returns false, doing nothing, when the chunk's length or kind (type and
+    // routing) differs from that of the chunks already in the group. Then the caller runs the
+    // filter's block form.
     bool add (DualFilter& filter, const float* x, const float* cutoffMod, const float* resonanceMod,
               const float* env, float* out, int n) noexcept;
 
@@ -48,5 +50,18 @@ private:
 
     std::array<Member, lanes> members{};
     int count = 0, length = 0;
-    bool serialRun = false; // the routing of the chunks in the group
+    // The filters a group holds together: the 24 dB low-pass in each routing, or one of the other
+    // types (DualFilter::typeOf() runs a type index out of range as LP12).
+    enum class Kind
+    {
+        parallelLadders,
+        serialLadders,
+        lowPass12,
+        highPass,
+        bandPass,
+        vowel
+    };
+    static Kind kindOf (const DualFilter::Settings& settings) noexcept;
+
+    Kind runKind = Kind::parallelLadders; // the kind of the chunks in the group
 };

@@ -75,6 +75,7 @@ struct GroupCase
     float characterLater; // the character from the second half on, -1 unchanged
     Grouped grouped;
     int routingLater = -1; // the routing from the second half on, -1 unchanged
+    int typeLater = -1;    // the type from the second half on, -1 unchanged
 };
 
 // Renders every case through groups of eight, six and three filters and through the block form,
@@ -186,6 +187,8 @@ void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
                     filter->setCharacter (c.characterLater);
                 if (c.routingLater >= 0)
                     filter->setRouting (DualFilter::routingOf (c.routingLater));
+                if (c.typeLater >= 0)
+                    filter->setType (DualFilter::typeOf (c.typeLater));
             }
 
         render (half, n);
@@ -211,8 +214,9 @@ TEST (LadderGroupTest, GivesEveryParallelFilterTheBitsOfItsBlockForm)
     // stage each at full, in between and off, the low average on and off, drive, non-finite inputs that make
     // the guard run a chunk again, and inputs that take a feedback saturator off its fast range, where its
     // branch-free core gives finite, wrong values (seen once the character changes and that ladder is heard).
-    // Types the group leaves out go through the block form instead, and so does a serial filter's
-    // chunk where the group holds parallel ones.
+    // Filters of another kind (the serial routing, other types) go through the block form where
+    // the group holds parallel ones (they come last: where they go into an empty group, the
+    // parallel filters after them could not).
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     using G = Grouped;
@@ -226,12 +230,12 @@ TEST (LadderGroupTest, GivesEveryParallelFilterTheBitsOfItsBlockForm)
         {{DualFilter::lp24, 500.0f, 0.6f, 1.0f, 0, 0.0f}, 0.0f, 90, 88.0f, 0.5f, G::yes},  // clean ladder's
         {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 0, 0.0f}, 0.0f, 60, 200.0f, 0.5f, G::yes}, // character's
         {{DualFilter::lp24, 1500.0f, 0.0f, 0.4f, 0, 0.2f}, 0.5f, -1, 0.0f, -1.0f, G::yes},
-        {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::either},
-        {{DualFilter::lp12, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::no},
         {{DualFilter::lp24, 700.0f, 0.3f, 0.6f, 0, 0.0f}, 0.2f, 70, nan, -1.0f, G::yes},
-        {{DualFilter::vowel, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::no},
         {{DualFilter::lp24, 4000.0f, 0.3f, 0.2f, 2, 0.0f}, 0.0f, 100, -inf, -1.0f, G::yes},
         {{DualFilter::lp24, 300.0f, 1.0f, 0.5f, 0, 0.5f}, 0.3f, -1, 0.0f, -1.0f, G::yes},
+        {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::either},
+        {{DualFilter::lp12, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::either},
+        {{DualFilter::vowel, 1500.0f, 0.5f, 0.7f, 0, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::either},
     });
 }
 
@@ -257,12 +261,42 @@ TEST (LadderGroupTest, GivesEverySerialFilterTheBitsOfItsBlockForm)
         {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 1, 0.0f}, 0.0f, 60, 200.0f, 0.5f, G::yes}, // undriven, then driven
         {{DualFilter::lp24, 1500.0f, 0.0f, 0.4f, 1, 0.2f}, 0.5f, -1, 0.0f, -1.0f, G::yes},
         {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, 40, 30.0f, -1.0f, G::yes},
-        {{DualFilter::lp12, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::no},
         {{DualFilter::lp24, 700.0f, 0.3f, 0.6f, 1, 0.0f}, 0.2f, 70, nan, -1.0f, G::yes},
         {{DualFilter::lp24, 900.0f, 0.7f, 0.0f, 1, 0.0f}, 0.4f, -1, 0.0f, -1.0f, G::yes}, // undriven
         {{DualFilter::lp24, 4000.0f, 0.3f, 0.2f, 1, 0.0f}, 0.0f, 100, -inf, -1.0f, G::yes},
         {{DualFilter::lp24, 300.0f, 1.0f, 0.5f, 1, 0.5f}, 0.3f, -1, 0.0f, -1.0f, G::yes},
         {{DualFilter::lp24, 2500.0f, 0.5f, 0.3f, 1, 0.1f}, 0.0f, -1, 0.0f, 0.8f, G::yes, 0}, // turns parallel
         {{DualFilter::lp24, 1000.0f, 0.5f, 0.5f, 0, 0.1f}, 0.0f, -1, 0.0f, -1.0f, G::either},
+        {{DualFilter::bandPass, 1000.0f, 0.5f, 0.5f, 1, 0.1f}, 0.0f, -1, 0.0f, -1.0f, G::either},
     });
+}
+
+TEST (LadderGroupTest, GivesEveryStateVariableAndVowelFilterTheBitsOfItsBlockForm)
+{
+    // Each of the other types through the same settings: resonance (set, swinging), the post
+    // stages, drive, the routing (which they ignore), non-finite inputs and inputs far beyond the
+    // saturators' range, a character change and a change of type halfway; a filter of another
+    // kind last.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    using G = Grouped;
+
+    for (const int type : {DualFilter::lp12, DualFilter::highPass, DualFilter::bandPass, DualFilter::vowel})
+    {
+        SCOPED_TRACE (type);
+        const int otherType = type == DualFilter::vowel ? DualFilter::lp12 : type + 1;
+        expectGroupsGiveTheBitsOfTheBlockForm ({
+            {{type, 1500.0f, 0.0f, 0.5f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+            {{type, 800.0f, 0.9f, 0.0f, 0, 0.3f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+            {{type, 1200.0f, 0.5f, 1.0f, 0, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+            {{type, 3000.0f, 0.6f, 0.03f, 0, 0.5f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+            {{type, 500.0f, 0.6f, 1.0f, 0, 0.0f}, 0.0f, 90, 88.0f, 0.5f, G::yes},
+            {{type, 700.0f, 0.3f, 0.6f, 0, 0.0f}, 0.2f, 70, nan, -1.0f, G::yes},
+            {{type, 4000.0f, 0.3f, 0.2f, 0, 0.0f}, 0.0f, 100, -inf, -1.0f, G::yes},
+            {{type, 300.0f, 1.0f, 0.5f, 0, 0.5f}, 0.3f, 50, 1.0e30f, -1.0f, G::yes},
+            {{type, 9000.0f, 0.2f, 0.4f, 1, 0.2f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
+            {{type, 1000.0f, 0.5f, 0.5f, 0, 0.1f}, 0.0f, -1, 0.0f, -1.0f, G::yes, -1, otherType},
+            {{DualFilter::lp24, 1000.0f, 0.5f, 0.5f, 0, 0.1f}, 0.0f, -1, 0.0f, -1.0f, G::either},
+        });
+    }
 }
