@@ -245,8 +245,8 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         voice.renderingBlock = voice.beginBlock (numSamples);
     }
 
-    // Each chunk: every voice's filter input in voice order, its filter in a ladder group where
-    // it can go there and directly otherwise; the group runs when full. A voice's output is added
+    // Each chunk: every voice's filter input in voice order, its filter in the group where it
+    // can go there (a chunk of the group's kind) and directly otherwise; the group runs when full. A voice's output is added
     // once every voice before it is added, so each sample sums the voices in voice order.
     for (int done = 0; done < numSamples; done += OrvaneVoice::chunkSize)
     {

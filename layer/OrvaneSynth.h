@@ -58,7 +58,7 @@ public:
 
 protected:
     // Renders the voices chunk by chunk, all voices in turn for each chunk of up to 32 samples, so
-    // that the 24 dB low-pass ladders of several voices run together (see LadderGroup);
+    // that the filters of several voices run together (see LadderGroup);
     // each voice's samples, and their sum in voice order, are those of rendering the voices one
     // after the other.
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;

@@ -208,7 +208,7 @@ public:
 
 private:
     friend struct LayerTestAccess;
-    friend class OrvaneSynth; // renders the voices' chunks in steps, the filter ladders together
+    friend class OrvaneSynth; // renders the voices' chunks in steps, the filters together
 
     static constexpr int chunkSize = 32;
 

@@ -466,7 +466,7 @@ template <std::size_t W> struct LadderGroup::Lanes
     // PostFilterStages::finishChunk() for every lane: the saturators over all values at once (the
     // array form of tanh gives every value the one-value form's bits), the colour stage's states
     // sample by sample across the lanes.
-    void post (int n) noexcept
+    ORVANE_TARGET_CLONES __attribute__ ((flatten)) void post (int n) noexcept
     {
         float* const flat = &saturated[0][0];
         const int values = n * L;

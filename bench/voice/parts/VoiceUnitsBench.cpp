@@ -259,9 +259,9 @@ static void BM_DualFilterBlockLadders (benchmark::State& state)
 }
 BENCHMARK (BM_DualFilterBlockLadders)->ArgNames ({"resonance", "routing"})->ArgsProduct ({{0, 80}, {0, 1}});
 
-// The same ladders of several filters in 32-sample chunks through LadderGroup, the ladders and
-// post stages of up to eight filters at a time in vector lanes; per sample of one filter, as
-// above.
+// Several filters in 32-sample chunks through LadderGroup, the filters and post stages of up to
+// eight at a time in vector lanes; per sample of one filter, as above. Kinds: 0 the LP24 ladders
+// in parallel routing, 1 in serial routing, 2 LP12, 3 HP, 4 BP, 5 vowel.
 static void BM_LadderGroup (benchmark::State& state)
 {
     constexpr int chunk = 32;
@@ -274,7 +274,9 @@ static void BM_LadderGroup (benchmark::State& state)
     {
         auto& filter = filters[(size_t)f];
         filter.prepare (rate);
-        filter.setType (DualFilter::lp24);
+        const int kind = (int)state.range (2);
+        filter.setType (kind < 2 ? DualFilter::lp24 : DualFilter::typeOf (kind - 1));
+        filter.setRouting (kind == 1 ? DualFilter::serial : DualFilter::parallel);
         filter.setCutoff (800.0f);
         filter.setResonance (0.01f * (float)state.range (0));
         filter.setDrive (0.2f);
@@ -315,7 +317,9 @@ static void BM_LadderGroup (benchmark::State& state)
         benchmark::Counter ((double)state.iterations() * blockSize * numFilters,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_LadderGroup)->ArgNames ({"resonance", "filters"})->ArgsProduct ({{0, 80}, {1, 2, 4, 16}});
+BENCHMARK (BM_LadderGroup)
+    ->ArgNames ({"resonance", "filters", "kind"})
+    ->ArgsProduct ({{0, 80}, {1, 2, 4, 16}, {0, 1, 2, 3, 4, 5}});
 
 // Every unit of one heavy voice together, as the voice will call them: three oscillators
 // (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,
