@@ -245,9 +245,10 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         voice.renderingBlock = voice.beginBlock (numSamples);
     }
 
-    // Each chunk: every voice's filter input in voice order, its filter in the group where it
-    // can go there (a chunk of the group's kind) and directly otherwise; the group runs when full. A voice's output is added
-    // once every voice before it is added, so each sample sums the voices in voice order.
+    // Each chunk: every voice's filter input in voice order, its filter in the group where it can
+    // go there (a chunk of the group's kind) and directly otherwise; the group runs when full. A
+    // voice's output is added once every voice before it is added, so each sample sums the voices
+    // in voice order.
     for (int done = 0; done < numSamples; done += OrvaneVoice::chunkSize)
     {
         const int n = std::min (OrvaneVoice::chunkSize, numSamples - done);

@@ -182,7 +182,7 @@ ORVANE_TARGET_CLONES void DualFilter::process (const float* x, const float* cuto
 }
 
 bool DualFilter::prepareChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
-                                     const float* env, Chunk& chunk, int n) noexcept
+                               const float* env, Chunk& chunk, int n) noexcept
 {
     if (n < 1 || n > chunkSize)
         return false;
@@ -488,8 +488,8 @@ ORVANE_TARGET_CLONES void DualFilter::runLaddersChunk (Chunk& c, int begin, int 
         // saturator as one array pass, then the character ladder.
         for (int i = begin; i < end; ++i)
         {
-            const float outClean =
-                cleanLadder<true, false> (clean, c.in1[i], c.uClean[i], c.kClean[i], c.g1[i], cleanGain, tanhOf);
+            const float outClean = cleanLadder<true, false> (clean, c.in1[i], c.uClean[i], c.kClean[i],
+                                                             c.g1[i], cleanGain, tanhOf);
             c.cleanOutput[i] = outClean;
             c.serialInput[i] = serialFactor * outClean;
         }

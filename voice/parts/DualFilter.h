@@ -153,8 +153,8 @@ public:
     // the states, which the group then advances over the chunk; and the guard over the chunk's
     // output, with the states saved before it. runPreparedChunk() runs the filter's own loops
     // instead.
-    bool prepareChunk (const float* x, const float* cutoffMod, const float* resonanceMod,
-                             const float* env, Chunk& chunk, int n) noexcept;
+    bool prepareChunk (const float* x, const float* cutoffMod, const float* resonanceMod, const float* env,
+                       Chunk& chunk, int n) noexcept;
     const States& getStates() const noexcept { return states; }
     void setStates (const States& newStates) noexcept { states = newStates; }
     void runPreparedChunk (Chunk& c, const States& saved, float* y, int n) noexcept;

@@ -223,8 +223,8 @@ inline float ladderPair (Poles& clean, Poles& character, float& lastOutput, floa
 {
     const float outClean =
         cleanLadder<feedback1, branchFree> (clean, x.in1, x.uClean, x.kClean, x.g1, cleanGain, tanhOf);
-    const float u = characterFeedback<feedback2, branchFree> (characterInput (x.in2, outClean),
-                                                              x.kCharacter, lastOutput, tanhOf);
+    const float u = characterFeedback<feedback2, branchFree> (characterInput (x.in2, outClean), x.kCharacter,
+                                                              lastOutput, tanhOf);
     return characterLadder (character, lastOutput, average, u, x.g2, x.characterGain, x.averageOn,
                             x.averageAmount, outClean, mixCharacter);
 }

@@ -130,7 +130,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         if (kind != Kind::parallelLadders && kind != Kind::serialLadders)
         {
             for (int i = 0; i < n; ++i)
-                in1[i][l] = g1[i][l] = g2[i][l] = k[i][l] = a[i][l] = aBand2[i][l] = a2[i][l] = gain[i][l] = 0.0f;
+                in1[i][l] = g1[i][l] = g2[i][l] = k[i][l] = a[i][l] = aBand2[i][l] = a2[i][l] = gain[i][l] =
+                    0.0f;
 
             ic1[l] = ic2[l] = band2Ic1[l] = band2Ic2[l] = 0.0f;
         }
@@ -231,8 +232,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         const bool warmed = warm[l] != 0;
         const float lastLow = warmLow[l], lastShelf = warmShelf[l];
         float low = lastLow, shelf = lastShelf;
-        const float b = PostFilterStages::warmStep (low, shelf, warmLowCoefficient[l], warmShelfCoefficient[l],
-                                                    warmth[l], y);
+        const float b = PostFilterStages::warmStep (low, shelf, warmLowCoefficient[l],
+                                                    warmShelfCoefficient[l], warmth[l], y);
         warmLow[l] = warmed ? low : lastLow;
         warmShelf[l] = warmed ? shelf : lastShelf;
         return warmed ? b : y;
@@ -252,12 +253,14 @@ template <std::size_t W> struct LadderGroup::Lanes
             {
                 const int j = i - 1;
                 const float outClean = cleanOutput[j][l];
-                float u = filtersteps::serialInput<true> (outClean, serialDriven[l] != 0, serialFactor[l], tanhOf);
-                u = filtersteps::characterFeedback<feedback2, true> (u, kCharacter[j][l], lastOutput[l], tanhOf);
+                float u =
+                    filtersteps::serialInput<true> (outClean, serialDriven[l] != 0, serialFactor[l], tanhOf);
+                u = filtersteps::characterFeedback<feedback2, true> (u, kCharacter[j][l], lastOutput[l],
+                                                                     tanhOf);
                 PoleLane characterLane{character, l};
-                const float y = filtersteps::characterLadder (characterLane, lastOutput[l], average[l], u, g2[j][l],
-                                                              characterGain[j][l], averageOn[j][l] != 0,
-                                                              averageAmount[j][l], outClean, ch[l]);
+                const float y = filtersteps::characterLadder (
+                    characterLane, lastOutput[l], average[l], u, g2[j][l], characterGain[j][l],
+                    averageOn[j][l] != 0, averageAmount[j][l], outClean, ch[l]);
                 out[j][l] = warmStates (l, y);
             }
 
@@ -310,8 +313,8 @@ template <std::size_t W> struct LadderGroup::Lanes
             serialStep<feedback1, feedback2, cleanPart, characterPart> (
                 i, [] (float x) { return voicemath::detail::tanhCore (x); });
         else
-            serialStep<feedback1, feedback2, cleanPart, characterPart> (i,
-                                                                      [] (float x) { return voicemath::tanh (x); });
+            serialStep<feedback1, feedback2, cleanPart, characterPart> (i, [] (float x)
+                                                                        { return voicemath::tanh (x); });
     }
 
     template <bool feedback1, bool feedback2> ORVANE_TARGET_CLONES void serialLadders (int n) noexcept
@@ -465,7 +468,8 @@ template <std::size_t W> struct LadderGroup::Lanes
 
     // PostFilterStages::finishChunk() for every lane: the saturators over all values at once (the
     // array form of tanh gives every value the one-value form's bits), the colour stage's states
-    // sample by sample across the lanes.
+    // sample by sample across the lanes. A function of its own with every call inlined (flatten):
+    // an array saturator left as a call runs the baseline instructions, not its caller's target.
     ORVANE_TARGET_CLONES __attribute__ ((flatten)) void post (int n) noexcept
     {
         float* const flat = &saturated[0][0];

@@ -258,7 +258,7 @@ TEST (LadderGroupTest, GivesEverySerialFilterTheBitsOfItsBlockForm)
         {{DualFilter::lp24, 1200.0f, 0.08f, 1.0f, 1, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
         {{DualFilter::lp24, 3000.0f, 0.6f, 0.03f, 1, 0.0f}, 0.0f, -1, 0.0f, -1.0f, G::yes},
         {{DualFilter::lp24, 500.0f, 0.6f, 1.0f, 1, 0.0f}, 0.0f, 90, 88.0f, 0.5f, G::yes},
-        {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 1, 0.0f}, 0.0f, 60, 200.0f, 0.5f, G::yes}, // undriven, then driven
+        {{DualFilter::lp24, 500.0f, 0.9f, 0.0f, 1, 0.0f}, 0.0f, 60, 200.0f, 0.5f, G::yes}, // undriven first
         {{DualFilter::lp24, 1500.0f, 0.0f, 0.4f, 1, 0.2f}, 0.5f, -1, 0.0f, -1.0f, G::yes},
         {{DualFilter::lp24, 1500.0f, 0.5f, 0.7f, 1, 0.2f}, 0.0f, 40, 30.0f, -1.0f, G::yes},
         {{DualFilter::lp24, 700.0f, 0.3f, 0.6f, 1, 0.0f}, 0.2f, 70, nan, -1.0f, G::yes},
