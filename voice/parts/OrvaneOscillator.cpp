@@ -260,7 +260,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     // The supersaw's high-pass (when it plays), tone and warmth: the one-pole recurrences sample
     // by sample in one loop, so that their chains overlap; the saturation for the whole piece.
     // (The lambdas are inlined by force: out of line they would be compiled for the baseline.)
-    const auto toneAndWarmth = [&] (auto input) __attribute__ ((always_inline))
+    const auto toneAndWarmth = [&](auto input) __attribute__ ((always_inline))
     {
         float tone = toneState;
         const float toneK = toneCoefficient;
@@ -301,18 +301,16 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     {
         float state = supersawHighPassState;
 
-        toneAndWarmth (
-            [&] (int i) __attribute__ ((always_inline))
-            {
-                state += highPass[i] * (out[i] - state);
-                return out[i] - state;
-            });
+        toneAndWarmth ([&](int i) __attribute__ ((always_inline)) {
+            state += highPass[i] * (out[i] - state);
+            return out[i] - state;
+        });
 
         supersawHighPassState = state;
     }
     else
     {
-        toneAndWarmth ([&] (int i) __attribute__ ((always_inline)) { return out[i]; });
+        toneAndWarmth ([&](int i) __attribute__ ((always_inline)) { return out[i]; });
     }
 }
 
@@ -321,8 +319,8 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
 // phase, lane 7 idle (a spread of 0, never read).
 ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, const float* pwMod,
                                                             const std::uint8_t* resetBefore, float* start,
-                                                            std::uint8_t* wrapped, float* mix, float* highPass,
-                                                            int n) noexcept
+                                                            std::uint8_t* wrapped, float* mix,
+                                                            float* highPass, int n) noexcept
 {
     using namespace oscillatorsteps;
 
