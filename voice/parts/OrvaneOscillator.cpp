@@ -422,19 +422,50 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
         wrapped[n - 1] = phase < start[n - 1] ? 1 : 0;
     }
 
-    for (int j = 0; j < n * lanes; ++j)
-        lanePhase[j] = saw (lanePhase[j], voicemath::polyBlepSelect (lanePhase[j], laneInc[j]));
+    // The saws. Away from its wrap (neither p < inc nor p > 1 - inc) a saw's residual is exactly 0,
+    // so the divisions of the residual are only made for the samples where some lane is near its
+    // wrap: the saws of every sample without residuals first, then those samples again with them.
+    alignas (32) float saws[blockLength * lanes];
+    std::int32_t near[blockLength * lanes];
 
-    // The sum side saw by side saw, in their order, the mix with the centre saw (lane 6's phase
-    // held in start) and the high-pass's coefficients.
+    for (int j = 0; j < n * lanes; ++j)
+    {
+        const float p = lanePhase[j], step = laneInc[j];
+        saws[j] = saw (p, 0.0f);
+        near[j] = (p < step) | (p > 1.0f - step) ? 1 : 0;
+    }
+
+    int nearSamples[blockLength], numNear = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::int32_t any = 0;
+
+        for (int k = 0; k <= mainLane; ++k) // the idle lane is never read
+            any |= near[i * lanes + k];
+
+        nearSamples[numNear] = i;
+        numNear += any;
+    }
+
+    for (int c = 0; c < numNear; ++c)
+    {
+        const int first = nearSamples[c] * lanes;
+
+        for (int j = first; j < first + lanes; ++j)
+            saws[j] = saw (lanePhase[j], voicemath::polyBlepSelect (lanePhase[j], laneInc[j]));
+    }
+
+    // The sum side saw by side saw, in their order, the mix with the centre saw (lane 6) and the
+    // high-pass's coefficients.
     for (int i = 0; i < n; ++i)
     {
         float sides = 0.0f;
 
         for (int k = 0; k < numSideSaws; ++k)
-            sides += lanePhase[i * lanes + k];
+            sides += saws[i * lanes + k];
 
-        mix[i] = supersawMix (lanePhase[i * lanes + mainLane], sides);
+        mix[i] = supersawMix (saws[i * lanes + mainLane], sides);
         highPass[i] = supersawHighPassCoefficient (inc[i]);
     }
 }
