@@ -368,19 +368,40 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
         lastDetune = detune[n - 1];
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < lanes; ++k)
-            laneInc[i * lanes + k] = sideIncrement (sideFactor (laneSpread[k], detune[i]), inc[i]);
-
-        laneInc[i * lanes + mainLane] = inc[i];
-    }
-
-    // The phases, all stepped together each sample, in one vector (as plain loops over the lanes
-    // the compiler keeps them apart); a restart clears the main lane's bits.
+    // Vectors of the lanes (as plain loops over the lanes the compiler vectorises over the samples
+    // instead, or keeps the lanes apart).
     typedef float LaneVector __attribute__ ((vector_size (lanes * sizeof (float))));
     typedef std::int32_t LaneBits __attribute__ ((vector_size (lanes * sizeof (float))));
     static_assert (sizeof (LaneVector) == sizeof (LaneBits));
+
+    // The increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane by lane
+    // (the spread's size times d taken from 1 or added to it, the product with inc held to 0.49),
+    // and the main phase's own increment in its lane.
+    constexpr auto size = [] (float spread) { return spread < 0.0f ? -spread : spread; };
+    constexpr auto below = [] (float spread) { return spread < 0.0f ? -1 : 0; };
+    const LaneVector spreadSize{size (laneSpread[0]), size (laneSpread[1]), size (laneSpread[2]),
+                                size (laneSpread[3]), size (laneSpread[4]), size (laneSpread[5]),
+                                size (laneSpread[6]), size (laneSpread[7])};
+    const LaneBits spreadBelow{below (laneSpread[0]), below (laneSpread[1]), below (laneSpread[2]),
+                               below (laneSpread[3]), below (laneSpread[4]), below (laneSpread[5]),
+                               below (laneSpread[6]), below (laneSpread[7])};
+    const LaneBits isMain{0, 0, 0, 0, 0, 0, -1, 0};
+    static_assert (mainLane == 6);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = detune[i], incI = inc[i];
+        const LaneVector dV{d, d, d, d, d, d, d, d}, incV{incI, incI, incI, incI, incI, incI, incI, incI};
+        const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
+        const LaneVector sizeTimesD = spreadSize * dV;
+        const LaneVector factor = spreadBelow != 0 ? 1.0f - sizeTimesD : 1.0f + sizeTimesD;
+        const LaneVector product = factor * incV;
+        const LaneVector held = cap < product ? cap : product;
+        const LaneVector step = isMain != 0 ? incV : held;
+        std::memcpy (laneInc + i * lanes, &step, sizeof step);
+    }
+
+    // The phases, all stepped together each sample; a restart clears the main lane's bits.
 
     LaneVector q{sidePhases[0], sidePhases[1], sidePhases[2], sidePhases[3],
                  sidePhases[4], sidePhases[5], phase,         0.0f};
@@ -426,7 +447,8 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
     // so the divisions of the residual are only made for the samples where some lane is near its
     // wrap: the saws of every sample without residuals first, then those samples again with them.
     alignas (32) float saws[blockLength * lanes];
-    std::int32_t near[blockLength * lanes];
+    std::uint8_t near[blockLength * lanes];
+    static_assert (lanes == sizeof (std::uint64_t));
 
     for (int j = 0; j < n * lanes; ++j)
     {
@@ -437,15 +459,17 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
 
     int nearSamples[blockLength], numNear = 0;
 
+    // A sample's flags read as one word, without the idle lane's (never read).
+    constexpr std::uint8_t readLanes[lanes] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0};
+    std::uint64_t readMask;
+    std::memcpy (&readMask, readLanes, sizeof readMask);
+
     for (int i = 0; i < n; ++i)
     {
-        std::int32_t any = 0;
-
-        for (int k = 0; k <= mainLane; ++k) // the idle lane is never read
-            any |= near[i * lanes + k];
-
+        std::uint64_t flags;
+        std::memcpy (&flags, near + i * lanes, sizeof flags);
         nearSamples[numNear] = i;
-        numNear += any;
+        numNear += (flags & readMask) != 0 ? 1 : 0;
     }
 
     for (int c = 0; c < numNear; ++c)
