@@ -351,8 +351,17 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
     }
     else
     {
+        // A width held to 0 has a detune of exactly +0 (log2 0 is -inf, and 2^-inf is +0), which
+        // the powers' fast forms cannot give: such samples take 1 through them and +0 after, so
+        // that one of them does not send the whole piece through the library.
+        std::int32_t heldToZero[blockLength];
+
         for (int i = 0; i < n; ++i)
-            detune[i] = voicemath::clamp (width[i], 0.0f, 1.0f);
+        {
+            const float held = voicemath::clamp (width[i], 0.0f, 1.0f);
+            heldToZero[i] = held == 0.0f ? 1 : 0;
+            detune[i] = held == 0.0f ? 1.0f : held;
+        }
 
         voicemath::log2 (detune, detune, n);
 
@@ -362,7 +371,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
         voicemath::exp2 (detune, detune, n);
 
         for (int i = 0; i < n; ++i)
-            detune[i] = detune[i] * detuneRange;
+            detune[i] = heldToZero[i] != 0 ? 0.0f : detune[i] * detuneRange;
 
         lastDetuneWidth = width[n - 1];
         lastDetune = detune[n - 1];
