@@ -326,7 +326,9 @@ TEST (OrvaneOscillatorTest, BlockFormGivesTheOneSampleFormsBits)
             {
                 ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", sample " << i;
                 if (arrays.flags)
+                {
                     ASSERT_EQ (actualWraps[i], c.on ? expectedWraps[i] : 0) << what << ", sample " << i;
+                }
             }
 
             EXPECT_EQ (bitsOf (block.getPhase()), bitsOf (one.getPhase())) << what;
