@@ -411,7 +411,6 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
     }
 
     // The phases, all stepped together each sample; a restart clears the main lane's bits.
-
     LaneVector q{sidePhases[0], sidePhases[1], sidePhases[2], sidePhases[3],
                  sidePhases[4], sidePhases[5], phase,         0.0f};
 
@@ -446,7 +445,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
             const float next = lanePhase[(i + 1) * lanes + mainLane];
             const float stepped = start[i] + inc[i];
             const float kept = stepped >= 1.0f ? stepped - 1.0f : stepped;
-            wrapped[i] = (resetBefore != nullptr && resetBefore[i + 1] != 0 ? kept : next) < start[i] ? 1 : 0;
+            wrapped[i] = (restarts && resetBefore[i + 1] != 0 ? kept : next) < start[i] ? 1 : 0;
         }
 
         wrapped[n - 1] = phase < start[n - 1] ? 1 : 0;
@@ -456,14 +455,14 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
     // so the divisions of the residual are only made for the samples where some lane is near its
     // wrap: the saws of every sample without residuals first, then those samples again with them.
     alignas (32) float saws[blockLength * lanes];
-    std::uint8_t near[blockLength * lanes];
+    std::uint8_t nearWrap[blockLength * lanes];
     static_assert (lanes == sizeof (std::uint64_t));
 
     for (int j = 0; j < n * lanes; ++j)
     {
         const float p = lanePhase[j], step = laneInc[j];
         saws[j] = saw (p, 0.0f);
-        near[j] = (p < step) | (p > 1.0f - step) ? 1 : 0;
+        nearWrap[j] = (p < step) | (p > 1.0f - step) ? 1 : 0;
     }
 
     int nearSamples[blockLength], numNear = 0;
@@ -476,7 +475,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, co
     for (int i = 0; i < n; ++i)
     {
         std::uint64_t flags;
-        std::memcpy (&flags, near + i * lanes, sizeof flags);
+        std::memcpy (&flags, nearWrap + i * lanes, sizeof flags);
         nearSamples[numNear] = i;
         numNear += (flags & readMask) != 0 ? 1 : 0;
     }
