@@ -3,6 +3,8 @@
 
 #include "dsp/SafeSetting.h"
 
+#include <cstring>
+
 void OrvaneOscillator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
@@ -156,7 +158,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
         return;
     }
 
-    float inc[blockLength], start[blockLength], work[blockLength];
+    float inc[blockLength], start[blockLength], work[blockLength], highPass[blockLength];
 
     // Phase increments: the pitch factor for the whole piece at once, then the same choices as
     // the one-sample form, as selects.
@@ -170,31 +172,37 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     for (int i = 0; i < n; ++i)
         inc[i] = increment (frequency (tuned, pitchSemitones[i], work[i], fmIn[i]), top, invRate);
 
-    // The main phase, sample by sample.
-    float ph = phase;
-
-    for (int i = 0; i < n; ++i)
+    if (supersaw)
     {
-        if (resetBefore != nullptr && resetBefore[i] != 0)
-            ph = 0.0f;
-
-        start[i] = ph;
-        float next = ph + inc[i];
-
-        if (next >= 1.0f)
-            next -= 1.0f;
-
-        if (wrapped != nullptr)
-            wrapped[i] = next < ph ? 1 : 0;
-
-        ph = next;
+        // The main phase steps beside the side saws; out receives the mix before the high-pass,
+        // highPass the high-pass's coefficients.
+        renderSupersaw (inc, pwMod, resetBefore, start, wrapped, out, highPass, n);
     }
-
-    phase = ph;
-
-    // The waveform, term by term in the one-sample form's order.
-    if (!supersaw)
+    else
     {
+        // The main phase, sample by sample.
+        float ph = phase;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (resetBefore != nullptr && resetBefore[i] != 0)
+                ph = 0.0f;
+
+            start[i] = ph;
+            float next = ph + inc[i];
+
+            if (next >= 1.0f)
+                next -= 1.0f;
+
+            if (wrapped != nullptr)
+                wrapped[i] = next < ph ? 1 : 0;
+
+            ph = next;
+        }
+
+        phase = ph;
+
+        // The waveform, term by term in the one-sample form's order.
         if (sawAmount != 1.0f)
         {
             const float triWeight = 1.0f - sawAmount;
@@ -248,118 +256,248 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
             }
         }
     }
-    else
+
+    // The supersaw's high-pass (when it plays), tone and warmth: the one-pole recurrences sample
+    // by sample in one loop, so that their chains overlap; the saturation for the whole piece.
+    // (The lambdas are inlined by force: out of line they would be compiled for the baseline.)
+    const auto toneAndWarmth = [&](auto input) __attribute__ ((always_inline))
     {
-        renderSupersaw (start, inc, pwMod, out, n);
-    }
+        float tone = toneState;
+        const float toneK = toneCoefficient;
 
-    // Tone and warmth: the one-pole recurrences sample by sample, the saturation for the whole
-    // piece.
-    float tone = toneState;
-    const float toneK = toneCoefficient;
-
-    if (warmthAmount > 0.001f)
-    {
-        float warm = warmthState;
-        const float warmK = warmthCoefficient, amount = warmthAmount, lift = warmthLift * warmthAmount,
-                    gain = warmthGain, invGain = invWarmthGain;
-
-        for (int i = 0; i < n; ++i)
+        if (warmthAmount > 0.001f)
         {
-            tone += toneK * (out[i] - tone);
-            const float b = warmthStep (tone, warm, warmK, lift);
-            out[i] = b;
-            work[i] = gain * b;
+            float warm = warmthState;
+            const float warmK = warmthCoefficient, amount = warmthAmount, lift = warmthLift * warmthAmount,
+                        gain = warmthGain, invGain = invWarmthGain;
+
+            for (int i = 0; i < n; ++i)
+            {
+                tone += toneK * (input (i) - tone);
+                const float b = warmthStep (tone, warm, warmK, lift);
+                out[i] = b;
+                work[i] = gain * b;
+            }
+
+            warmthState = warm;
+            voicemath::tanh (work, work, n);
+
+            for (int i = 0; i < n; ++i)
+                out[i] = warmthOutput (out[i], work[i], amount, invGain);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                tone += toneK * (input (i) - tone);
+                out[i] = tone;
+            }
         }
 
-        warmthState = warm;
-        voicemath::tanh (work, work, n);
+        toneState = tone;
+    };
 
-        for (int i = 0; i < n; ++i)
-            out[i] = warmthOutput (out[i], work[i], amount, invGain);
+    if (supersaw)
+    {
+        float state = supersawHighPassState;
+
+        toneAndWarmth ([&](int i) __attribute__ ((always_inline)) {
+            state += highPass[i] * (out[i] - state);
+            return out[i] - state;
+        });
+
+        supersawHighPassState = state;
     }
     else
     {
-        for (int i = 0; i < n; ++i)
-        {
-            tone += toneK * (out[i] - tone);
-            out[i] = tone;
-        }
+        toneAndWarmth ([&](int i) __attribute__ ((always_inline)) { return out[i]; });
     }
-
-    toneState = tone;
 }
 
-ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* start, const float* inc,
-                                                            const float* pwMod, float* out, int n) noexcept
+// The supersaw's piece before its high-pass. The six side saws and the main phase run side by
+// side, one lane each (sample-major, lane-minor arrays): lanes 0..5 the side saws, lane 6 the main
+// phase, lane 7 idle (a spread of 0, never read).
+ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, const float* pwMod,
+                                                            const std::uint8_t* resetBefore, float* start,
+                                                            std::uint8_t* wrapped, float* mix,
+                                                            float* highPass, int n) noexcept
 {
     using namespace oscillatorsteps;
 
-    // The detune of every sample, its power for the whole piece (the one-sample form keeps the
-    // last one to skip the power while the width stands still; either way the value is the same).
-    float width[blockLength], detune[blockLength], side[blockLength], sideInc[blockLength];
+    constexpr int lanes = 8, mainLane = 6;
+    static_assert (numSideSaws <= mainLane);
+    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
+                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
+
+    // The detune of every sample. While the width stands still through the piece it is one value,
+    // the one-sample form's; else its power for the whole piece (the same value either way).
+    float width[blockLength], detune[blockLength];
+    alignas (32) float laneInc[blockLength * lanes], lanePhase[blockLength * lanes];
+    int moves = 0;
 
     for (int i = 0; i < n; ++i)
-    {
         width[i] = pulseWidth + pwMod[i];
-        detune[i] = voicemath::clamp (width[i], 0.0f, 1.0f);
-    }
-
-    voicemath::log2 (detune, detune, n);
 
     for (int i = 0; i < n; ++i)
-        detune[i] = detuneCurve * detune[i];
+        moves += width[i] == width[0] ? 0 : 1;
 
-    voicemath::exp2 (detune, detune, n);
-
-    for (int i = 0; i < n; ++i)
-        detune[i] = detune[i] * detuneRange;
-
-    lastDetuneWidth = width[n - 1];
-    lastDetune = detune[n - 1];
-
-    // The side saws one after another, each adding its sample into the sum in the same order.
-    for (int i = 0; i < n; ++i)
-        out[i] = 0.0f;
-
-    for (int k = 0; k < numSideSaws; ++k)
+    if (moves == 0)
     {
-        const float spread = sideSpread[k];
+        // Equal widths are the same bits or zeros of both signs, whose detune is the same.
+        const float d = supersawDetune (width[0]);
 
         for (int i = 0; i < n; ++i)
-            sideInc[i] = sideIncrement (sideFactor (spread, detune[i]), inc[i]);
-
-        float q = sidePhases[(size_t)k];
+            detune[i] = d;
+    }
+    else
+    {
+        // A width held to 0 has a detune of exactly +0 (log2 0 is -inf, and 2^-inf is +0), which
+        // the powers' fast forms cannot give: such samples take 1 through them and +0 after, so
+        // that one of them does not send the whole piece through the library.
+        std::int32_t heldToZero[blockLength];
 
         for (int i = 0; i < n; ++i)
         {
-            side[i] = q;
-            q += sideInc[i];
-
-            if (q >= 1.0f)
-                q -= 1.0f;
+            const float held = voicemath::clamp (width[i], 0.0f, 1.0f);
+            heldToZero[i] = held == 0.0f ? 1 : 0;
+            detune[i] = held == 0.0f ? 1.0f : held;
         }
 
-        sidePhases[(size_t)k] = q;
+        voicemath::log2 (detune, detune, n);
 
         for (int i = 0; i < n; ++i)
-            out[i] += saw (side[i], voicemath::polyBlepSelect (side[i], sideInc[i]));
+            detune[i] = detuneCurve * detune[i];
+
+        voicemath::exp2 (detune, detune, n);
+
+        for (int i = 0; i < n; ++i)
+            detune[i] = heldToZero[i] != 0 ? 0.0f : detune[i] * detuneRange;
+
+        lastDetuneWidth = width[n - 1];
+        lastDetune = detune[n - 1];
     }
 
-    // The centre saw, the mix and the high-pass that follows the pitch.
+    // Vectors of the lanes (as plain loops over the lanes the compiler vectorises over the samples
+    // instead, or keeps the lanes apart).
+    typedef float LaneVector __attribute__ ((vector_size (lanes * sizeof (float))));
+    typedef std::int32_t LaneBits __attribute__ ((vector_size (lanes * sizeof (float))));
+    static_assert (sizeof (LaneVector) == sizeof (LaneBits));
+
+    // The increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane by lane
+    // (the spread's size times d taken from 1 or added to it, the product with inc held to 0.49),
+    // and the main phase's own increment in its lane.
+    constexpr auto size = [] (float spread) { return spread < 0.0f ? -spread : spread; };
+    constexpr auto below = [] (float spread) { return spread < 0.0f ? -1 : 0; };
+    const LaneVector spreadSize{size (laneSpread[0]), size (laneSpread[1]), size (laneSpread[2]),
+                                size (laneSpread[3]), size (laneSpread[4]), size (laneSpread[5]),
+                                size (laneSpread[6]), size (laneSpread[7])};
+    const LaneBits spreadBelow{below (laneSpread[0]), below (laneSpread[1]), below (laneSpread[2]),
+                               below (laneSpread[3]), below (laneSpread[4]), below (laneSpread[5]),
+                               below (laneSpread[6]), below (laneSpread[7])};
+    const LaneBits isMain{0, 0, 0, 0, 0, 0, -1, 0};
+    static_assert (mainLane == 6);
+
     for (int i = 0; i < n; ++i)
     {
-        out[i] = supersawMix (saw (start[i], voicemath::polyBlepSelect (start[i], inc[i])), out[i]);
-        sideInc[i] = supersawHighPassCoefficient (inc[i]);
+        const float d = detune[i], incI = inc[i];
+        const LaneVector dV{d, d, d, d, d, d, d, d}, incV{incI, incI, incI, incI, incI, incI, incI, incI};
+        const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
+        const LaneVector sizeTimesD = spreadSize * dV;
+        const LaneVector factor = spreadBelow != 0 ? 1.0f - sizeTimesD : 1.0f + sizeTimesD;
+        const LaneVector product = factor * incV;
+        const LaneVector held = cap < product ? cap : product;
+        const LaneVector step = isMain != 0 ? incV : held;
+        std::memcpy (laneInc + i * lanes, &step, sizeof step);
     }
 
-    float state = supersawHighPassState;
+    // The phases, all stepped together each sample; a restart clears the main lane's bits.
+    LaneVector q{sidePhases[0], sidePhases[1], sidePhases[2], sidePhases[3],
+                 sidePhases[4], sidePhases[5], phase,         0.0f};
+
+    const bool restarts = resetBefore != nullptr;
+    const LaneBits keep{-1, -1, -1, -1, -1, -1, 0, -1};
 
     for (int i = 0; i < n; ++i)
     {
-        state += sideInc[i] * (out[i] - state);
-        out[i] = out[i] - state;
+        if (restarts && resetBefore[i] != 0)
+            q = (LaneVector)((LaneBits)q & keep);
+
+        LaneVector step;
+        std::memcpy (&step, laneInc + i * lanes, sizeof step);
+        std::memcpy (lanePhase + i * lanes, &q, sizeof q);
+        const LaneVector next = q + step;
+        q = next >= 1.0f ? next - 1.0f : next;
     }
 
-    supersawHighPassState = state;
+    for (int k = 0; k < numSideSaws; ++k)
+        sidePhases[(size_t)k] = q[k];
+
+    phase = q[mainLane];
+
+    for (int i = 0; i < n; ++i)
+        start[i] = lanePhase[i * lanes + mainLane];
+
+    if (wrapped != nullptr)
+    {
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            // The phase the step left: the next sample's start unless that one restarts.
+            const float next = lanePhase[(i + 1) * lanes + mainLane];
+            const float stepped = start[i] + inc[i];
+            const float kept = stepped >= 1.0f ? stepped - 1.0f : stepped;
+            wrapped[i] = (restarts && resetBefore[i + 1] != 0 ? kept : next) < start[i] ? 1 : 0;
+        }
+
+        wrapped[n - 1] = phase < start[n - 1] ? 1 : 0;
+    }
+
+    // The saws. Away from its wrap (neither p < inc nor p > 1 - inc) a saw's residual is exactly 0,
+    // so the divisions of the residual are only made for the samples where some lane is near its
+    // wrap: the saws of every sample without residuals first, then those samples again with them.
+    alignas (32) float saws[blockLength * lanes];
+    std::uint8_t nearWrap[blockLength * lanes];
+    static_assert (lanes == sizeof (std::uint64_t));
+
+    for (int j = 0; j < n * lanes; ++j)
+    {
+        const float p = lanePhase[j], step = laneInc[j];
+        saws[j] = saw (p, 0.0f);
+        nearWrap[j] = (p < step) | (p > 1.0f - step) ? 1 : 0;
+    }
+
+    int nearSamples[blockLength], numNear = 0;
+
+    // A sample's flags read as one word, without the idle lane's (never read).
+    constexpr std::uint8_t readLanes[lanes] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0};
+    std::uint64_t readMask;
+    std::memcpy (&readMask, readLanes, sizeof readMask);
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint64_t flags;
+        std::memcpy (&flags, nearWrap + i * lanes, sizeof flags);
+        nearSamples[numNear] = i;
+        numNear += (flags & readMask) != 0 ? 1 : 0;
+    }
+
+    for (int c = 0; c < numNear; ++c)
+    {
+        const int first = nearSamples[c] * lanes;
+
+        for (int j = first; j < first + lanes; ++j)
+            saws[j] = saw (lanePhase[j], voicemath::polyBlepSelect (lanePhase[j], laneInc[j]));
+    }
+
+    // The sum side saw by side saw, in their order, the mix with the centre saw (lane 6) and the
+    // high-pass's coefficients.
+    for (int i = 0; i < n; ++i)
+    {
+        float sides = 0.0f;
+
+        for (int k = 0; k < numSideSaws; ++k)
+            sides += saws[i * lanes + k];
+
+        mix[i] = supersawMix (saws[i * lanes + mainLane], sides);
+        highPass[i] = supersawHighPassCoefficient (inc[i]);
+    }
 }

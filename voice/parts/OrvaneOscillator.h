@@ -170,8 +170,8 @@ private:
 
     void processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                        const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
-    void renderSupersaw (const float* start, const float* inc, const float* pwMod, float* out,
-                         int n) noexcept;
+    void renderSupersaw (const float* inc, const float* pwMod, const std::uint8_t* resetBefore, float* start,
+                         std::uint8_t* wrapped, float* mix, float* highPass, int n) noexcept;
     float supersawWave (float p, float inc, float pwMod) noexcept;
     float drawUnit() noexcept { return std::min (random.nextFloat(), 0.9999999f); }
     void updateDerived() noexcept;

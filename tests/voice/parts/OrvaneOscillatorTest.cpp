@@ -278,60 +278,74 @@ TEST (OrvaneOscillatorTest, BlockFormGivesTheOneSampleFormsBits)
         return b;
     };
 
-    for (const auto& c : cases)
+    // Restarts and wrap flags asked for together and each alone (the voice asks for one or the
+    // other).
+    struct Arrays
     {
-        OrvaneOscillator one = makeOscillator (48000.0, c.wave, c.character);
-        one.setShape (c.shape);
-        one.setPulseWidth (0.3f);
-        one.setTuneCents (-13.0f);
-        one.setOn (c.on);
-        one.noteOn (329.6f, true);
-        OrvaneOscillator block = one;
+        bool restarts, flags;
+    };
 
-        std::vector<float> expected (length), actual (length);
-        std::vector<std::uint8_t> expectedWraps (length), actualWraps (length);
-
-        for (size_t i = 0; i < (size_t)length; ++i)
+    for (const auto& c : cases)
+        for (const auto arrays : {Arrays{true, true}, Arrays{true, false}, Arrays{false, true}})
         {
-            if (resets[i] != 0)
-                one.resetPhase();
+            OrvaneOscillator one = makeOscillator (48000.0, c.wave, c.character);
+            one.setShape (c.shape);
+            one.setPulseWidth (0.3f);
+            one.setTuneCents (-13.0f);
+            one.setOn (c.on);
+            one.noteOn (329.6f, true);
+            OrvaneOscillator block = one;
 
-            const float before = one.getPhase();
-            expected[i] = one.processRaw (pwMod[i], pitch[i], fm[i]);
-            expectedWraps[i] = one.getPhase() < before ? 1 : 0;
+            std::vector<float> expected (length), actual (length);
+            std::vector<std::uint8_t> expectedWraps (length), actualWraps (length);
+
+            for (size_t i = 0; i < (size_t)length; ++i)
+            {
+                if (arrays.restarts && resets[i] != 0)
+                    one.resetPhase();
+
+                const float before = one.getPhase();
+                expected[i] = one.processRaw (pwMod[i], pitch[i], fm[i]);
+                expectedWraps[i] = one.getPhase() < before ? 1 : 0;
+            }
+
+            for (int done = 0, piece = 1; done < length; done += piece, piece = piece % 37 + 1)
+            {
+                const int n = std::min (piece, length - done);
+                block.process (pwMod.data() + done, pitch.data() + done, fm.data() + done,
+                               arrays.restarts ? resets.data() + done : nullptr, actual.data() + done,
+                               arrays.flags ? actualWraps.data() + done : nullptr, n);
+            }
+
+            const auto what = ::testing::Message()
+                              << "wave " << c.wave << " character " << c.character << " shape " << c.shape
+                              << (c.on ? "" : " off") << (arrays.restarts ? " restarts" : "")
+                              << (arrays.flags ? " flags" : "");
+
+            for (size_t i = 0; i < (size_t)length; ++i)
+            {
+                ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", sample " << i;
+                if (arrays.flags)
+                {
+                    ASSERT_EQ (actualWraps[i], c.on ? expectedWraps[i] : 0) << what << ", sample " << i;
+                }
+            }
+
+            EXPECT_EQ (bitsOf (block.getPhase()), bitsOf (one.getPhase())) << what;
+            for (int k = 0; k < OrvaneOscillator::numSideSaws; ++k)
+                EXPECT_EQ (bitsOf (block.getSidePhase (k)), bitsOf (one.getSidePhase (k))) << what;
+
+            // Without restarts or wrap flags, continuing from the same state.
+            for (int i = 0; i < 45; ++i)
+                expected[(size_t)i] =
+                    one.processRaw (pwMod[(size_t)i + 1000], pitch[(size_t)i + 1000], fm[(size_t)i + 1000]);
+
+            block.process (pwMod.data() + 1000, pitch.data() + 1000, fm.data() + 1000, nullptr, actual.data(),
+                           nullptr, 45);
+
+            for (size_t i = 0; i < 45; ++i)
+                ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", continued sample " << i;
         }
-
-        for (int done = 0, piece = 1; done < length; done += piece, piece = piece % 37 + 1)
-        {
-            const int n = std::min (piece, length - done);
-            block.process (pwMod.data() + done, pitch.data() + done, fm.data() + done, resets.data() + done,
-                           actual.data() + done, actualWraps.data() + done, n);
-        }
-
-        const auto what = ::testing::Message() << "wave " << c.wave << " character " << c.character
-                                               << " shape " << c.shape << (c.on ? "" : " off");
-
-        for (size_t i = 0; i < (size_t)length; ++i)
-        {
-            ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", sample " << i;
-            ASSERT_EQ (actualWraps[i], c.on ? expectedWraps[i] : 0) << what << ", sample " << i;
-        }
-
-        EXPECT_EQ (bitsOf (block.getPhase()), bitsOf (one.getPhase())) << what;
-        for (int k = 0; k < OrvaneOscillator::numSideSaws; ++k)
-            EXPECT_EQ (bitsOf (block.getSidePhase (k)), bitsOf (one.getSidePhase (k))) << what;
-
-        // Without restarts or wrap flags, continuing from the same state.
-        for (int i = 0; i < 45; ++i)
-            expected[(size_t)i] =
-                one.processRaw (pwMod[(size_t)i + 1000], pitch[(size_t)i + 1000], fm[(size_t)i + 1000]);
-
-        block.process (pwMod.data() + 1000, pitch.data() + 1000, fm.data() + 1000, nullptr, actual.data(),
-                       nullptr, 45);
-
-        for (size_t i = 0; i < 45; ++i)
-            ASSERT_EQ (bitsOf (actual[i]), bitsOf (expected[i])) << what << ", continued sample " << i;
-    }
 }
 
 TEST (OrvaneOscillatorTest, SettingsThatAreNotFiniteReadAsTheirDefaults)
