@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "processor/OrvaneProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -13,11 +14,18 @@
 #include <string>
 #include <time.h>
 
-// The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The counters
-// are measured against the thread's CPU time in processBlock, so they are figures for one core:
-//   realtime_factor  seconds of audio rendered per second of CPU (1.0 or more keeps up)
-//   core_pct         percent of one core the audio takes (100 / realtime_factor)
-//   longest_block_ms the slowest single block seen (wall clock; the budget is 11.6 ms)
+// The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The layers
+// render on helper threads as the cores the benchmark may use allow (taskset), or on the calling
+// thread alone in the OneThread cases. The counters:
+//   realtime_factor       seconds of audio rendered per second of the calling thread's CPU time
+//                         in processBlock (1.0 or more keeps up on one core)
+//   core_pct              percent of one core the calling thread takes (100 / realtime_factor)
+//   wall_realtime_factor  seconds of audio rendered per second of wall-clock time in processBlock:
+//                         what a host waits for, helpers included
+//   process_core_pct      percent of one core the whole process takes over the run (every thread,
+//                         the helpers' spinning and sleeping included)
+//   longest_block_ms      the slowest single block seen (wall clock; the budget is 11.6 ms)
+//   helpers               the helper threads rendering layers
 namespace
 {
 constexpr double rate = 44100.0;
@@ -28,12 +36,20 @@ struct Load
     const BenchPatches::Settings* voice = nullptr; // nullptr: the default patch, layer 1 only
     int notes = 0;
     bool effects = false;
+    bool oneThread = false; // no helper threads, whatever the cores allow
 };
 
 double threadCpuSeconds() noexcept
 {
     timespec now{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
+}
+
+double processCpuSeconds() noexcept
+{
+    timespec now{};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
     return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
 }
 
@@ -47,6 +63,8 @@ void renderProcessor (benchmark::State& state, const Load& load)
     if (load.effects)
         BenchPatches::allEffectsOn (processor);
     processor.prepareToPlay (rate, blockSize);
+    if (load.oneThread)
+        ProcessorTestAccess::layerWorkers (processor).start (0);
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
@@ -62,7 +80,8 @@ void renderProcessor (benchmark::State& state, const Load& load)
         midi.clear();
     }
 
-    double longest = 0.0, cpuSeconds = 0.0;
+    double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
+    const auto processCpuStart = processCpuSeconds();
     for (auto _ : state)
     {
         audio.clear();
@@ -72,13 +91,19 @@ void renderProcessor (benchmark::State& state, const Load& load)
         const auto end = std::chrono::steady_clock::now();
         cpuSeconds += threadCpuSeconds() - cpuStart;
         benchmark::DoNotOptimize (audio.getReadPointer (0));
-        longest = std::max (longest, std::chrono::duration<double, std::milli> (end - start).count());
+        const auto blockMs = std::chrono::duration<double, std::milli> (end - start).count();
+        wallSeconds += blockMs / 1000.0;
+        longest = std::max (longest, blockMs);
     }
+    const auto processSeconds = processCpuSeconds() - processCpuStart;
 
     const double audioSeconds = (double)state.iterations() * blockSize / rate;
     state.counters["realtime_factor"] = audioSeconds / cpuSeconds;
     state.counters["core_pct"] = 100.0 * cpuSeconds / audioSeconds;
+    state.counters["wall_realtime_factor"] = audioSeconds / wallSeconds;
+    state.counters["process_core_pct"] = 100.0 * processSeconds / audioSeconds;
     state.counters["longest_block_ms"] = longest;
+    state.counters["helpers"] = ProcessorTestAccess::layerWorkers (processor).getNumHelpers();
 }
 
 // A number from /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
@@ -106,6 +131,13 @@ static void BM_ProcessorWorstCase (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorWorstCase)->Unit (benchmark::kMillisecond);
 
+// The same with every layer rendered on the calling thread.
+static void BM_ProcessorWorstCaseOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true, true});
+}
+BENCHMARK (BM_ProcessorWorstCaseOneThread)->Unit (benchmark::kMillisecond);
+
 // The same for one minute of audio (5168 blocks), for its longest block: run it alone on an
 // otherwise idle core, --benchmark_filter=BM_ProcessorWorstCaseMinute.
 static void BM_ProcessorWorstCaseMinute (benchmark::State& state)
@@ -120,6 +152,13 @@ static void BM_ProcessorRealisticHeavy (benchmark::State& state)
     renderProcessor (state, {&BenchPatches::heavyVoice, 16, true});
 }
 BENCHMARK (BM_ProcessorRealisticHeavy)->Unit (benchmark::kMicrosecond);
+
+// The same with every layer rendered on the calling thread.
+static void BM_ProcessorRealisticHeavyOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavyOneThread)->Unit (benchmark::kMicrosecond);
 
 // The idle processor: the default patch and no notes.
 static void BM_ProcessorIdle (benchmark::State& state)
