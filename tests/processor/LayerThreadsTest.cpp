@@ -257,12 +257,19 @@ TEST (LayerThreadsTest, HelpedBlocksNeitherAllocateNorLockForeignMutexes)
     auto& workers = ProcessorTestAccess::layerWorkers (*processor);
     workers.start (3);
 
+    // The switched-off layers go idle after a quarter of a second of quiet.
+    for (int block = 0; block < 24; ++block)
+        render (*processor);
+    for (int layer = 1; layer < 4; ++layer)
+        ASSERT_TRUE (processor->layers[(size_t)layer]->isIdle()) << layer;
+
+    const auto jobsWhileQuiet = workers.getJobsRunByHelpers();
     juce::MidiBuffer chord;
     for (const int note : {48, 52, 55, 60})
         chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), note);
     render (*processor, chord);
     render (*processor);
-    EXPECT_EQ (workers.getJobsRunByHelpers(), 0u) << "one layer sounds: no helper takes it";
+    EXPECT_EQ (workers.getJobsRunByHelpers(), jobsWhileQuiet) << "one layer sounds: no helper takes it";
 
     setFourLayerPatch (*processor);
     juce::MidiBuffer more;

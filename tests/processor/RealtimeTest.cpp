@@ -60,6 +60,9 @@ TEST (RealtimeProbeTest, SeesAllocationsAndLocksOnWatchedThreads)
                 const juce::ScopedLock b (foreign);
             }
             stage.store (2);
+
+            while (stage.load() != 3) // ends only once the counts are read: an ending thread frees
+                std::this_thread::yield();
         });
 
     RealtimeProbe::Counts counts;
@@ -73,6 +76,7 @@ TEST (RealtimeProbeTest, SeesAllocationsAndLocksOnWatchedThreads)
             std::this_thread::yield();
         counts = probe.counts();
     }
+    stage.store (3);
     other.join();
 
     EXPECT_EQ (counts.allocations, 1);
