@@ -223,30 +223,34 @@ TEST (LayerWorkersTest, HelpersFollowTheCoresAllowed)
 }
 
 // The helpers change nothing in the sound: the same phrase renders to the same bits on one thread
-// and with three helpers.
+// and with one or three helpers.
 TEST (LayerThreadsTest, HelpersRenderTheSameBitsAsOneThread)
 {
-    std::uint64_t jobsWithout = 0, jobsWith = 0;
+    std::uint64_t jobsWithout = 0;
     const auto oneThread = renderLayerPhrase (0, jobsWithout);
-    const auto helped = renderLayerPhrase (3, jobsWith);
-
     EXPECT_EQ (jobsWithout, 0u);
-    EXPECT_GT (jobsWith, 0u) << "no layer rendered on a helper";
 
     float peak = 0.0f;
     for (const auto sample : oneThread)
         peak = std::max (peak, std::abs (sample));
     EXPECT_GT (peak, 0.01f);
 
-    ASSERT_EQ (oneThread.size(), helped.size());
-    size_t firstDifference = oneThread.size();
-    for (size_t i = 0; i < oneThread.size() && firstDifference == oneThread.size(); ++i)
-        if (std::memcmp (&oneThread[i], &helped[i], sizeof (float)) != 0)
-            firstDifference = i;
+    for (const int helpers : {1, 3})
+    {
+        std::uint64_t jobsWith = 0;
+        const auto helped = renderLayerPhrase (helpers, jobsWith);
+        EXPECT_GT (jobsWith, 0u) << "no layer rendered on one of " << helpers << " helpers";
 
-    EXPECT_EQ (firstDifference, oneThread.size())
-        << "block " << firstDifference / (2 * blockSize) << " differs: " << oneThread[firstDifference]
-        << " vs " << helped[firstDifference];
+        ASSERT_EQ (oneThread.size(), helped.size());
+        size_t firstDifference = oneThread.size();
+        for (size_t i = 0; i < oneThread.size() && firstDifference == oneThread.size(); ++i)
+            if (std::memcmp (&oneThread[i], &helped[i], sizeof (float)) != 0)
+                firstDifference = i;
+
+        EXPECT_EQ (firstDifference, oneThread.size())
+            << helpers << " helpers: block " << firstDifference / (2 * blockSize) << " differs: "
+            << oneThread[firstDifference] << " vs " << helped[firstDifference];
+    }
 }
 
 // With helpers rendering layers, neither the audio thread nor a helper allocates, frees or locks
