@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <time.h>
 
 // The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The layers
@@ -26,6 +27,9 @@
 //                         the helpers' spinning and sleeping included)
 //   longest_block_ms      the slowest single block seen (wall clock; the budget is 11.6 ms)
 //   helpers               the helper threads rendering layers
+// The Paced cases start each block when an audio device would ask for it (every 11.6 ms, at once
+// when the last block ran late), so the helpers sleep between blocks as they do in use; the
+// others render blocks back to back.
 namespace
 {
 constexpr double rate = 44100.0;
@@ -37,6 +41,7 @@ struct Load
     int notes = 0;
     bool effects = false;
     bool oneThread = false; // no helper threads, whatever the cores allow
+    bool paced = false;     // each block starts on its deadline, as from an audio device
 };
 
 double threadCpuSeconds() noexcept
@@ -82,8 +87,17 @@ void renderProcessor (benchmark::State& state, const Load& load)
 
     double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
     const auto processCpuStart = processCpuSeconds();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        std::chrono::duration<double> (blockSize / rate));
+    auto nextStart = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
+        if (load.paced)
+        {
+            std::this_thread::sleep_until (nextStart);
+            nextStart = std::max (nextStart + period, std::chrono::steady_clock::now());
+        }
+
         audio.clear();
         const auto cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -145,6 +159,32 @@ static void BM_ProcessorWorstCaseMinute (benchmark::State& state)
     renderProcessor (state, {&BenchPatches::heavyVoice, 64, true});
 }
 BENCHMARK (BM_ProcessorWorstCaseMinute)->Unit (benchmark::kMillisecond)->Iterations (5168);
+
+// The worst case and the realistic patch paced as by an audio device, for 862 blocks (10 s), with
+// the helpers the cores allow and on one thread.
+static void BM_ProcessorWorstCasePaced (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true, false, true});
+}
+BENCHMARK (BM_ProcessorWorstCasePaced)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
+static void BM_ProcessorWorstCasePacedOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true, true, true});
+}
+BENCHMARK (BM_ProcessorWorstCasePacedOneThread)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
+static void BM_ProcessorRealisticHeavyPaced (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, false, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavyPaced)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
+static void BM_ProcessorRealisticHeavyPacedOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, true, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavyPacedOneThread)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
 
 // A realistic heavy patch: four layers of the heavy voice, 16 held notes each, every effect on.
 static void BM_ProcessorRealisticHeavy (benchmark::State& state)
