@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "processor/OrvaneProcessor.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -11,13 +12,24 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <time.h>
 
-// The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The counters
-// are measured against the thread's CPU time in processBlock, so they are figures for one core:
-//   realtime_factor  seconds of audio rendered per second of CPU (1.0 or more keeps up)
-//   core_pct         percent of one core the audio takes (100 / realtime_factor)
-//   longest_block_ms the slowest single block seen (wall clock; the budget is 11.6 ms)
+// The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The layers
+// render on helper threads as the cores the benchmark may use allow (taskset), or on the calling
+// thread alone in the OneThread cases. The counters:
+//   realtime_factor       seconds of audio rendered per second of the calling thread's CPU time
+//                         in processBlock (1.0 or more keeps up on one core)
+//   core_pct              percent of one core the calling thread takes (100 / realtime_factor)
+//   wall_realtime_factor  seconds of audio rendered per second of wall-clock time in processBlock:
+//                         what a host waits for, helpers included
+//   process_core_pct      percent of one core the whole process takes over the run (every thread,
+//                         the helpers' spinning and sleeping included)
+//   longest_block_ms      the slowest single block seen (wall clock; the budget is 11.6 ms)
+//   helpers               the helper threads rendering layers
+// The Paced cases start each block when an audio device would ask for it (every 11.6 ms, at once
+// when the last block ran late), so the helpers sleep between blocks as they do in use; the
+// others render blocks back to back.
 namespace
 {
 constexpr double rate = 44100.0;
@@ -28,12 +40,21 @@ struct Load
     const BenchPatches::Settings* voice = nullptr; // nullptr: the default patch, layer 1 only
     int notes = 0;
     bool effects = false;
+    bool oneThread = false; // no helper threads, whatever the cores allow
+    bool paced = false;     // each block starts on its deadline, as from an audio device
 };
 
 double threadCpuSeconds() noexcept
 {
     timespec now{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
+}
+
+double processCpuSeconds() noexcept
+{
+    timespec now{};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
     return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
 }
 
@@ -47,6 +68,8 @@ void renderProcessor (benchmark::State& state, const Load& load)
     if (load.effects)
         BenchPatches::allEffectsOn (processor);
     processor.prepareToPlay (rate, blockSize);
+    if (load.oneThread)
+        ProcessorTestAccess::layerWorkers (processor).start (0);
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
@@ -62,9 +85,19 @@ void renderProcessor (benchmark::State& state, const Load& load)
         midi.clear();
     }
 
-    double longest = 0.0, cpuSeconds = 0.0;
+    double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
+    const auto processCpuStart = processCpuSeconds();
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        std::chrono::duration<double> (blockSize / rate));
+    auto nextStart = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
+        if (load.paced)
+        {
+            std::this_thread::sleep_until (nextStart);
+            nextStart = std::max (nextStart + period, std::chrono::steady_clock::now());
+        }
+
         audio.clear();
         const auto cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -72,13 +105,19 @@ void renderProcessor (benchmark::State& state, const Load& load)
         const auto end = std::chrono::steady_clock::now();
         cpuSeconds += threadCpuSeconds() - cpuStart;
         benchmark::DoNotOptimize (audio.getReadPointer (0));
-        longest = std::max (longest, std::chrono::duration<double, std::milli> (end - start).count());
+        const auto blockMs = std::chrono::duration<double, std::milli> (end - start).count();
+        wallSeconds += blockMs / 1000.0;
+        longest = std::max (longest, blockMs);
     }
+    const auto processSeconds = processCpuSeconds() - processCpuStart;
 
     const double audioSeconds = (double)state.iterations() * blockSize / rate;
     state.counters["realtime_factor"] = audioSeconds / cpuSeconds;
     state.counters["core_pct"] = 100.0 * cpuSeconds / audioSeconds;
+    state.counters["wall_realtime_factor"] = audioSeconds / wallSeconds;
+    state.counters["process_core_pct"] = 100.0 * processSeconds / audioSeconds;
     state.counters["longest_block_ms"] = longest;
+    state.counters["helpers"] = ProcessorTestAccess::layerWorkers (processor).getNumHelpers();
 }
 
 // A number from /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
@@ -106,6 +145,13 @@ static void BM_ProcessorWorstCase (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorWorstCase)->Unit (benchmark::kMillisecond);
 
+// The same with every layer rendered on the calling thread.
+static void BM_ProcessorWorstCaseOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true, true});
+}
+BENCHMARK (BM_ProcessorWorstCaseOneThread)->Unit (benchmark::kMillisecond);
+
 // The same for one minute of audio (5168 blocks), for its longest block: run it alone on an
 // otherwise idle core, --benchmark_filter=BM_ProcessorWorstCaseMinute.
 static void BM_ProcessorWorstCaseMinute (benchmark::State& state)
@@ -114,12 +160,45 @@ static void BM_ProcessorWorstCaseMinute (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessorWorstCaseMinute)->Unit (benchmark::kMillisecond)->Iterations (5168);
 
+// The worst case and the realistic patch paced as by an audio device, for 862 blocks (10 s), with
+// the helpers the cores allow and on one thread.
+static void BM_ProcessorWorstCasePaced (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true, false, true});
+}
+BENCHMARK (BM_ProcessorWorstCasePaced)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
+static void BM_ProcessorWorstCasePacedOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 64, true, true, true});
+}
+BENCHMARK (BM_ProcessorWorstCasePacedOneThread)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
+static void BM_ProcessorRealisticHeavyPaced (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, false, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavyPaced)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
+static void BM_ProcessorRealisticHeavyPacedOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, true, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavyPacedOneThread)->Unit (benchmark::kMillisecond)->Iterations (862)->UseRealTime();
+
 // A realistic heavy patch: four layers of the heavy voice, 16 held notes each, every effect on.
 static void BM_ProcessorRealisticHeavy (benchmark::State& state)
 {
     renderProcessor (state, {&BenchPatches::heavyVoice, 16, true});
 }
 BENCHMARK (BM_ProcessorRealisticHeavy)->Unit (benchmark::kMicrosecond);
+
+// The same with every layer rendered on the calling thread.
+static void BM_ProcessorRealisticHeavyOneThread (benchmark::State& state)
+{
+    renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, true});
+}
+BENCHMARK (BM_ProcessorRealisticHeavyOneThread)->Unit (benchmark::kMicrosecond);
 
 // The idle processor: the default patch and no notes.
 static void BM_ProcessorIdle (benchmark::State& state)

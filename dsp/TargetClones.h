@@ -8,7 +8,11 @@
 //
 // Mark functions that each process a whole block or chunk: a marked function cannot be inlined
 // into its caller, and everything it inlines is compiled for its target.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+//
+// A ThreadSanitizer build compiles one copy: the loader runs the copy-picking functions before the
+// sanitizer's runtime has started, and their instrumented code crashes there.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
 #define ORVANE_TARGET_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define ORVANE_TARGET_CLONES

@@ -40,21 +40,33 @@ void LayerMix::prepare (double newSampleRate, int samplesPerBlock)
 
     const auto scratchSamples = std::max (65536, samplesPerBlock);
 
-    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != scratchSamples)
-        scratch.setSize (2, scratchSamples);
+    for (auto& scratch : scratches)
+        if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != scratchSamples)
+            scratch.setSize (2, scratchSamples);
 }
 
 void LayerMix::beginBlock (int numSamples)
 {
-    scratch.setSize (2, std::max (1, numSamples), false, false, true);
+    for (auto& scratch : scratches)
+        scratch.setSize (2, std::max (1, numSamples), false, false, true);
 }
 
 void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi,
                          juce::AudioBuffer<float>& output, int numSamples, double bpm, std::uint32_t soloMask,
                          std::atomic<float> (&peak)[2])
 {
-    const auto& p = parameters[(size_t)index];
-    const bool on = p.enable.isOn();
+    if (!beginLayer (index, layer, layerMidi, peak))
+        return;
+
+    renderLayer (index, layer, layerMidi, numSamples, bpm, soloMask, peak);
+    addLayer (index, output, numSamples);
+}
+
+bool LayerMix::beginLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi,
+                           std::atomic<float> (&peak)[2])
+{
+    pending[(size_t)index].add = false;
+    const bool on = parameters[(size_t)index].enable.isOn();
 
     if (on != wasEnabled[(size_t)index])
     {
@@ -69,17 +81,28 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
     if (!on)
         layer.followControllers (layerMidi);
 
+    if (layer.isIdle() && (!on || layerMidi.isEmpty()))
+    {
+        peak[0].store (0.0f, std::memory_order_relaxed);
+        peak[1].store (0.0f, std::memory_order_relaxed);
+        return false;
+    }
+
+    return true;
+}
+
+void LayerMix::renderLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi, int numSamples,
+                            double bpm, std::uint32_t soloMask, std::atomic<float> (&peak)[2])
+{
+    const auto& p = parameters[(size_t)index];
+    const bool on = wasEnabled[(size_t)index];
+    auto& scratch = scratches[(size_t)index];
+
     const auto silenceMeter = [&peak]
     {
         peak[0].store (0.0f, std::memory_order_relaxed);
         peak[1].store (0.0f, std::memory_order_relaxed);
     };
-
-    if (layer.isIdle() && (!on || layerMidi.isEmpty()))
-    {
-        silenceMeter();
-        return;
-    }
 
     scratch.clear();
     layer.process (scratch, on ? layerMidi : emptyMidi, numSamples, bpm);
@@ -97,7 +120,7 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
 
     if (soloGain[(size_t)index] != soloTarget)
     {
-        applySolo (index, numSamples, soloTarget);
+        applySolo (index, scratch, numSamples, soloTarget);
     }
     else if (soloTarget == 0.0f)
     {
@@ -116,23 +139,31 @@ void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& 
     peak[1].store (hasSignal ? scratch.getMagnitude (1, 0, numSamples) * gainR : 0.0f,
                    std::memory_order_relaxed);
 
-    if (!hasSignal)
+    pending[(size_t)index] = {hasSignal, gainL, gainR, level};
+}
+
+void LayerMix::addLayer (int index, juce::AudioBuffer<float>& output, int numSamples)
+{
+    const auto& mix = pending[(size_t)index];
+    const auto& scratch = scratches[(size_t)index];
+
+    if (!mix.add)
         return;
 
     if (output.getNumChannels() >= 2)
     {
-        output.addFrom (0, 0, scratch, 0, 0, numSamples, gainL);
-        output.addFrom (1, 0, scratch, 1, 0, numSamples, gainR);
+        output.addFrom (0, 0, scratch, 0, 0, numSamples, mix.gainL);
+        output.addFrom (1, 0, scratch, 1, 0, numSamples, mix.gainR);
     }
     else if (output.getNumChannels() == 1)
     {
-        output.addFrom (0, 0, scratch, 0, 0, numSamples, level);
+        output.addFrom (0, 0, scratch, 0, 0, numSamples, mix.level);
     }
 }
 
 // The solo gain approaches its target with a 15 ms time constant, evaluated once per block, and
 // the block ramps linearly from the old gain toward the new one.
-void LayerMix::applySolo (int index, int numSamples, float target)
+void LayerMix::applySolo (int index, juce::AudioBuffer<float>& scratch, int numSamples, float target)
 {
     const auto gain = soloGain[(size_t)index];
     const auto decay = std::exp (-(float)numSamples / ((float)sampleRate * 0.015f));

@@ -88,6 +88,7 @@ void OrvaneProcessor::openLaunchStateWindow()
 
 OrvaneProcessor::~OrvaneProcessor()
 {
+    layerWorkers.stop();
     stopTimer();
     removeListener (this);
     keyboardState.removeListener (this);
@@ -125,6 +126,13 @@ void OrvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     masterStage.prepare (sampleRate, samplesPerBlock);
 
     setLatencySamples (layers[0]->getLatencySamples() + masterStage.getLatencySamples());
+
+    layerWorkers.start (LayerWorkers::helpersForThisMachine());
+}
+
+void OrvaneProcessor::releaseResources()
+{
+    layerWorkers.stop();
 }
 
 void OrvaneProcessor::clearMeters() noexcept
@@ -170,15 +178,46 @@ void OrvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     midiIntake.storeWheelPositions (pitchWheelValue, modWheelValue);
     const auto bpm = chooseTempo();
 
-    layerMix.beginBlock (numSamples);
-
-    for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
-        layerMix.mixLayer (i, *layers[(size_t)i], layerMidi, buffer, numSamples, bpm, soloMask.load(),
-                           layerPeak[i]);
+    renderLayers (buffer, layerMidi, numSamples, bpm);
 
     masterStage.process (buffer, numSamples, masterFxOrder.load(), bpm, layerMix.getScratch(),
                          limiterEngaged);
     MasterStage::measure (buffer, numSamples, outputPeak, masterPeak, outputClipped);
+}
+
+// The layers that render this block render side by side when helpers run (the audio thread takes
+// its share), then are summed in layer order, so the output is the same whichever thread rendered
+// which layer. A layer's render touches only that layer's own state.
+void OrvaneProcessor::renderLayers (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& layerMidi,
+                                    int numSamples, double bpm)
+{
+    layerMix.beginBlock (numSamples);
+
+    auto& jobs = layerJobs;
+    jobs.count = 0;
+    jobs.midi = &layerMidi;
+    jobs.numSamples = numSamples;
+    jobs.bpm = bpm;
+    jobs.soloMask = soloMask.load();
+
+    for (int i = 0; i < OrvaneParamLayout::numLayers; ++i)
+        if (layerMix.beginLayer (i, *layers[(size_t)i], layerMidi, layerPeak[i]))
+            jobs.layers[(size_t)jobs.count++] = i;
+
+    layerWorkers.run (&OrvaneProcessor::renderLayerJob, this, jobs.count);
+
+    for (int j = 0; j < jobs.count; ++j)
+        layerMix.addLayer (jobs.layers[(size_t)j], buffer, numSamples);
+}
+
+void OrvaneProcessor::renderLayerJob (void* processor, int job) noexcept
+{
+    auto& p = *static_cast<OrvaneProcessor*> (processor);
+    const auto& jobs = p.layerJobs;
+    const auto index = jobs.layers[(size_t)job];
+
+    p.layerMix.renderLayer (index, *p.layers[(size_t)index], *jobs.midi, jobs.numSamples, jobs.bpm,
+                            jobs.soloMask, p.layerPeak[index]);
 }
 
 void OrvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

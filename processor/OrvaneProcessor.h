@@ -5,6 +5,7 @@
 #include "params/BoundParameter.h"
 #include "params/OrvaneParameters.h"
 #include "processor/LayerMix.h"
+#include "processor/LayerWorkers.h"
 #include "processor/MasterStage.h"
 #include "processor/MidiIntake.h"
 #include "processor/presets/OrvanePresetInfo.h"
@@ -40,7 +41,7 @@ public:
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -164,12 +165,31 @@ private:
     void performPanic (juce::MidiBuffer& midi);
     double chooseTempo();
     void clearMeters() noexcept;
+    void renderLayers (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& layerMidi, int numSamples,
+                       double bpm);
+    static void renderLayerJob (void* processor, int job) noexcept;
 
     // Tests look inside through this one door (tests/support/ProcessorTestAccess.h).
     friend struct ProcessorTestAccess;
 
     MidiIntake midiIntake;
     LayerMix layerMix;
+
+    // The block's layers that render, and what they render with, for the jobs of layerWorkers.
+    struct LayerJobs
+    {
+        std::array<int, OrvaneParamLayout::numLayers> layers{};
+        int count = 0;
+        const juce::MidiBuffer* midi = nullptr;
+        int numSamples = 0;
+        double bpm = 120.0;
+        std::uint32_t soloMask = 0;
+    };
+
+    LayerJobs layerJobs;
+    // Helper threads that render layers beside the audio thread while the process has cores to
+    // spare; stopped before the layers go.
+    LayerWorkers layerWorkers;
     MasterStage masterStage;
     BoundParameter globalBpm, bpmFollowHost;
     // Set while a standalone processor ignores the launch state. Shared with the posted message

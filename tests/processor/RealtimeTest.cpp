@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace testing_support;
 
 TEST (RealtimeProbeTest, SeesAllocationsAndLocksOnItsOwnThread)
@@ -27,6 +30,57 @@ TEST (RealtimeProbeTest, SeesAllocationsAndLocksOnItsOwnThread)
 
     EXPECT_GE (counts.allocations, RealtimeProbe::interceptsAllocator() ? 2 : 1);
     EXPECT_GE (counts.frees, 1);
+
+    if (RealtimeProbe::interceptsLocks())
+    {
+        EXPECT_EQ (counts.allowedLocks, 1);
+        EXPECT_EQ (counts.foreignLocks, 1);
+    }
+}
+
+// A watched thread's allocations and locks are counted; the watching thread's own are not.
+TEST (RealtimeProbeTest, SeesAllocationsAndLocksOnWatchedThreads)
+{
+    juce::CriticalSection allowed, foreign;
+    std::atomic<int> stage{0};
+
+    std::thread other (
+        [&]
+        {
+            while (stage.load() == 0)
+                std::this_thread::yield();
+
+            auto* number = new int (5);
+            asm volatile("" : : "g"(number) : "memory");
+            delete number;
+            {
+                const juce::ScopedLock a (allowed);
+            }
+            {
+                const juce::ScopedLock b (foreign);
+            }
+            stage.store (2);
+
+            while (stage.load() != 3) // ends only once the counts are read: an ending thread frees
+                std::this_thread::yield();
+        });
+
+    RealtimeProbe::Counts counts;
+    {
+        RealtimeProbe::ThreadsScope probe ({other.native_handle()}, {&allowed});
+        auto* mine = new int (1); // the watching thread's own: not counted
+        asm volatile("" : : "g"(mine) : "memory");
+        delete mine;
+        stage.store (1);
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        counts = probe.counts();
+    }
+    stage.store (3);
+    other.join();
+
+    EXPECT_EQ (counts.allocations, 1);
+    EXPECT_EQ (counts.frees, 1);
 
     if (RealtimeProbe::interceptsLocks())
     {

@@ -33,22 +33,80 @@ struct ThreadState
 
 thread_local ThreadState state{};
 
+// The threads watched by a ThreadsScope, and their counts. Atomics only: read from inside malloc
+// on every thread of the process.
+constexpr int maxWatchedThreads = 8;
+
+struct WatchedThreads
+{
+    std::atomic<bool> armed;
+    std::atomic<int> numThreads, numAllowed;
+    std::atomic<pthread_t> threads[maxWatchedThreads];
+    std::atomic<const void*> allowed[maxAllowedMutexes];
+    std::atomic<long> allocations, frees, foreignLocks, allowedLocks;
+};
+
+WatchedThreads watched{};
+
+bool isWatchedThread() noexcept
+{
+    if (!watched.armed.load (std::memory_order_acquire))
+        return false;
+
+    const auto self = pthread_self();
+    const auto count = watched.numThreads.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < count; ++i)
+        if (pthread_equal (watched.threads[i].load (std::memory_order_relaxed), self))
+            return true;
+
+    return false;
+}
+
 void noteAllocation() noexcept
 {
     if (state.armed)
         ++state.allocations;
+    else if (isWatchedThread())
+        watched.allocations.fetch_add (1);
 }
 
 void noteFree (void* pointer) noexcept
 {
-    if (state.armed && pointer != nullptr)
+    if (pointer == nullptr)
+        return;
+
+    if (state.armed)
         ++state.frees;
+    else if (isWatchedThread())
+        watched.frees.fetch_add (1);
+}
+
+[[maybe_unused]] void noteWatchedLock (const void* mutex) noexcept
+{
+    const auto count = watched.numAllowed.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (watched.allowed[i].load (std::memory_order_relaxed) == mutex)
+        {
+            watched.allowedLocks.fetch_add (1);
+            return;
+        }
+    }
+
+    watched.foreignLocks.fetch_add (1);
 }
 
 [[maybe_unused]] void noteLock (const void* mutex) noexcept
 {
     if (!state.armed)
+    {
+        if (isWatchedThread())
+            noteWatchedLock (mutex);
+
         return;
+    }
 
     for (int i = 0; i < state.numAllowed; ++i)
     {
@@ -283,5 +341,37 @@ Scope::~Scope()
 Counts Scope::counts() const noexcept
 {
     return {state.allocations, state.frees, state.foreignLocks, state.allowedLocks};
+}
+
+ThreadsScope::ThreadsScope (const std::vector<pthread_t>& threads,
+                            std::initializer_list<const void*> allowedMutexes) noexcept
+{
+    for (auto* counter : {&watched.allocations, &watched.frees, &watched.foreignLocks, &watched.allowedLocks})
+        counter->store (0);
+
+    int numThreads = 0;
+    for (const auto thread : threads)
+        if (numThreads < maxWatchedThreads)
+            watched.threads[numThreads++].store (thread);
+
+    int numAllowed = 0;
+    for (auto* mutex : allowedMutexes)
+        if (numAllowed < maxAllowedMutexes)
+            watched.allowed[numAllowed++].store (mutex);
+
+    watched.numThreads.store (numThreads);
+    watched.numAllowed.store (numAllowed);
+    watched.armed.store (true, std::memory_order_release);
+}
+
+ThreadsScope::~ThreadsScope()
+{
+    watched.armed.store (false);
+}
+
+Counts ThreadsScope::counts() const noexcept
+{
+    return {watched.allocations.load(), watched.frees.load(), watched.foreignLocks.load(),
+            watched.allowedLocks.load()};
 }
 } // namespace RealtimeProbe

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <pthread.h>
+#include <vector>
 
 // Counts, for the calling thread only, what a real-time path must not do: heap allocations and
 // frees (the global operator new and delete of this test binary, and the C allocator where it can
@@ -31,6 +33,21 @@ public:
 
     Scope (const Scope&) = delete;
     Scope& operator= (const Scope&) = delete;
+
+    Counts counts() const noexcept;
+};
+
+// Arms the probe for its lifetime on other threads of the process, given by their handles (at
+// most eight), with one count for all of them. One at a time.
+class ThreadsScope
+{
+public:
+    explicit ThreadsScope (const std::vector<pthread_t>& threads,
+                           std::initializer_list<const void*> allowedMutexes = {}) noexcept;
+    ~ThreadsScope();
+
+    ThreadsScope (const ThreadsScope&) = delete;
+    ThreadsScope& operator= (const ThreadsScope&) = delete;
 
     Counts counts() const noexcept;
 };
