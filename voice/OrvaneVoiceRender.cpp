@@ -264,31 +264,77 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     }
 
     // The other two envelopes for exactly those samples: a retriggered envelope starts from
-    // where it stands.
+    // where it stands. Only the matrix reads the modulation envelope's levels.
     float ef[chunkSize], em[chunkSize];
     filterEnv.process (ef, count);
-    modEnv.process (em, count);
+
+    if (sh.routesUsed)
+        modEnv.process (em, count);
+    else
+        modEnv.skip (count);
 
     // The controls: what runs on from sample to sample first (glide, the drift walk and the
     // wheel's sine), then the matrix and everything made from them, over the whole chunk at once.
-    float l1s[chunkSize], l2s[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
+    float l1Values[chunkSize], l2Values[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
     float routeOut[ModDest::count][chunkSize];
     static constexpr float noRoute[chunkSize]{};
 
-    for (int i = 0; i < count; ++i)
+    // The LFO values: the layer's buffers themselves where the chunk lies inside them.
+    const float* l1s = l1Values;
+    const float* l2s = l2Values;
+
+    if (k.lfo1 != nullptr && k.lfo2 != nullptr && start >= 0 && start + count - 1 <= k.lastLfo)
     {
-        float l1, l2;
-        lfoValuesAt (k, start + i, l1, l2);
-
-        l1s[i] = l1;
-        l2s[i] = l2;
-
-        glides[i] = nextGlideOffset();
-
-        walks[i] = nextDriftWalk (k);
-
-        sines[i] = nextWheelSine (k);
+        l1s = k.lfo1 + start;
+        l2s = k.lfo2 + start;
     }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            lfoValuesAt (k, start + i, l1Values[i], l2Values[i]);
+    }
+
+    if (glideLength >= 1 && glideCounter < glideLength)
+    {
+        for (int i = 0; i < count; ++i)
+            glides[i] = nextGlideOffset();
+    }
+    else
+    {
+        std::fill (glides, glides + count, 0.0f);
+        glideOffset = 0.0f;
+    }
+
+    // The drift walk and the wheel's phase, from locals (the chains run from sample to sample).
+    {
+        SampleRandom walkRandom = random;
+        float walk = driftWalk, phase = wheelLfoPhase;
+        const float walkDecay = k.walkDecay, walkStep = k.walkStep, phaseStep = wheelLfoIncrement;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float u = std::min (walkRandom.nextFloat(), 0.9999999f);
+            walk = voicemath::clampOrdered (walk * walkDecay + walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+            walks[i] = walk;
+
+            phase += phaseStep;
+
+            if (phase > voicemath::twoPi)
+                phase -= voicemath::twoPi;
+
+            sines[i] = phase;
+        }
+
+        random = walkRandom;
+        driftWalk = walk;
+        wheelLfoPhase = phase;
+    }
+
+    if (k.wheelSine)
+        for (int i = 0; i < count; ++i)
+            sines[i] = std::sin (sines[i]);
+    else
+        std::fill (sines, sines + count, 0.0f);
 
     if (sh.routesUsed)
     {
