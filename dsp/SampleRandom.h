@@ -11,6 +11,7 @@ class SampleRandom
 {
 public:
     SampleRandom() { setSeedRandomly(); }
+    explicit SampleRandom (juce::int64 initialSeed) noexcept : seed (initialSeed) {}
 
     void setSeed (juce::int64 newSeed) noexcept { seed = newSeed; }
 

@@ -437,8 +437,8 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
 
     k.staticPitch = pitchWheel * shared->bendRange + unisonDetune + 0.05f * c * voiceOffset;
     k.driftScale = shared->analogDrift * (0.0425f * c + 0.0075f);
-    k.walkStep = 0.8f * sqrtDt;
-    k.walkDecay = 1.0f - 0.3f * dt;
+    k.walkStep = walkStep();
+    k.walkDecay = walkDecay();
     k.on1 = vco1.isOn();
     k.on2 = vco2.isOn();
     k.on3 = vco3.isOn();

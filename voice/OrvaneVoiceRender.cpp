@@ -57,6 +57,58 @@ inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
     return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
 }
 
+void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept
+{
+    constexpr int lanes = 8;
+
+    for (int first = 0; first < numVoices; first += lanes)
+    {
+        const int m = std::min (lanes, numVoices - first);
+        OrvaneVoice* const* const group = voices + first;
+        juce::int64 seeds[lanes];
+        float walk[lanes], phase[lanes], decay[lanes], step[lanes], phaseStep[lanes];
+
+        for (int v = 0; v < m; ++v)
+        {
+            auto& voice = *group[v];
+            seeds[v] = voice.seedBeforeAhead = voice.random.getSeed();
+            walk[v] = voice.driftWalk;
+            phase[v] = voice.wheelLfoPhase;
+            decay[v] = voice.walkDecay();
+            step[v] = voice.walkStep();
+            phaseStep[v] = voice.wheelLfoIncrement;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int v = 0; v < m; ++v)
+            {
+                SampleRandom random (seeds[v]);
+                const float u = std::min (random.nextFloat(), 0.9999999f);
+                seeds[v] = random.getSeed();
+                walk[v] = voicemath::clampOrdered (walk[v] * decay[v] + step[v] * (2.0f * u - 1.0f), -3.0f, 3.0f);
+                group[v]->aheadWalks[i] = walk[v];
+
+                phase[v] += phaseStep[v];
+
+                if (phase[v] > voicemath::twoPi)
+                    phase[v] -= voicemath::twoPi;
+
+                group[v]->aheadPhases[i] = phase[v];
+            }
+        }
+
+        for (int v = 0; v < m; ++v)
+        {
+            auto& voice = *group[v];
+            voice.random.setSeed (seeds[v]);
+            voice.driftWalk = walk[v];
+            voice.wheelLfoPhase = phase[v];
+            voice.controlsAhead = n;
+        }
+    }
+}
+
 ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
                                                                  int n) noexcept
 {
@@ -275,7 +327,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
 
     // The controls: what runs on from sample to sample first (glide, the drift walk and the
     // wheel's sine), then the matrix and everything made from them, over the whole chunk at once.
-    float l1Values[chunkSize], l2Values[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
+    float l1Values[chunkSize], l2Values[chunkSize], glides[chunkSize], walkValues[chunkSize], sines[chunkSize];
     float routeOut[ModDest::count][chunkSize];
     static constexpr float noRoute[chunkSize]{};
 
@@ -305,7 +357,26 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         glideOffset = 0.0f;
     }
 
-    // The drift walk and the wheel's phase, from locals (the chains run from sample to sample).
+    // The drift walk and the wheel's phase: made ahead by the layer, or here from locals (the
+    // chains run from sample to sample).
+    const float* walks = walkValues;
+
+    if (controlsAhead == n)
+    {
+        walks = aheadWalks;
+        std::copy (aheadPhases, aheadPhases + count, sines);
+
+        if (count < n)
+        {
+            random.setSeed (seedBeforeAhead);
+            for (int i = 0; i < count; ++i)
+                random.nextFloat();
+        }
+
+        driftWalk = aheadWalks[count - 1];
+        wheelLfoPhase = aheadPhases[count - 1];
+    }
+    else
     {
         SampleRandom walkRandom = random;
         float walk = driftWalk, phase = wheelLfoPhase;
@@ -315,7 +386,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         {
             const float u = std::min (walkRandom.nextFloat(), 0.9999999f);
             walk = voicemath::clampOrdered (walk * walkDecay + walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
-            walks[i] = walk;
+            walkValues[i] = walk;
 
             phase += phaseStep;
 
@@ -329,6 +400,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         driftWalk = walk;
         wheelLfoPhase = phase;
     }
+
+    controlsAhead = 0;
 
     if (k.wheelSine)
         for (int i = 0; i < count; ++i)
