@@ -20,6 +20,19 @@ float sinOfCycle (float phase) noexcept
 {
     return std::sin (voicemath::twoPi * phase);
 }
+
+// sinOfCycle (phase), taken again only when the phase is not the one of the last call.
+template <typename Cache>
+float sinOfCycle (float phase, Cache& cache) noexcept
+{
+    if (!cache.holds (phase))
+    {
+        cache.hold (phase);
+        cache.sine = sinOfCycle (phase);
+    }
+
+    return cache.sine;
+}
 } // namespace
 
 OrvaneVoice::OrvaneVoice()
@@ -354,8 +367,16 @@ bool OrvaneVoice::addChunk (juce::AudioBuffer<float>& outputBuffer, int start, i
             {
                 lastPan = chunkPan[i];
                 const float theta = lastPan * halfPi;
-                panL = std::cos (theta) * outGain;
-                panR = std::sin (theta) * outGain;
+
+                if (!panSine.holds (theta))
+                {
+                    panSine.hold (theta);
+                    panSine.cosine = std::cos (theta);
+                    panSine.sine = std::sin (theta);
+                }
+
+                panL = panSine.cosine * outGain;
+                panR = panSine.sine * outGain;
             }
 
             const float s = chunkY[i];
@@ -409,10 +430,11 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
         for (int j = 0; j < 3; ++j)
         {
             auto& phase = driftPhases[(size_t)j];
-            k.driftFrom[j] = a * sinOfCycle (phase);
+            auto& cache = driftSines[(size_t)j];
+            k.driftFrom[j] = a * sinOfCycle (phase, cache);
             phase += driftRates[j] * dt * (float)n;
             phase -= std::floor (phase);
-            k.driftStep[j] = (a * sinOfCycle (phase) - k.driftFrom[j]) / (float)n;
+            k.driftStep[j] = (a * sinOfCycle (phase, cache) - k.driftFrom[j]) / (float)n;
         }
     }
 
@@ -421,10 +443,10 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     if (k.wobble)
     {
         const float a = shared->analogDrift * 0.0005f;
-        k.wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase);
+        k.wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase, wobbleSine);
         wobblePhase += wobbleRate * dt * (float)n;
         wobblePhase -= std::floor (wobblePhase);
-        k.wobbleStep = (1.0f + a * sinOfCycle (wobblePhase) - k.wobbleFrom) / (float)n;
+        k.wobbleStep = (1.0f + a * sinOfCycle (wobblePhase, wobbleSine) - k.wobbleFrom) / (float)n;
     }
 
     using Wheel = WheelDestination;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // One voice of a layer synthesizer: three oscillators with linear FM and hard sync, a sub
 // oscillator, ring modulation and noise into the voice filter, three envelopes, the modulation
@@ -323,6 +324,31 @@ private:
     float aheadWalks[chunkSize]{}, aheadPhases[chunkSize]{};
     juce::int64 seedBeforeAhead = 0;
     int controlsAhead = 0;
+
+    // The last sines of the drift and wobble phases and of the pan angle, with the argument each
+    // was taken of: a chunk starts at the phase the last one ended at, and the pan mostly stands.
+    struct CachedSine
+    {
+        // True when sine (and cosine, where taken) belong to an argument of these bits.
+        bool holds (float x) const noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof bits);
+            return valid && bits == argumentBits;
+        }
+
+        void hold (float x) noexcept
+        {
+            std::memcpy (&argumentBits, &x, sizeof argumentBits);
+            valid = true;
+        }
+
+        bool valid = false;
+        std::uint32_t argumentBits = 0;
+        float sine = 0.0f, cosine = 0.0f;
+    };
+    std::array<CachedSine, 3> driftSines{};
+    CachedSine wobbleSine, panSine;
 
     // Per-chunk work arrays: filter input and controls, then the gain and pan of every sample.
     float chunkX[chunkSize]{}, chunkCutoff[chunkSize]{}, chunkReso[chunkSize]{}, chunkEnv[chunkSize]{};
