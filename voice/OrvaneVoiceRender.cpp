@@ -59,14 +59,17 @@ inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
 
 void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept
 {
-    constexpr int lanes = 8;
+    constexpr int lanes = 8; // two four-lane halves
+    n = std::min (n, (int)chunkSize);
 
     for (int first = 0; first < numVoices; first += lanes)
     {
         const int m = std::min (lanes, numVoices - first);
         OrvaneVoice* const* const group = voices + first;
-        juce::int64 seeds[lanes];
-        float walk[lanes], phase[lanes], decay[lanes], step[lanes], phaseStep[lanes];
+
+        // Lanes past m run on zeros and are not written back.
+        alignas (16) float walk[lanes]{}, phase[lanes]{}, decay[lanes]{}, step[lanes]{}, phaseStep[lanes]{};
+        juce::int64 seeds[lanes]{};
 
         for (int v = 0; v < m; ++v)
         {
@@ -79,28 +82,84 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
             phaseStep[v] = voice.wheelLfoIncrement;
         }
 
+        alignas (16) float walks[chunkSize][lanes], phases[chunkSize][lanes];
+
+#if defined(__x86_64__) || defined(__SSE__)
+        // The same operations as renderChunkInPasses() makes one voice at a time, four lanes per
+        // instruction: clampOrdered()'s minimum and maximum, and the phase's conditional wrap as
+        // a select.
+        __m128 w[2], p[2];
+        const __m128 lo = _mm_set1_ps (-3.0f), hi = _mm_set1_ps (3.0f), one = _mm_set1_ps (1.0f),
+                     two = _mm_set1_ps (2.0f), cycle = _mm_set1_ps (voicemath::twoPi);
+
+        for (int h = 0; h < 2; ++h)
+        {
+            w[h] = _mm_load_ps (walk + 4 * h);
+            p[h] = _mm_load_ps (phase + 4 * h);
+        }
+
         for (int i = 0; i < n; ++i)
         {
-            for (int v = 0; v < m; ++v)
+            alignas (16) float u[lanes];
+
+            for (int v = 0; v < lanes; ++v)
+            {
+                SampleRandom random (seeds[v]);
+                u[v] = std::min (random.nextFloat(), 0.9999999f);
+                seeds[v] = random.getSeed();
+            }
+
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m128 noise = _mm_mul_ps (_mm_load_ps (step + 4 * h),
+                                                 _mm_sub_ps (_mm_mul_ps (two, _mm_load_ps (u + 4 * h)), one));
+                const __m128 next = _mm_add_ps (_mm_mul_ps (w[h], _mm_load_ps (decay + 4 * h)), noise);
+                w[h] = _mm_max_ps (lo, _mm_min_ps (hi, next));
+                _mm_store_ps (walks[i] + 4 * h, w[h]);
+
+                const __m128 advanced = _mm_add_ps (p[h], _mm_load_ps (phaseStep + 4 * h));
+                const __m128 over = _mm_cmpgt_ps (advanced, cycle);
+                p[h] = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (advanced, cycle)), _mm_andnot_ps (over, advanced));
+                _mm_store_ps (phases[i] + 4 * h, p[h]);
+            }
+        }
+
+        for (int h = 0; h < 2; ++h)
+        {
+            _mm_store_ps (walk + 4 * h, w[h]);
+            _mm_store_ps (phase + 4 * h, p[h]);
+        }
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            for (int v = 0; v < lanes; ++v)
             {
                 SampleRandom random (seeds[v]);
                 const float u = std::min (random.nextFloat(), 0.9999999f);
                 seeds[v] = random.getSeed();
                 walk[v] = voicemath::clampOrdered (walk[v] * decay[v] + step[v] * (2.0f * u - 1.0f), -3.0f, 3.0f);
-                group[v]->aheadWalks[i] = walk[v];
+                walks[i][v] = walk[v];
 
                 phase[v] += phaseStep[v];
 
                 if (phase[v] > voicemath::twoPi)
                     phase[v] -= voicemath::twoPi;
 
-                group[v]->aheadPhases[i] = phase[v];
+                phases[i][v] = phase[v];
             }
         }
+#endif
 
         for (int v = 0; v < m; ++v)
         {
             auto& voice = *group[v];
+
+            for (int i = 0; i < n; ++i)
+            {
+                voice.aheadWalks[i] = walks[i][v];
+                voice.aheadPhases[i] = phases[i][v];
+            }
+
             voice.random.setSeed (seeds[v]);
             voice.driftWalk = walk[v];
             voice.wheelLfoPhase = phase[v];
