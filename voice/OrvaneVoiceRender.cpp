@@ -100,7 +100,7 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
 
         for (int i = 0; i < n; ++i)
         {
-            alignas (16) float u[lanes];
+            float u[lanes];
 
             for (int v = 0; v < lanes; ++v)
             {
@@ -109,10 +109,13 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
                 seeds[v] = random.getSeed();
             }
 
+            // Built in registers: a store of lanes in pairs read back as four would stall.
+            const __m128 draws[2] = {_mm_setr_ps (u[0], u[1], u[2], u[3]), _mm_setr_ps (u[4], u[5], u[6], u[7])};
+
             for (int h = 0; h < 2; ++h)
             {
                 const __m128 noise = _mm_mul_ps (_mm_load_ps (step + 4 * h),
-                                                 _mm_sub_ps (_mm_mul_ps (two, _mm_load_ps (u + 4 * h)), one));
+                                                 _mm_sub_ps (_mm_mul_ps (two, draws[h]), one));
                 const __m128 next = _mm_add_ps (_mm_mul_ps (w[h], _mm_load_ps (decay + 4 * h)), noise);
                 w[h] = _mm_max_ps (lo, _mm_min_ps (hi, next));
                 _mm_store_ps (walks[i] + 4 * h, w[h]);
