@@ -656,8 +656,13 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     }
 
     if (noise.isOn())
+    {
+        float noiseValues[chunkSize];
+        noise.process (noiseValues, count);
+
         for (int i = 0; i < count; ++i)
-            chunkX[i] += noise.process();
+            chunkX[i] += noiseValues[i];
+    }
 
     const float cutoffFrom2 = sh.polyModAmounts[vco2Filter], cutoffFrom3 = sh.polyModAmounts[vco3Filter],
                 wheelCutoff = k.wheelCutoff;
