@@ -426,7 +426,9 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     if (controlsAhead == n)
     {
         walks = aheadWalks;
-        std::copy (aheadPhases, aheadPhases + count, sines);
+
+        if (k.wheelSine)
+            std::copy (aheadPhases, aheadPhases + count, sines);
 
         if (count < n)
         {
@@ -515,34 +517,41 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
     const float step1 = k.driftStep[0], step2 = k.driftStep[1], step3 = k.driftStep[2];
 
-    float r1s[chunkSize], r2s[chunkSize], r3s[chunkSize];
+    // The shared pitch, then each oscillator's own; VCO2's and VCO3's only while they are on.
+    float pitches[chunkSize];
 
     for (int i = 0; i < count; ++i)
     {
-        r1s[i] = slowDrift (drifting, from1, step1, i);
-        r2s[i] = slowDrift (drifting, from2, step2, i);
-        r3s[i] = slowDrift (drifting, from3, step3, i);
+        pitches[i] = sharedPitch (glides[i], dPitch[i], staticPitch, lfoDepth (depth1, dDepth1[i]), l1s[i],
+                                  driftScale, walks[i], vibrato, sines[i], wheelPitch);
+        pitch1[i] = oscillatorPitch (pitches[i], slowDrift (drifting, from1, step1, i), d1Pitch[i]);
     }
 
-    for (int i = 0; i < count; ++i)
-    {
-        const float pitch = sharedPitch (glides[i], dPitch[i], staticPitch, lfoDepth (depth1, dDepth1[i]),
-                                         l1s[i], driftScale, walks[i], vibrato, sines[i], wheelPitch);
-        pitch3[i] = oscillatorPitch (pitch, r3s[i], d3Pitch[i]);
-        pitch2[i] = oscillatorPitch (pitch, r2s[i], d2Pitch[i]);
-        pitch1[i] = oscillatorPitch (pitch, r1s[i], d1Pitch[i]);
-    }
+    if (k.on2)
+        for (int i = 0; i < count; ++i)
+            pitch2[i] = oscillatorPitch (pitches[i], slowDrift (drifting, from2, step2, i), d2Pitch[i]);
+
+    if (k.on3)
+        for (int i = 0; i < count; ++i)
+            pitch3[i] = oscillatorPitch (pitches[i], slowDrift (drifting, from3, step3, i), d3Pitch[i]);
 
     for (int i = 0; i < count; ++i)
     {
-        const float pwb = l1s[i] * pwm;
-        pw3[i] = pulseWidth (pwb, d3Pw[i]);
-        pw2[i] = pulseWidth (pwb, d2Pw[i]);
-        pw1[i] = pwb;
-        fm32[i] = fmAmount (fmAmount32, dFm32[i]);
+        pw1[i] = l1s[i] * pwm;
         fm21[i] = fmAmount (fmAmount21, dFm21[i]);
         fm31[i] = fmAmount (fmAmount31, dFm31[i]);
     }
+
+    if (k.on2)
+        for (int i = 0; i < count; ++i)
+        {
+            pw2[i] = pulseWidth (pw1[i], d2Pw[i]);
+            fm32[i] = fmAmount (fmAmount32, dFm32[i]);
+        }
+
+    if (k.on3)
+        for (int i = 0; i < count; ++i)
+            pw3[i] = pulseWidth (pw1[i], d3Pw[i]);
 
     for (int i = 0; i < count; ++i)
     {
