@@ -361,27 +361,53 @@ bool OrvaneVoice::addChunk (juce::AudioBuffer<float>& outputBuffer, int start, i
     {
         float lastPan = -1.0f, panL = 0.0f, panR = 0.0f;
 
-        for (int i = 0; i < written; ++i)
+        const auto panGains = [&] (float pan)
         {
-            if (chunkPan[i] != lastPan)
+            lastPan = pan;
+            const float theta = pan * halfPi;
+
+            if (!panSine.holds (theta))
             {
-                lastPan = chunkPan[i];
-                const float theta = lastPan * halfPi;
-
-                if (!panSine.holds (theta))
-                {
-                    panSine.hold (theta);
-                    panSine.cosine = std::cos (theta);
-                    panSine.sine = std::sin (theta);
-                }
-
-                panL = panSine.cosine * outGain;
-                panR = panSine.sine * outGain;
+                panSine.hold (theta);
+                panSine.cosine = std::cos (theta);
+                panSine.sine = std::sin (theta);
             }
 
-            const float s = chunkY[i];
-            left[start + i] += s * panL;
-            right[start + i] += s * panR;
+            panL = panSine.cosine * outGain;
+            panR = panSine.sine * outGain;
+        };
+
+        // A pan that stands over the chunk (the usual case) gives one pair of gains, taken at the
+        // first sample; otherwise they follow each change.
+        int moves = 0;
+
+        for (int i = 0; i < written; ++i)
+            moves += chunkPan[i] == chunkPan[0] ? 0 : 1;
+
+        if (written > 0 && moves == 0 && chunkPan[0] != lastPan)
+        {
+            panGains (chunkPan[0]);
+            float* const l = left + start;
+            float* const r = right + start;
+
+            for (int i = 0; i < written; ++i)
+            {
+                const float s = chunkY[i];
+                l[i] += s * panL;
+                r[i] += s * panR;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < written; ++i)
+            {
+                if (chunkPan[i] != lastPan)
+                    panGains (chunkPan[i]);
+
+                const float s = chunkY[i];
+                left[start + i] += s * panL;
+                right[start + i] += s * panR;
+            }
         }
     }
     else if (left != nullptr)

@@ -305,24 +305,29 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
     {
         using voicemath::detail::exp2Core, voicemath::detail::log2Core;
 
+        // Straight into out where it has room for every lane (the lanes past count are written
+        // over by the stretches that follow).
+        float* const target = n == maxRun ? out : y;
+
         if (c == 0.0f || c == 1.0f)
         {
             const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
 
             for (int i = 0; i < maxRun; ++i)
-                y[i] = decayLevel (sustain, exp2Core (power * log2Core (x[i])));
+                target[i] = decayLevel (sustain, exp2Core (power * log2Core (x[i])));
         }
         else
         {
             for (int i = 0; i < maxRun; ++i)
             {
                 const float lx = log2Core (x[i]);
-                y[i] = decayLevel (sustain, decayMix (c, exp2Core (decayPowerAtCurve0 * lx),
+                target[i] = decayLevel (sustain, decayMix (c, exp2Core (decayPowerAtCurve0 * lx),
                                                       exp2Core (decayPowerAtCurve1 * lx)));
             }
         }
 
-        std::copy (y, y + count, out);
+        if (target == y)
+            std::copy (y, y + count, out);
     }
     else
     {
