@@ -11,7 +11,11 @@ class SampleRandom
 {
 public:
     SampleRandom() { setSeedRandomly(); }
-    explicit SampleRandom (juce::int64 initialSeed) noexcept : seed (initialSeed) {}
+    // A generator at a given seed, for a draw made from a seed kept elsewhere.
+    explicit SampleRandom (juce::int64 initialSeed) noexcept
+        : seed (initialSeed)
+    {
+    }
 
     void setSeed (juce::int64 newSeed) noexcept { seed = newSeed; }
 

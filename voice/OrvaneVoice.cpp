@@ -22,8 +22,7 @@ float sinOfCycle (float phase) noexcept
 }
 
 // sinOfCycle (phase), taken again only when the phase is not the one of the last call.
-template <typename Cache>
-float sinOfCycle (float phase, Cache& cache) noexcept
+template <typename Cache> float sinOfCycle (float phase, Cache& cache) noexcept
 {
     if (!cache.holds (phase))
     {

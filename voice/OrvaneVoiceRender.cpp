@@ -42,18 +42,13 @@ inline float OrvaneVoice::nextGlideOffset() noexcept
 inline float OrvaneVoice::nextDriftWalk (const ChunkConstants& k) noexcept
 {
     const float u = std::min (random.nextFloat(), 0.9999999f);
-    driftWalk =
-        voicemath::clampOrdered (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+    driftWalk = voicesteps::driftWalk (driftWalk, k.walkDecay, k.walkStep, u);
     return driftWalk;
 }
 
 inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
 {
-    wheelLfoPhase += wheelLfoIncrement;
-
-    if (wheelLfoPhase > voicemath::twoPi)
-        wheelLfoPhase -= voicemath::twoPi;
-
+    wheelLfoPhase = wheelPhase (wheelLfoPhase, wheelLfoIncrement);
     return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
 }
 
@@ -85,9 +80,9 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
         alignas (16) float walks[chunkSize][lanes], phases[chunkSize][lanes];
 
 #if defined(__x86_64__) || defined(__SSE__)
-        // The same operations as renderChunkInPasses() makes one voice at a time, four lanes per
-        // instruction: clampOrdered()'s minimum and maximum, and the phase's conditional wrap as
-        // a select.
+        // voicesteps::driftWalk() and wheelPhase(), four lanes per instruction: the same
+        // operations, clampOrdered()'s minimum and maximum as such, the phase's conditional wrap
+        // as a select.
         __m128 w[2], p[2];
         const __m128 lo = _mm_set1_ps (-3.0f), hi = _mm_set1_ps (3.0f), one = _mm_set1_ps (1.0f),
                      two = _mm_set1_ps (2.0f), cycle = _mm_set1_ps (voicemath::twoPi);
@@ -110,19 +105,21 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
             }
 
             // Built in registers: a store of lanes in pairs read back as four would stall.
-            const __m128 draws[2] = {_mm_setr_ps (u[0], u[1], u[2], u[3]), _mm_setr_ps (u[4], u[5], u[6], u[7])};
+            const __m128 draws[2] = {_mm_setr_ps (u[0], u[1], u[2], u[3]),
+                                     _mm_setr_ps (u[4], u[5], u[6], u[7])};
 
             for (int h = 0; h < 2; ++h)
             {
-                const __m128 noise = _mm_mul_ps (_mm_load_ps (step + 4 * h),
-                                                 _mm_sub_ps (_mm_mul_ps (two, draws[h]), one));
+                const __m128 noise =
+                    _mm_mul_ps (_mm_load_ps (step + 4 * h), _mm_sub_ps (_mm_mul_ps (two, draws[h]), one));
                 const __m128 next = _mm_add_ps (_mm_mul_ps (w[h], _mm_load_ps (decay + 4 * h)), noise);
                 w[h] = _mm_max_ps (lo, _mm_min_ps (hi, next));
                 _mm_store_ps (walks[i] + 4 * h, w[h]);
 
                 const __m128 advanced = _mm_add_ps (p[h], _mm_load_ps (phaseStep + 4 * h));
                 const __m128 over = _mm_cmpgt_ps (advanced, cycle);
-                p[h] = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (advanced, cycle)), _mm_andnot_ps (over, advanced));
+                p[h] = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (advanced, cycle)),
+                                  _mm_andnot_ps (over, advanced));
                 _mm_store_ps (phases[i] + 4 * h, p[h]);
             }
         }
@@ -140,14 +137,9 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
                 SampleRandom random (seeds[v]);
                 const float u = std::min (random.nextFloat(), 0.9999999f);
                 seeds[v] = random.getSeed();
-                walk[v] = voicemath::clampOrdered (walk[v] * decay[v] + step[v] * (2.0f * u - 1.0f), -3.0f, 3.0f);
+                walk[v] = voicesteps::driftWalk (walk[v], decay[v], step[v], u);
                 walks[i][v] = walk[v];
-
-                phase[v] += phaseStep[v];
-
-                if (phase[v] > voicemath::twoPi)
-                    phase[v] -= voicemath::twoPi;
-
+                phase[v] = wheelPhase (phase[v], phaseStep[v]);
                 phases[i][v] = phase[v];
             }
         }
@@ -389,7 +381,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
 
     // The controls: what runs on from sample to sample first (glide, the drift walk and the
     // wheel's sine), then the matrix and everything made from them, over the whole chunk at once.
-    float l1Values[chunkSize], l2Values[chunkSize], glides[chunkSize], walkValues[chunkSize], sines[chunkSize];
+    float l1Values[chunkSize], l2Values[chunkSize], glides[chunkSize], walkValues[chunkSize],
+        sines[chunkSize];
     float routeOut[ModDest::count][chunkSize];
     static constexpr float noRoute[chunkSize]{};
 
@@ -449,14 +442,9 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         for (int i = 0; i < count; ++i)
         {
             const float u = std::min (walkRandom.nextFloat(), 0.9999999f);
-            walk = voicemath::clampOrdered (walk * walkDecay + walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+            walk = voicesteps::driftWalk (walk, walkDecay, walkStep, u);
             walkValues[i] = walk;
-
-            phase += phaseStep;
-
-            if (phase > voicemath::twoPi)
-                phase -= voicemath::twoPi;
-
+            phase = wheelPhase (phase, phaseStep);
             sines[i] = phase;
         }
 

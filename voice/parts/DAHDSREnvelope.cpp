@@ -322,7 +322,7 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
             {
                 const float lx = log2Core (x[i]);
                 target[i] = decayLevel (sustain, decayMix (c, exp2Core (decayPowerAtCurve0 * lx),
-                                                      exp2Core (decayPowerAtCurve1 * lx)));
+                                                           exp2Core (decayPowerAtCurve1 * lx)));
             }
         }
 

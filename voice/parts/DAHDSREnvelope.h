@@ -105,7 +105,8 @@ private:
         else if (c == 1.0f)
             y = voicemath::exp2 (decayPowerAtCurve1 * lx);
         else
-            y = decayMix (c, voicemath::exp2 (decayPowerAtCurve0 * lx), voicemath::exp2 (decayPowerAtCurve1 * lx));
+            y = decayMix (c, voicemath::exp2 (decayPowerAtCurve0 * lx),
+                          voicemath::exp2 (decayPowerAtCurve1 * lx));
 
         return decayLevel (sustain, y);
     }

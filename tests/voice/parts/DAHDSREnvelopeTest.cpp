@@ -402,7 +402,8 @@ TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
                 ASSERT_EQ (array.getStage(), one.getStage()) << "after sample " << at + step.samples;
                 ASSERT_EQ (bitsOf (array.getLevel()), bitsOf (one.getLevel()));
                 ASSERT_EQ (bitsOf (array.getStageTime()), bitsOf (one.getStageTime()));
-                ASSERT_EQ (skipped.getStage(), one.getStage()) << "skipped, after sample " << at + step.samples;
+                ASSERT_EQ (skipped.getStage(), one.getStage())
+                    << "skipped, after sample " << at + step.samples;
                 ASSERT_EQ (bitsOf (skipped.getLevel()), bitsOf (one.getLevel()));
                 ASSERT_EQ (bitsOf (skipped.getStageTime()), bitsOf (one.getStageTime()));
                 at += step.samples;
