@@ -166,6 +166,7 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
 ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
                                                                  int n) noexcept
 {
+    controlsAhead = 0; // the layer makes none for this form; none may stay over
     const Shared& sh = *shared;
     auto& sources = modMatrix.sources;
 
