@@ -11,6 +11,11 @@ class SampleRandom
 {
 public:
     SampleRandom() { setSeedRandomly(); }
+    // A generator at a given seed, for a draw made from a seed kept elsewhere.
+    explicit SampleRandom (juce::int64 initialSeed) noexcept
+        : seed (initialSeed)
+    {
+    }
 
     void setSeed (juce::int64 newSeed) noexcept { seed = newSeed; }
 

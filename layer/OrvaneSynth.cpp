@@ -255,6 +255,25 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         const int start = startSample + done;
         int added = 0;
 
+        // The drift walks of the voices rendered in passes, side by side.
+        int ahead = 0;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto* voice = static_cast<OrvaneVoice*> (voices.getUnchecked (v));
+
+            if (voice->renderingBlock && !voice->shared->routesReadOscillators)
+                aheadVoices[(size_t)ahead++] = voice;
+
+            if (ahead == (int)aheadVoices.size())
+            {
+                OrvaneVoice::advanceControls (aheadVoices.data(), ahead, n);
+                ahead = 0;
+            }
+        }
+
+        OrvaneVoice::advanceControls (aheadVoices.data(), ahead, n);
+
         for (int v = 0; v < numVoices; ++v)
         {
             auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));

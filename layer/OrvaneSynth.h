@@ -71,6 +71,9 @@ private:
     LadderGroup ladders;
     const UnisonSpread* unison = nullptr;
 
+    // The voices whose chunk controls are made side by side (see OrvaneVoice::advanceControls).
+    std::array<OrvaneVoice*, 64> aheadVoices{};
+
     static bool isValidChannel (int midiChannel) noexcept
     {
         return midiChannel >= 1 && midiChannel <= numChannels;

@@ -20,6 +20,18 @@ float sinOfCycle (float phase) noexcept
 {
     return std::sin (voicemath::twoPi * phase);
 }
+
+// sinOfCycle (phase), taken again only when the phase is not the one of the last call.
+template <typename Cache> float sinOfCycle (float phase, Cache& cache) noexcept
+{
+    if (!cache.holds (phase))
+    {
+        cache.hold (phase);
+        cache.sine = sinOfCycle (phase);
+    }
+
+    return cache.sine;
+}
 } // namespace
 
 OrvaneVoice::OrvaneVoice()
@@ -348,19 +360,53 @@ bool OrvaneVoice::addChunk (juce::AudioBuffer<float>& outputBuffer, int start, i
     {
         float lastPan = -1.0f, panL = 0.0f, panR = 0.0f;
 
-        for (int i = 0; i < written; ++i)
+        const auto panGains = [&] (float pan)
         {
-            if (chunkPan[i] != lastPan)
+            lastPan = pan;
+            const float theta = pan * halfPi;
+
+            if (!panSine.holds (theta))
             {
-                lastPan = chunkPan[i];
-                const float theta = lastPan * halfPi;
-                panL = std::cos (theta) * outGain;
-                panR = std::sin (theta) * outGain;
+                panSine.hold (theta);
+                panSine.cosine = std::cos (theta);
+                panSine.sine = std::sin (theta);
             }
 
-            const float s = chunkY[i];
-            left[start + i] += s * panL;
-            right[start + i] += s * panR;
+            panL = panSine.cosine * outGain;
+            panR = panSine.sine * outGain;
+        };
+
+        // A pan that stands over the chunk (the usual case) gives one pair of gains, taken at the
+        // first sample; otherwise they follow each change.
+        int moves = 0;
+
+        for (int i = 0; i < written; ++i)
+            moves += chunkPan[i] == chunkPan[0] ? 0 : 1;
+
+        if (written > 0 && moves == 0 && chunkPan[0] != lastPan)
+        {
+            panGains (chunkPan[0]);
+            float* const l = left + start;
+            float* const r = right + start;
+
+            for (int i = 0; i < written; ++i)
+            {
+                const float s = chunkY[i];
+                l[i] += s * panL;
+                r[i] += s * panR;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < written; ++i)
+            {
+                if (chunkPan[i] != lastPan)
+                    panGains (chunkPan[i]);
+
+                const float s = chunkY[i];
+                left[start + i] += s * panL;
+                right[start + i] += s * panR;
+            }
         }
     }
     else if (left != nullptr)
@@ -409,10 +455,11 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
         for (int j = 0; j < 3; ++j)
         {
             auto& phase = driftPhases[(size_t)j];
-            k.driftFrom[j] = a * sinOfCycle (phase);
+            auto& cache = driftSines[(size_t)j];
+            k.driftFrom[j] = a * sinOfCycle (phase, cache);
             phase += driftRates[j] * dt * (float)n;
             phase -= std::floor (phase);
-            k.driftStep[j] = (a * sinOfCycle (phase) - k.driftFrom[j]) / (float)n;
+            k.driftStep[j] = (a * sinOfCycle (phase, cache) - k.driftFrom[j]) / (float)n;
         }
     }
 
@@ -421,10 +468,10 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
     if (k.wobble)
     {
         const float a = shared->analogDrift * 0.0005f;
-        k.wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase);
+        k.wobbleFrom = 1.0f + a * sinOfCycle (wobblePhase, wobbleSine);
         wobblePhase += wobbleRate * dt * (float)n;
         wobblePhase -= std::floor (wobblePhase);
-        k.wobbleStep = (1.0f + a * sinOfCycle (wobblePhase) - k.wobbleFrom) / (float)n;
+        k.wobbleStep = (1.0f + a * sinOfCycle (wobblePhase, wobbleSine) - k.wobbleFrom) / (float)n;
     }
 
     using Wheel = WheelDestination;
@@ -437,8 +484,8 @@ OrvaneVoice::ChunkConstants OrvaneVoice::beginChunk (int n) noexcept
 
     k.staticPitch = pitchWheel * shared->bendRange + unisonDetune + 0.05f * c * voiceOffset;
     k.driftScale = shared->analogDrift * (0.0425f * c + 0.0075f);
-    k.walkStep = 0.8f * sqrtDt;
-    k.walkDecay = 1.0f - 0.3f * dt;
+    k.walkStep = walkStep();
+    k.walkDecay = walkDecay();
     k.on1 = vco1.isOn();
     k.on2 = vco2.isOn();
     k.on3 = vco3.isOn();

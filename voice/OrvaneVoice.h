@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // One voice of a layer synthesizer: three oscillators with linear FM and hard sync, a sub
 // oscillator, ring modulation and noise into the voice filter, three envelopes, the modulation
@@ -260,6 +261,15 @@ private:
     float nextDriftWalk (const ChunkConstants& k) noexcept;
     float nextWheelSine (const ChunkConstants& k) noexcept;
 
+    // The drift walk's step constants (as the chunk constants hold them).
+    float walkStep() const noexcept { return 0.8f * sqrtDt; }
+    float walkDecay() const noexcept { return 1.0f - 0.3f * invSampleRate; }
+
+    // Makes the next n samples' drift walk and wheel phase of several voices at once, their
+    // chains side by side: each voice's sums are its own, in its own order. A voice then takes
+    // them in renderChunkInPasses() (which winds them back when the voice ends inside the chunk).
+    static void advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept;
+
     OrvaneOscillator vco1, vco2, vco3;
     SubOscillator sub;
     NoiseSource noise;
@@ -308,6 +318,37 @@ private:
     // Glide.
     float glideOffset = 0.0f, glideStartOffset = 0.0f;
     std::int32_t glideCounter = 0, glideLength = 0;
+
+    // The current chunk's drift walk and wheel phases made ahead by advanceControls(), the
+    // generator as it stood before them, and how many samples they cover (0: none).
+    float aheadWalks[chunkSize]{}, aheadPhases[chunkSize]{};
+    juce::int64 seedBeforeAhead = 0;
+    int controlsAhead = 0;
+
+    // The last sines of the drift and wobble phases and of the pan angle, with the argument each
+    // was taken of: a chunk starts at the phase the last one ended at, and the pan mostly stands.
+    struct CachedSine
+    {
+        // True when sine (and cosine, where taken) belong to an argument of these bits.
+        bool holds (float x) const noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof bits);
+            return valid && bits == argumentBits;
+        }
+
+        void hold (float x) noexcept
+        {
+            std::memcpy (&argumentBits, &x, sizeof argumentBits);
+            valid = true;
+        }
+
+        bool valid = false;
+        std::uint32_t argumentBits = 0;
+        float sine = 0.0f, cosine = 0.0f;
+    };
+    std::array<CachedSine, 3> driftSines{};
+    CachedSine wobbleSine, panSine;
 
     // Per-chunk work arrays: filter input and controls, then the gain and pan of every sample.
     float chunkX[chunkSize]{}, chunkCutoff[chunkSize]{}, chunkReso[chunkSize]{}, chunkEnv[chunkSize]{};

@@ -42,24 +42,131 @@ inline float OrvaneVoice::nextGlideOffset() noexcept
 inline float OrvaneVoice::nextDriftWalk (const ChunkConstants& k) noexcept
 {
     const float u = std::min (random.nextFloat(), 0.9999999f);
-    driftWalk =
-        voicemath::clampOrdered (driftWalk * k.walkDecay + k.walkStep * (2.0f * u - 1.0f), -3.0f, 3.0f);
+    driftWalk = voicesteps::driftWalk (driftWalk, k.walkDecay, k.walkStep, u);
     return driftWalk;
 }
 
 inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
 {
-    wheelLfoPhase += wheelLfoIncrement;
-
-    if (wheelLfoPhase > voicemath::twoPi)
-        wheelLfoPhase -= voicemath::twoPi;
-
+    wheelLfoPhase = wheelPhase (wheelLfoPhase, wheelLfoIncrement);
     return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
+}
+
+void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept
+{
+    constexpr int lanes = 8; // two four-lane halves
+    n = std::min (n, (int)chunkSize);
+
+    for (int first = 0; first < numVoices; first += lanes)
+    {
+        const int m = std::min (lanes, numVoices - first);
+        OrvaneVoice* const* const group = voices + first;
+
+        // Lanes past m run on zeros and are not written back.
+        alignas (16) float walk[lanes]{}, phase[lanes]{}, decay[lanes]{}, step[lanes]{}, phaseStep[lanes]{};
+        juce::int64 seeds[lanes]{};
+
+        for (int v = 0; v < m; ++v)
+        {
+            auto& voice = *group[v];
+            seeds[v] = voice.seedBeforeAhead = voice.random.getSeed();
+            walk[v] = voice.driftWalk;
+            phase[v] = voice.wheelLfoPhase;
+            decay[v] = voice.walkDecay();
+            step[v] = voice.walkStep();
+            phaseStep[v] = voice.wheelLfoIncrement;
+        }
+
+        alignas (16) float walks[chunkSize][lanes], phases[chunkSize][lanes];
+
+#if defined(__x86_64__) || defined(__SSE__)
+        // voicesteps::driftWalk() and wheelPhase(), four lanes per instruction: the same
+        // operations, clampOrdered()'s minimum and maximum as such, the phase's conditional wrap
+        // as a select.
+        __m128 w[2], p[2];
+        const __m128 lo = _mm_set1_ps (-3.0f), hi = _mm_set1_ps (3.0f), one = _mm_set1_ps (1.0f),
+                     two = _mm_set1_ps (2.0f), cycle = _mm_set1_ps (voicemath::twoPi);
+
+        for (int h = 0; h < 2; ++h)
+        {
+            w[h] = _mm_load_ps (walk + 4 * h);
+            p[h] = _mm_load_ps (phase + 4 * h);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            float u[lanes];
+
+            for (int v = 0; v < lanes; ++v)
+            {
+                SampleRandom random (seeds[v]);
+                u[v] = std::min (random.nextFloat(), 0.9999999f);
+                seeds[v] = random.getSeed();
+            }
+
+            // Built in registers: a store of lanes in pairs read back as four would stall.
+            const __m128 draws[2] = {_mm_setr_ps (u[0], u[1], u[2], u[3]),
+                                     _mm_setr_ps (u[4], u[5], u[6], u[7])};
+
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m128 noise =
+                    _mm_mul_ps (_mm_load_ps (step + 4 * h), _mm_sub_ps (_mm_mul_ps (two, draws[h]), one));
+                const __m128 next = _mm_add_ps (_mm_mul_ps (w[h], _mm_load_ps (decay + 4 * h)), noise);
+                w[h] = _mm_max_ps (lo, _mm_min_ps (hi, next));
+                _mm_store_ps (walks[i] + 4 * h, w[h]);
+
+                const __m128 advanced = _mm_add_ps (p[h], _mm_load_ps (phaseStep + 4 * h));
+                const __m128 over = _mm_cmpgt_ps (advanced, cycle);
+                p[h] = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (advanced, cycle)),
+                                  _mm_andnot_ps (over, advanced));
+                _mm_store_ps (phases[i] + 4 * h, p[h]);
+            }
+        }
+
+        for (int h = 0; h < 2; ++h)
+        {
+            _mm_store_ps (walk + 4 * h, w[h]);
+            _mm_store_ps (phase + 4 * h, p[h]);
+        }
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            for (int v = 0; v < lanes; ++v)
+            {
+                SampleRandom random (seeds[v]);
+                const float u = std::min (random.nextFloat(), 0.9999999f);
+                seeds[v] = random.getSeed();
+                walk[v] = voicesteps::driftWalk (walk[v], decay[v], step[v], u);
+                walks[i][v] = walk[v];
+                phase[v] = wheelPhase (phase[v], phaseStep[v]);
+                phases[i][v] = phase[v];
+            }
+        }
+#endif
+
+        for (int v = 0; v < m; ++v)
+        {
+            auto& voice = *group[v];
+
+            for (int i = 0; i < n; ++i)
+            {
+                voice.aheadWalks[i] = walks[i][v];
+                voice.aheadPhases[i] = phases[i][v];
+            }
+
+            voice.random.setSeed (seeds[v]);
+            voice.driftWalk = walk[v];
+            voice.wheelLfoPhase = phase[v];
+            voice.controlsAhead = n;
+        }
+    }
 }
 
 ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkConstants& k, int start,
                                                                  int n) noexcept
 {
+    controlsAhead = 0; // the layer makes none for this form; none may stay over
     const Shared& sh = *shared;
     auto& sources = modMatrix.sources;
 
@@ -264,31 +371,96 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     }
 
     // The other two envelopes for exactly those samples: a retriggered envelope starts from
-    // where it stands.
+    // where it stands. Only the matrix reads the modulation envelope's levels.
     float ef[chunkSize], em[chunkSize];
     filterEnv.process (ef, count);
-    modEnv.process (em, count);
+
+    if (sh.routesUsed)
+        modEnv.process (em, count);
+    else
+        modEnv.skip (count);
 
     // The controls: what runs on from sample to sample first (glide, the drift walk and the
     // wheel's sine), then the matrix and everything made from them, over the whole chunk at once.
-    float l1s[chunkSize], l2s[chunkSize], glides[chunkSize], walks[chunkSize], sines[chunkSize];
+    float l1Values[chunkSize], l2Values[chunkSize], glides[chunkSize], walkValues[chunkSize],
+        sines[chunkSize];
     float routeOut[ModDest::count][chunkSize];
     static constexpr float noRoute[chunkSize]{};
 
-    for (int i = 0; i < count; ++i)
+    // The LFO values: the layer's buffers themselves where the chunk lies inside them.
+    const float* l1s = l1Values;
+    const float* l2s = l2Values;
+
+    if (k.lfo1 != nullptr && k.lfo2 != nullptr && start >= 0 && start + count - 1 <= k.lastLfo)
     {
-        float l1, l2;
-        lfoValuesAt (k, start + i, l1, l2);
-
-        l1s[i] = l1;
-        l2s[i] = l2;
-
-        glides[i] = nextGlideOffset();
-
-        walks[i] = nextDriftWalk (k);
-
-        sines[i] = nextWheelSine (k);
+        l1s = k.lfo1 + start;
+        l2s = k.lfo2 + start;
     }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            lfoValuesAt (k, start + i, l1Values[i], l2Values[i]);
+    }
+
+    if (glideLength >= 1 && glideCounter < glideLength)
+    {
+        for (int i = 0; i < count; ++i)
+            glides[i] = nextGlideOffset();
+    }
+    else
+    {
+        std::fill (glides, glides + count, 0.0f);
+        glideOffset = 0.0f;
+    }
+
+    // The drift walk and the wheel's phase: made ahead by the layer, or here from locals (the
+    // chains run from sample to sample).
+    const float* walks = walkValues;
+
+    if (controlsAhead == n)
+    {
+        walks = aheadWalks;
+
+        if (k.wheelSine)
+            std::copy (aheadPhases, aheadPhases + count, sines);
+
+        if (count < n)
+        {
+            random.setSeed (seedBeforeAhead);
+            for (int i = 0; i < count; ++i)
+                random.nextFloat();
+        }
+
+        driftWalk = aheadWalks[count - 1];
+        wheelLfoPhase = aheadPhases[count - 1];
+    }
+    else
+    {
+        SampleRandom walkRandom = random;
+        float walk = driftWalk, phase = wheelLfoPhase;
+        const float walkDecay = k.walkDecay, walkStep = k.walkStep, phaseStep = wheelLfoIncrement;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float u = std::min (walkRandom.nextFloat(), 0.9999999f);
+            walk = voicesteps::driftWalk (walk, walkDecay, walkStep, u);
+            walkValues[i] = walk;
+            phase = wheelPhase (phase, phaseStep);
+            sines[i] = phase;
+        }
+
+        random = walkRandom;
+        driftWalk = walk;
+        wheelLfoPhase = phase;
+    }
+
+    controlsAhead = 0;
+
+    if (k.wheelSine)
+        for (int i = 0; i < count; ++i)
+            sines[i] = std::sin (sines[i]);
+    else
+        std::fill (sines, sines + count, 0.0f);
 
     if (sh.routesUsed)
     {
@@ -334,34 +506,41 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
     const float step1 = k.driftStep[0], step2 = k.driftStep[1], step3 = k.driftStep[2];
 
-    float r1s[chunkSize], r2s[chunkSize], r3s[chunkSize];
+    // The shared pitch, then each oscillator's own; VCO2's and VCO3's only while they are on.
+    float pitches[chunkSize];
 
     for (int i = 0; i < count; ++i)
     {
-        r1s[i] = slowDrift (drifting, from1, step1, i);
-        r2s[i] = slowDrift (drifting, from2, step2, i);
-        r3s[i] = slowDrift (drifting, from3, step3, i);
+        pitches[i] = sharedPitch (glides[i], dPitch[i], staticPitch, lfoDepth (depth1, dDepth1[i]), l1s[i],
+                                  driftScale, walks[i], vibrato, sines[i], wheelPitch);
+        pitch1[i] = oscillatorPitch (pitches[i], slowDrift (drifting, from1, step1, i), d1Pitch[i]);
     }
 
-    for (int i = 0; i < count; ++i)
-    {
-        const float pitch = sharedPitch (glides[i], dPitch[i], staticPitch, lfoDepth (depth1, dDepth1[i]),
-                                         l1s[i], driftScale, walks[i], vibrato, sines[i], wheelPitch);
-        pitch3[i] = oscillatorPitch (pitch, r3s[i], d3Pitch[i]);
-        pitch2[i] = oscillatorPitch (pitch, r2s[i], d2Pitch[i]);
-        pitch1[i] = oscillatorPitch (pitch, r1s[i], d1Pitch[i]);
-    }
+    if (k.on2)
+        for (int i = 0; i < count; ++i)
+            pitch2[i] = oscillatorPitch (pitches[i], slowDrift (drifting, from2, step2, i), d2Pitch[i]);
+
+    if (k.on3)
+        for (int i = 0; i < count; ++i)
+            pitch3[i] = oscillatorPitch (pitches[i], slowDrift (drifting, from3, step3, i), d3Pitch[i]);
 
     for (int i = 0; i < count; ++i)
     {
-        const float pwb = l1s[i] * pwm;
-        pw3[i] = pulseWidth (pwb, d3Pw[i]);
-        pw2[i] = pulseWidth (pwb, d2Pw[i]);
-        pw1[i] = pwb;
-        fm32[i] = fmAmount (fmAmount32, dFm32[i]);
+        pw1[i] = l1s[i] * pwm;
         fm21[i] = fmAmount (fmAmount21, dFm21[i]);
         fm31[i] = fmAmount (fmAmount31, dFm31[i]);
     }
+
+    if (k.on2)
+        for (int i = 0; i < count; ++i)
+        {
+            pw2[i] = pulseWidth (pw1[i], d2Pw[i]);
+            fm32[i] = fmAmount (fmAmount32, dFm32[i]);
+        }
+
+    if (k.on3)
+        for (int i = 0; i < count; ++i)
+            pw3[i] = pulseWidth (pw1[i], d3Pw[i]);
 
     for (int i = 0; i < count; ++i)
     {
@@ -475,8 +654,13 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     }
 
     if (noise.isOn())
+    {
+        float noiseValues[chunkSize];
+        noise.process (noiseValues, count);
+
         for (int i = 0; i < count; ++i)
-            chunkX[i] += noise.process();
+            chunkX[i] += noiseValues[i];
+    }
 
     const float cutoffFrom2 = sh.polyModAmounts[vco2Filter], cutoffFrom3 = sh.polyModAmounts[vco3Filter],
                 wheelCutoff = k.wheelCutoff;

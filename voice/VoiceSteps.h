@@ -33,6 +33,23 @@ inline float sharedPitch (float glide, float pitchRoute, float staticPitch, floa
     return pitch + (vibrato * wheelSine + wheelPitch * lfo1);
 }
 
+// One step of the drift walk from the generator's draw u (held below 1).
+inline float driftWalk (float walk, float decay, float step, float u) noexcept
+{
+    return voicemath::clampOrdered (walk * decay + step * (2.0f * u - 1.0f), -3.0f, 3.0f);
+}
+
+// One step of the wheel's sine phase, in radians.
+inline float wheelPhase (float phase, float increment) noexcept
+{
+    phase += increment;
+
+    if (phase > voicemath::twoPi)
+        phase -= voicemath::twoPi;
+
+    return phase;
+}
+
 // The slow drift of an oscillator at sample i of the chunk (its line from the chunk's start).
 inline float slowDrift (bool on, float from, float step, int i) noexcept
 {

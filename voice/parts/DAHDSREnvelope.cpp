@@ -1,6 +1,8 @@
 #include "voice/parts/DAHDSREnvelope.h"
 #include "dsp/TargetClones.h"
 
+#include <cstring>
+
 void DAHDSREnvelope::prepare (double newSampleRate) noexcept
 {
     dt = (float)(1.0 / newSampleRate);
@@ -74,19 +76,141 @@ ORVANE_TARGET_CLONES void DAHDSREnvelope::process (float* out, int numSamples) n
     }
 }
 
-// Advances the stage time sample by sample (the same sums as process()) and writes each sample's
-// position in the stage to x. Returns the number of samples up to and including the first whose
-// position reaches the end (x >= 1), or n when the stage goes on; the caller changes the stage in
-// the first case.
-int DAHDSREnvelope::advanceStage (float length, float* x, int n) noexcept
+ORVANE_TARGET_CLONES void DAHDSREnvelope::skip (int numSamples) noexcept
 {
-    float time = stageTime;
+    float levels[maxRun];
+    int done = 0;
 
-    for (int i = 0; i < n; ++i)
+    while (done < numSamples && stage != EnvStage::Idle)
     {
-        time += dt;
-        x[i] = time;
+        const int n = std::min (numSamples - done, maxRun);
+
+        switch (stage)
+        {
+            case EnvStage::Delay:
+                done += runDelay (levels, n);
+                break;
+            case EnvStage::Hold:
+                done += runHold (levels, n);
+                break;
+            case EnvStage::Sustain:
+                done += runSustain (levels, n);
+                break;
+            case EnvStage::Attack:
+            case EnvStage::Decay:
+            case EnvStage::Release:
+                done += skipTimed (n);
+                break;
+            case EnvStage::Idle:
+                break;
+        }
     }
+}
+
+// The timed stages' levels are functions of the position alone: the last sample's is the one
+// that stays.
+inline int DAHDSREnvelope::skipTimed (int n) noexcept
+{
+    float x[maxRun];
+
+    if (stage == EnvStage::Attack)
+    {
+        const int count = advanceStage (attackTime, x, n);
+        level = attackLevel (attackStartLevel, voicemath::exp2 (attackExponent (x[count - 1])));
+
+        if (x[count - 1] >= 1.0f)
+            enterStage (EnvStage::Hold);
+        return count;
+    }
+
+    if (stage == EnvStage::Decay)
+    {
+        const int count = advanceStage (decayTime, x, n);
+        level = decayLevelAt (sustainLevel, curveAmount, x[count - 1]);
+
+        if (x[count - 1] >= 1.0f)
+            endDecay();
+        return count;
+    }
+
+    const int count = advanceStage (releaseTime, x, n); // Release
+    level = releaseLevel (releaseStartLevel, voicemath::exp2 (releaseExponent (x[count - 1])));
+
+    if (x[count - 1] >= 1.0f)
+    {
+        enterStage (EnvStage::Idle);
+        level = 0.0f;
+    }
+    return count;
+}
+
+// `time += dt` for a positive normal time t0 of binade [2^e, 2^(e+1)), whose floats are the
+// multiples of u = 2^(e-23): while the exact sum stays below 2^(e+1), rounding it to the nearest
+// multiple of u adds dt rounded to a multiple of u, the same D every time (unless dt lies exactly
+// halfway between two multiples, where the rounding goes to the even one and so depends on the
+// time). So the n sums are t0 + D, t0 + 2D, ... as long as t0 + (n + 1) D < 2^(e+1); each of
+// these products and sums is exact, so they give the serial sums' bits.
+inline bool DAHDSREnvelope::evenSteps (float time, int n, float& step) const noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &time, sizeof bits);
+    const auto biasedExponent = bits >> 23; // the sign bit too: a negative time fails below
+
+    if (biasedExponent < 24 || biasedExponent > 253)
+        return false;
+
+    const auto powerOfTwo = [] (std::uint32_t exponentBits)
+    {
+        const std::uint32_t b = exponentBits << 23;
+        float f;
+        std::memcpy (&f, &b, sizeof f);
+        return f;
+    };
+
+    const float u = powerOfTwo (biasedExponent - 23);
+    const float top = powerOfTwo (biasedExponent + 1);
+    const float d = (time + dt) - time; // exact: both are multiples of u
+
+    if (!(dt >= u) || !(d >= u))
+        return false;
+
+    if (std::fabs (dt - d) == 0.5f * u) // exact, as d / 2 <= dt <= 2 d
+        return false;
+
+    if (!((double)time + (double)(n + 1) * (double)d < (double)top))
+        return false;
+
+    step = d;
+    return true;
+}
+
+inline float DAHDSREnvelope::stageTimes (float* times, int n) const noexcept
+{
+    float time = stageTime, step = 0.0f;
+
+    if (evenSteps (time, n, step))
+    {
+        for (int i = 0; i < n; ++i)
+            times[i] = time + (float)(i + 1) * step;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            time += dt;
+            times[i] = time;
+        }
+    }
+
+    return times[n - 1];
+}
+
+// Advances the stage time (the same sums as process()) and writes each sample's position in the
+// stage to x. Returns the number of samples up to and including the first whose position reaches
+// the end (x >= 1), or n when the stage goes on; the caller changes the stage in the first case.
+inline int DAHDSREnvelope::advanceStage (float length, float* x, int n) noexcept
+{
+    stageTime = stageTimes (x, n);
 
     int ended = 0;
 
@@ -95,8 +219,6 @@ int DAHDSREnvelope::advanceStage (float length, float* x, int n) noexcept
         x[i] = stagePosition (x[i], length);
         ended += x[i] >= 1.0f ? 1 : 0;
     }
-
-    stageTime = time;
 
     if (ended == 0)
         return n;
@@ -165,39 +287,81 @@ int DAHDSREnvelope::runHold (float* out, int n) noexcept
 
 ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
 {
-    float x[maxRun], shape030[maxRun];
+    float x[maxRun], y[maxRun];
     const int count = advanceStage (decayTime, x, n);
     const float c = curveAmount;
+    const float sustain = sustainLevel;
 
-    // out holds log2 x, then the curve's value y.
-    voicemath::log2 (x, out, count);
+    // Where every position is in log2's fast range, each of the whole stretch's values is made in
+    // one pass with the fast cores (the exponentials' arguments, at most 0.42 x 128 in size, are
+    // then in theirs), over all maxRun lanes: those past count hold the end, x = 1.
+    std::fill (x + count, x + maxRun, 1.0f);
+    int outOfRange = 0;
 
-    if (c == 0.0f || c == 1.0f)
+    for (int i = 0; i < maxRun; ++i)
+        outOfRange += voicemath::detail::inLog2Range (x[i]) ? 0 : 1;
+
+    if (outOfRange == 0)
     {
-        const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
-        for (int i = 0; i < count; ++i)
-            out[i] = power * out[i];
+        using voicemath::detail::exp2Core, voicemath::detail::log2Core;
 
-        voicemath::exp2 (out, out, count);
+        // Straight into out where it has room for every lane (the lanes past count are written
+        // over by the stretches that follow).
+        float* const target = n == maxRun ? out : y;
+
+        if (c == 0.0f || c == 1.0f)
+        {
+            const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
+
+            for (int i = 0; i < maxRun; ++i)
+                target[i] = decayLevel (sustain, exp2Core (power * log2Core (x[i])));
+        }
+        else
+        {
+            for (int i = 0; i < maxRun; ++i)
+            {
+                const float lx = log2Core (x[i]);
+                target[i] = decayLevel (sustain, decayMix (c, exp2Core (decayPowerAtCurve0 * lx),
+                                                           exp2Core (decayPowerAtCurve1 * lx)));
+            }
+        }
+
+        if (target == y)
+            std::copy (y, y + count, out);
     }
     else
     {
-        for (int i = 0; i < count; ++i)
+        float shape030[maxRun];
+
+        // out holds log2 x, then the curve's value y.
+        voicemath::log2 (x, out, count);
+
+        if (c == 0.0f || c == 1.0f)
         {
-            shape030[i] = decayPowerAtCurve1 * out[i];
-            out[i] = decayPowerAtCurve0 * out[i];
+            const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
+            for (int i = 0; i < count; ++i)
+                out[i] = power * out[i];
+
+            voicemath::exp2 (out, out, count);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                shape030[i] = decayPowerAtCurve1 * out[i];
+                out[i] = decayPowerAtCurve0 * out[i];
+            }
+
+            voicemath::exp2 (out, out, count);
+            voicemath::exp2 (shape030, shape030, count);
+
+            for (int i = 0; i < count; ++i)
+                out[i] = decayMix (c, out[i], shape030[i]);
         }
 
-        voicemath::exp2 (out, out, count);
-        voicemath::exp2 (shape030, shape030, count);
-
         for (int i = 0; i < count; ++i)
-            out[i] = decayMix (c, out[i], shape030[i]);
+            out[i] = decayLevel (sustain, out[i]);
     }
-
-    const float sustain = sustainLevel;
-    for (int i = 0; i < count; ++i)
-        out[i] = decayLevel (sustain, out[i]);
 
     level = out[count - 1];
 
@@ -208,9 +372,14 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
 
 int DAHDSREnvelope::runSustain (float* out, int n) noexcept
 {
-    float time = stageTime;
-    for (int i = 0; i < n; ++i)
-        time += dt;
+    float time = stageTime, step = 0.0f;
+
+    if (evenSteps (time, n, step))
+        time += (float)n * step;
+    else
+        for (int i = 0; i < n; ++i)
+            time += dt;
+
     stageTime = time;
 
     level = sustainLevel;

@@ -63,6 +63,10 @@ public:
     // of a stage at once.
     void process (float* out, int numSamples) noexcept;
 
+    // Advances numSamples samples without their levels: the same state afterwards as
+    // process (out, numSamples), for a caller that does not read the levels.
+    void skip (int numSamples) noexcept;
+
     EnvStage getStage() const noexcept { return stage; }
     bool isIdle() const noexcept { return stage == EnvStage::Idle; }
     float getLevel() const noexcept { return level; }
@@ -90,6 +94,22 @@ private:
         return (1.0f - c) * shape042 + c * shape030;
     }
     static float decayLevel (float sustain, float y) noexcept { return 1.0f - (1.0f - sustain) * y; }
+    // The decay's level at position x, one value at a time.
+    static float decayLevelAt (float sustain, float c, float x) noexcept
+    {
+        const float lx = voicemath::log2 (x);
+        float y;
+
+        if (c == 0.0f)
+            y = voicemath::exp2 (decayPowerAtCurve0 * lx);
+        else if (c == 1.0f)
+            y = voicemath::exp2 (decayPowerAtCurve1 * lx);
+        else
+            y = decayMix (c, voicemath::exp2 (decayPowerAtCurve0 * lx),
+                          voicemath::exp2 (decayPowerAtCurve1 * lx));
+
+        return decayLevel (sustain, y);
+    }
     static float releaseExponent (float x) noexcept { return -5.0f * x * voicemath::log2e; } // e^-5x = 2^this
     static float releaseLevel (float startLevel, float expMinus5X) noexcept
     {
@@ -102,6 +122,12 @@ private:
     // The array form works in stretches of at most this many samples; each run*() below handles
     // up to n samples of its stage and returns how many it took (it stops after a stage change).
     static constexpr int maxRun = 32;
+    // The stage times of the next n samples: times[i] is stageTime with dt added i + 1 times.
+    // Returns the last of them.
+    float stageTimes (float* times, int n) const noexcept;
+    // The rounded step of `time += dt` while every sum of the next n stays on one power of two's
+    // grid (see the definition); false where it does not, or where a sum rounds a tie.
+    bool evenSteps (float time, int n, float& step) const noexcept;
     int advanceStage (float length, float* x, int n) noexcept;
     int runDelay (float* out, int n) noexcept;
     int runAttack (float* out, int n) noexcept;
@@ -109,6 +135,8 @@ private:
     int runDecay (float* out, int n) noexcept;
     int runSustain (float* out, int n) noexcept;
     int runRelease (float* out, int n) noexcept;
+    // skip() in a timed stage: the positions, and the level of the last sample only.
+    int skipTimed (int n) noexcept;
 
     float dt = 1.0f / 44100.0f;
     float delayPull = std::min (dt / 0.0015f, 1.0f);
@@ -165,20 +193,7 @@ inline float DAHDSREnvelope::process() noexcept
         case EnvStage::Decay:
         {
             const float x = stagePosition (stageTime, decayTime);
-            const float c = curveAmount;
-            float y;
-
-            const float lx = voicemath::log2 (x);
-
-            if (c == 0.0f)
-                y = voicemath::exp2 (decayPowerAtCurve0 * lx);
-            else if (c == 1.0f)
-                y = voicemath::exp2 (decayPowerAtCurve1 * lx);
-            else
-                y = decayMix (c, voicemath::exp2 (decayPowerAtCurve0 * lx),
-                              voicemath::exp2 (decayPowerAtCurve1 * lx));
-
-            level = decayLevel (sustainLevel, y);
+            level = decayLevelAt (sustainLevel, curveAmount, x);
 
             if (x >= 1.0f)
                 endDecay();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // The voice's noise: white or pink, either drawn every sample or held by a sample-and-hold whose
@@ -59,6 +60,42 @@ public:
         }
 
         return heldValue;
+    }
+
+    // n samples of process(), the hold's phase and value in locals meanwhile.
+    void process (float* out, int n) noexcept
+    {
+        if (!on)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
+
+        if (plain)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = draw();
+            return;
+        }
+
+        float phase = holdPhase, held = heldValue;
+        const float increment = holdIncrement;
+
+        for (int i = 0; i < n; ++i)
+        {
+            phase += increment;
+
+            if (phase >= 1.0f)
+            {
+                phase -= std::floor (phase);
+                held = draw();
+            }
+
+            out[i] = held;
+        }
+
+        holdPhase = phase;
+        heldValue = held;
     }
 
     bool isOn() const noexcept { return on; }

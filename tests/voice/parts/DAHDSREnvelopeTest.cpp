@@ -285,7 +285,8 @@ void act (DAHDSREnvelope& env, Act a, const SideBySideCase& c)
 } // namespace
 
 // The array form against the one-sample form: the same output bits and the same state after every
-// step, whatever the chunk sizes (chunks above 32 samples are split inside).
+// step, whatever the chunk sizes (chunks above 32 samples are split inside); and skip() in the
+// same chunks, the same state.
 TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
 {
     const Settings plain{2.0f, 5.0f, 3.0f, 20.0f, 0.4f, 10.0f, 0, 0.5f};
@@ -331,6 +332,26 @@ TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
          {0.0f, 2.0f, 0.0f, 10.0f, 0.25f, 10.0f, 0, 0.9f},
          {{Act::trigger, 2000}, {Act::change, 1000}, {Act::release, 600}}},
         {"endless decay", {0.0f, 1.0f, 0.0f, INFINITY, 0.5f, 10.0f, 0, 0.5f}, plain, {{Act::trigger, 500}}},
+        // Long stages: the stage time crosses several powers of two inside chunks.
+        {"long decay, long sustain, long release",
+         {0.0f, 300.0f, 0.0f, 2500.0f, 0.3f, 1700.0f, 0, 0.5f},
+         plain,
+         {{Act::trigger, 150000}, {Act::release, 90000}}},
+        {"long decay at 48 kHz",
+         {40.0f, 2.0f, 70.0f, 4000.0f, 0.0f, 3000.0f, 0, 0.2f},
+         plain,
+         {{Act::trigger, 100000}, {Act::release, 50000}},
+         48000.0},
+        {"long loop at 96 kHz",
+         {0.0f, 900.0f, 0.0f, 1100.0f, 0.6f, 10.0f, 1, 1.0f},
+         plain,
+         {{Act::trigger, 250000}, {Act::release, 2000}},
+         96000.0},
+        {"long decay at an odd rate",
+         {0.0f, 5.0f, 0.0f, 3000.0f, 0.5f, 10.0f, 0, 0.0f},
+         plain,
+         {{Act::trigger, 40000}, {Act::trigger, 50000}},
+         12345.0},
     };
     const std::vector<std::vector<int>> chunkings{{1}, {7}, {32}, {5, 32, 1, 13, 64, 3, 31}, {100}};
     bool stagesSeen[7] = {};
@@ -341,8 +362,8 @@ TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
         {
             SCOPED_TRACE (::testing::Message() << c.name << ", first chunk " << chunks.front());
 
-            DAHDSREnvelope one, array;
-            for (auto* env : {&one, &array})
+            DAHDSREnvelope one, array, skipped;
+            for (auto* env : {&one, &array, &skipped})
             {
                 env->prepare (c.sampleRate);
                 apply (*env, c.settings);
@@ -355,6 +376,7 @@ TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
             {
                 act (one, step.act, c);
                 act (array, step.act, c);
+                act (skipped, step.act, c);
 
                 std::vector<float> expected ((size_t)step.samples);
                 for (auto& v : expected)
@@ -369,6 +391,7 @@ TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
                 {
                     const int n = std::min (chunks[nextChunk++ % chunks.size()], step.samples - done);
                     array.process (got.data() + done, n);
+                    skipped.skip (n);
                     done += n;
                 }
 
@@ -379,6 +402,10 @@ TEST (DAHDSREnvelopeTest, ArrayFormMatchesOneSampleFormBitForBit)
                 ASSERT_EQ (array.getStage(), one.getStage()) << "after sample " << at + step.samples;
                 ASSERT_EQ (bitsOf (array.getLevel()), bitsOf (one.getLevel()));
                 ASSERT_EQ (bitsOf (array.getStageTime()), bitsOf (one.getStageTime()));
+                ASSERT_EQ (skipped.getStage(), one.getStage())
+                    << "skipped, after sample " << at + step.samples;
+                ASSERT_EQ (bitsOf (skipped.getLevel()), bitsOf (one.getLevel()));
+                ASSERT_EQ (bitsOf (skipped.getStageTime()), bitsOf (one.getStageTime()));
                 at += step.samples;
             }
         }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -107,4 +109,49 @@ TEST (NoiseSourceTest, LevelAtOrBelowTheThresholdSwitchesTheNoiseOff)
 
     noise.setLevel (0.002f);
     EXPECT_TRUE (noise.isOn());
+}
+
+// The array form against the one-sample form: the same values and the same state afterwards
+// (checked by the samples that follow), for each kind of noise, in chunks of several sizes.
+TEST (NoiseSourceTest, ArrayFormMatchesOneSampleFormBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        float pitch, track, level;
+    };
+
+    const Case cases[] = {{"white, every sample", 0, 1.0f, 0.0f, 0.7f},
+                          {"pink, every sample", 1, 1.0f, 0.0f, 0.7f},
+                          {"white, held", 0, 0.3f, 0.0f, 0.5f},
+                          {"pink, held and tracked", 1, 0.5f, 1.0f, 0.3f},
+                          {"off", 1, 0.5f, 1.0f, 0.0f}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        auto one = makeNoise (c.type, c.pitch, c.track, c.level);
+        auto array = makeNoise (c.type, c.pitch, c.track, c.level);
+
+        for (auto* noise : {&one, &array})
+            noise->setNoteFrequency (220.0f);
+
+        const auto expected = render (one, 3000);
+        std::vector<float> got (expected.size(), -2.0f);
+        const int chunks[] = {1, 32, 7, 13, 32, 5};
+
+        for (size_t done = 0, k = 0; done < got.size(); ++k)
+        {
+            const int n = std::min (chunks[k % std::size (chunks)], (int)(got.size() - done));
+            array.process (got.data() + done, n);
+            done += (size_t)n;
+        }
+
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ (got[i], expected[i]) << "sample " << i;
+
+        EXPECT_EQ (array.process(), one.process());
+    }
 }
