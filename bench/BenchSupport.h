@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,43 @@ inline const Settings heavyVoice{
     {"mod5_dest", 10.0f},   {"mod5_amt", -0.2f},     {"mod6_src", 10.0f}, // MACRO 1 -> RESO
     {"mod6_dest", 9.0f},    {"mod6_amt", 0.3f}};
 
+// Six matrix rows: LFO 1 -> VCO1 PW, LFO 2 -> CUTOFF, MOD EG -> FM 2>1, FILTER EG -> VCO2 PITCH,
+// VELOCITY -> AMP, MACRO 1 -> RESO.
+inline const Settings sixMatrixRows{
+    {"mod1_src", 1.0f},  {"mod1_dest", 5.0f}, {"mod1_amt", 0.3f},   {"mod2_src", 2.0f},   {"mod2_dest", 8.0f},
+    {"mod2_amt", 0.2f},  {"mod3_src", 4.0f},  {"mod3_dest", 12.0f}, {"mod3_amt", 0.2f},   {"mod4_src", 3.0f},
+    {"mod4_dest", 3.0f}, {"mod4_amt", 0.05f}, {"mod5_src", 5.0f},   {"mod5_dest", 10.0f}, {"mod5_amt", -0.2f},
+    {"mod6_src", 10.0f}, {"mod6_dest", 9.0f}, {"mod6_amt", 0.3f}};
+
+inline const Settings allPmRoutes{{"pm_feg_vco1freq", 0.3f},  {"pm_feg_vco1pw", 0.3f},    {"pm_feg_filter", 0.3f},
+                           {"pm_vco2_vco1freq", 0.3f}, {"pm_vco2_vco1pw", 0.3f},   {"pm_vco2_filter", 0.3f},
+                           {"pm_vco3_vco1freq", 0.3f}, {"pm_vco3_vco2freq", 0.3f}, {"pm_vco3_filter", 0.3f}};
+
+inline Settings joined (std::initializer_list<Settings> parts)
+{
+    Settings all;
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Every unit at its costliest: three supersaws with FM on every route, sync and PWM, both ring
+// products, the sub, pitched and tracked pink noise, drift, the driven resonant 24 dB low-pass in
+// serial routing with its envelope, all three envelopes looping, both LFOs at depth, every PM
+// route and six matrix rows.
+inline const Settings costliestVoice = joined (
+    {{{"vco1_wave", 4.0f},     {"vco2_wave", 4.0f},      {"vco3_wave", 4.0f},    {"vco2_on", 1.0f},
+      {"vco3_on", 1.0f},       {"fm_2to1", 0.3f},        {"fm_3to1", 0.3f},      {"fm_3to2", 0.3f},
+      {"osc_sync", 1.0f},      {"pwm_depth", 0.5f},      {"ringmod_on", 1.0f},   {"ringmod_level", 0.5f},
+      {"ringmod_1x2", 1.0f},   {"ringmod_1x3", 1.0f},    {"sub_on", 1.0f},       {"noise_level", 0.3f},
+      {"noise_type", 1.0f},    {"noise_pitch", 0.5f},    {"noise_track", 1.0f},  {"analog_drift", 1.0f},
+      {"filter_type", 0.0f},   {"filter_routing", 1.0f}, {"filter_drive", 0.5f}, {"filter_reso", 0.6f},
+      {"filter_eg_amt", 0.4f}, {"feg_loop", 1.0f},       {"aeg_loop", 1.0f},     {"meg_loop", 1.0f},
+      {"meg_attack", 200.0f},  {"meg_decay", 300.0f},    {"lfo1_depth", 0.5f},   {"lfo2_depth", 0.5f},
+      {"lfo2_wave", 1.0f}},
+     allPmRoutes,
+     sixMatrixRows});
+
 // The seven effect switches of a chain.
 inline const char* const effectSwitches[] = {"eq_on",    "od_on",    "dist_on",  "chorus_on",
                                              "vinyl_on", "delay_on", "reverb_on"};
@@ -86,5 +124,17 @@ inline void allEffectsOn (OrvaneProcessor& processor)
 
     for (const auto* id : effectSwitches)
         set (processor, OrvaneParamLayout::masterPrefix + id, 1.0f);
+}
+
+// The units that make sound of their own while on (the chorus's noise, the vinyl's hiss) switched
+// off in all five chains.
+inline void selfNoiseOff (OrvaneProcessor& processor)
+{
+    for (int layer = 0; layer < OrvaneParamLayout::numLayers; ++layer)
+        for (const auto* id : {"chorus_on", "vinyl_on"})
+            set (processor, layerPrefixFor (layer) + id, 0.0f);
+
+    for (const auto* id : {"chorus_on", "vinyl_on"})
+        set (processor, OrvaneParamLayout::masterPrefix + id, 0.0f);
 }
 } // namespace BenchPatches

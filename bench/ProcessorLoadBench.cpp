@@ -42,6 +42,8 @@ struct Load
     bool effects = false;
     bool oneThread = false; // no helper threads, whatever the cores allow
     bool paced = false;     // each block starts on its deadline, as from an audio device
+    bool selfNoiseOff = false; // the chorus and the vinyl off: no unit makes sound of its own
+    int releasedBlocks = 0;    // > 0: the notes end, then this many blocks pass before timing
 };
 
 double threadCpuSeconds() noexcept
@@ -67,6 +69,8 @@ void renderProcessor (benchmark::State& state, const Load& load)
         BenchPatches::applyToAllLayers (processor, *load.voice);
     if (load.effects)
         BenchPatches::allEffectsOn (processor);
+    if (load.selfNoiseOff)
+        BenchPatches::selfNoiseOff (processor);
     processor.prepareToPlay (rate, blockSize);
     if (load.oneThread)
         ProcessorTestAccess::layerWorkers (processor).start (0);
@@ -83,6 +87,19 @@ void renderProcessor (benchmark::State& state, const Load& load)
         audio.clear();
         processor.processBlock (audio, midi);
         midi.clear();
+    }
+
+    if (load.releasedBlocks > 0)
+    {
+        for (int k = 0; k < load.notes; ++k)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 30 + k), 0);
+
+        for (int b = 0; b < load.releasedBlocks; ++b)
+        {
+            audio.clear();
+            processor.processBlock (audio, midi);
+            midi.clear();
+        }
     }
 
     double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
@@ -199,6 +216,34 @@ static void BM_ProcessorRealisticHeavyOneThread (benchmark::State& state)
     renderProcessor (state, {&BenchPatches::heavyVoice, 16, true, true});
 }
 BENCHMARK (BM_ProcessorRealisticHeavyOneThread)->Unit (benchmark::kMicrosecond);
+
+// The costliest voice (every unit at its costliest, bench/BenchSupport.h) in the same loads:
+// realistic, four layers of 16 held notes, and the worst case, four layers of 64, every effect on
+// in all five chains; with the helpers the cores allow and on one thread, back to back and paced.
+static void BM_ProcessorCostliest (benchmark::State& state)
+{
+    const int notes = (int)state.range (0);
+    const bool oneThread = state.range (1) != 0, paced = state.range (2) != 0;
+    renderProcessor (state, {&BenchPatches::costliestVoice, notes, true, oneThread, paced});
+}
+BENCHMARK (BM_ProcessorCostliest)
+    ->ArgNames ({"notes", "one_thread", "paced"})
+    ->ArgsProduct ({{16, 64}, {0, 1}, {0, 1}})
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (862)
+    ->UseRealTime();
+
+// The worst case's patch 12 s after its notes ended (every tail over), without the units that
+// make sound of their own (chorus and vinyl off), and with them.
+static void BM_ProcessorCostliestAfterRelease (benchmark::State& state)
+{
+    const bool selfNoiseOff = state.range (0) == 0;
+    Load load{&BenchPatches::costliestVoice, 64, true};
+    load.selfNoiseOff = selfNoiseOff;
+    load.releasedBlocks = (int)(12.0 * rate / blockSize) + 1;
+    renderProcessor (state, load);
+}
+BENCHMARK (BM_ProcessorCostliestAfterRelease)->ArgName ("self_noise")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // The idle processor: the default patch and no notes.
 static void BM_ProcessorIdle (benchmark::State& state)
