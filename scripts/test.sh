@@ -13,7 +13,7 @@ jobs="$(nproc)"
 # connects while the server resets has its connection cut and dies of a broken pipe.
 xserver_args="-screen 0 1280x1024x24 -noreset"
 run_tests() {
-    xvfb-run -a -s "$xserver_args" ctest --test-dir "$1" --output-on-failure -j"$jobs"
+    xvfb-run -a -s "$xserver_args" ctest --test-dir "$@" --output-on-failure -j"$jobs"
 }
 
 # Ninja where a build folder is new (a folder keeps the generator it was first configured with).
@@ -25,14 +25,16 @@ generator_for() {
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release $(generator_for "$root/build")
 cmake --build "$root/build" -j"$jobs"
+# The end-to-end test first, alone: it plays the application in real time and measures its processor
+# time, which other work beside it would disturb.
+run_tests "$root/build" -L e2e
 
 # (The sanitizer build runs the test program to list its tests, so these hold from here on.)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
-# The sanitizer build runs beside the release tests, at the lowest priority: the tests (the
-# end-to-end test above all) spend much of their time waiting, and the build takes only the
-# processor time they leave.
+# The sanitizer build runs beside the other release tests, at the lowest priority: it takes only the
+# processor time that the tests leave while they wait.
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
     -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_BENCH=OFF $(generator_for "$root/build-asan")
 asan_log="$root/build-asan/build.log"
@@ -40,7 +42,7 @@ setsid nice -n 19 cmake --build "$root/build-asan" --target orvane_tests -j"$job
 asan_build=$!
 # A failing release test ends the script: the build's process group goes with it.
 trap 'kill -- -"$asan_build" 2>/dev/null || true' EXIT
-run_tests "$root/build"
+run_tests "$root/build" -LE e2e
 echo "Waiting for the sanitizer build"
 if ! wait "$asan_build"; then
     cat "$asan_log"
