@@ -13,19 +13,44 @@ jobs="$(nproc)"
 # connects while the server resets has its connection cut and dies of a broken pipe.
 xserver_args="-screen 0 1280x1024x24 -noreset"
 run_tests() {
-    xvfb-run -a -s "$xserver_args" ctest --test-dir "$1" --output-on-failure -j"$jobs"
+    xvfb-run -a -s "$xserver_args" ctest --test-dir "$@" --output-on-failure -j"$jobs"
 }
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" -j"$jobs"
-run_tests "$root/build"
+# Ninja where a build folder is new (a folder keeps the generator it was first configured with).
+generator_for() {
+    if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        echo "-GNinja"
+    fi
+}
 
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release $(generator_for "$root/build")
+cmake --build "$root/build" -j"$jobs"
+# The end-to-end test first, alone: it plays the application in real time and measures its processor
+# time, which other work beside it would disturb.
+run_tests "$root/build" -L e2e
+
+# (The sanitizer build runs the test program to list its tests, so these hold from here on.)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+# The sanitizer build runs beside the other release tests, at the lowest priority: it takes only the
+# processor time that the tests leave while they wait.
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
-    -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_BENCH=OFF
-cmake --build "$root/build-asan" --target orvane_tests -j"$jobs"
+    -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_BENCH=OFF $(generator_for "$root/build-asan")
+asan_log="$root/build-asan/build.log"
+setsid nice -n 19 cmake --build "$root/build-asan" --target orvane_tests -j"$jobs" >"$asan_log" 2>&1 &
+asan_build=$!
+# A failing release test ends the script: the build's process group goes with it.
+trap 'kill -- -"$asan_build" 2>/dev/null || true' EXIT
+run_tests "$root/build" -LE e2e
+echo "Waiting for the sanitizer build"
+if ! wait "$asan_build"; then
+    cat "$asan_log"
+    echo "The sanitizer build failed"
+    exit 1
+fi
+trap - EXIT
+tail -n 1 "$asan_log"
 # One process per core, each with its share of the tests: under the sanitizers, starting a process
 # for every test would cost more than the tests themselves.
 xvfb-run -a -s "$xserver_args" "$root/scripts/run-test-shards.sh" \
