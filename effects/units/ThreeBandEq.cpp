@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -163,6 +165,63 @@ void ThreeBandEq::refreshBands() noexcept
     }
 }
 
+// A section whose input is +0.0, whose state holds only zeros (of either sign) and whose b0 is
+// finite and not negative gives +0.0: the sum starts at b0 * +0.0 = +0.0, and adding or
+// subtracting zeros keeps +0.0. Its state then shifts in those zeros.
+bool ThreeBandEq::sectionStaysSilent (const Coeffs& c, const std::array<State, 2>& states) noexcept
+{
+    const bool finite = std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2) &&
+                        std::isfinite (c.a1) && std::isfinite (c.a2);
+    if (!finite || std::signbit (c.b0))
+        return false;
+    for (const auto& s : states)
+        if (s.x1 != 0.0f || s.x2 != 0.0f || s.y1 != 0.0f || s.y2 != 0.0f)
+            return false;
+    return true;
+}
+
+// Every running section silent and the input all +0.0 (bit for bit): running the samples would
+// leave the signal as it is.
+bool ThreeBandEq::segmentIsSilent (const float* left, const float* right, int count, bool runLowCut,
+                                   bool runHighCut) const noexcept
+{
+    if (!skipSilence)
+        return false;
+    if (runLowCut && !sectionStaysSilent (lowCutCoeffs, lowCutStates))
+        return false;
+    if (runHighCut && !sectionStaysSilent (highCutCoeffs, highCutStates))
+        return false;
+    for (const auto& band : bands)
+        if (!sectionStaysSilent (band.coeffs, band.states))
+            return false;
+
+    std::uint32_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        std::uint32_t l, r;
+        std::memcpy (&l, left + i, sizeof (l));
+        std::memcpy (&r, right + i, sizeof (r));
+        bits |= l | r;
+    }
+    return bits == 0;
+}
+
+// The state each section has after `count` samples of +0.0 in and out.
+void ThreeBandEq::shiftInSilence (int count, bool runLowCut, bool runHighCut) noexcept
+{
+    const auto shift = [count] (std::array<State, 2>& states)
+    {
+        for (auto& s : states)
+            s = count >= 2 ? State{} : State{0.0f, s.x1, 0.0f, s.y1};
+    };
+    if (runLowCut)
+        shift (lowCutStates);
+    if (runHighCut)
+        shift (highCutStates);
+    for (auto& band : bands)
+        shift (band.states);
+}
+
 ORVANE_TARGET_CLONES void ThreeBandEq::process (float* left, float* right, int numSamples) noexcept
 {
     if (bypassed)
@@ -177,25 +236,38 @@ ORVANE_TARGET_CLONES void ThreeBandEq::process (float* left, float* right, int n
     const bool runHighCut = highCut < 20000.0f;
     float* channels[2] = {left, right};
 
-    for (int i = 0; i < numSamples; ++i)
+    // Segments between the band refreshes (every 64 samples); a silent segment is left as it is.
+    for (int start = 0; start < numSamples;)
     {
         if (refreshCounter < 1)
         {
             refreshBands();
             refreshCounter = 64;
         }
-        --refreshCounter;
+        const int count = std::min (refreshCounter, numSamples - start);
+        refreshCounter -= count;
 
-        for (size_t ch = 0; ch < 2; ++ch)
+        if (segmentIsSilent (left + start, right + start, count, runLowCut, runHighCut))
         {
-            float x = unitmath::finiteOrZero (channels[ch][i]);
-            if (runLowCut)
-                x = runSection (lowCutCoeffs, lowCutStates[ch], x);
-            if (runHighCut)
-                x = runSection (highCutCoeffs, highCutStates[ch], x);
-            for (auto& band : bands)
-                x = runSection (band.coeffs, band.states[ch], x);
-            channels[ch][i] = x;
+            shiftInSilence (count, runLowCut, runHighCut);
+            start += count;
+            continue;
         }
+
+        for (int i = start; i < start + count; ++i)
+        {
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                float x = unitmath::finiteOrZero (channels[ch][i]);
+                if (runLowCut)
+                    x = runSection (lowCutCoeffs, lowCutStates[ch], x);
+                if (runHighCut)
+                    x = runSection (highCutCoeffs, highCutStates[ch], x);
+                for (auto& band : bands)
+                    x = runSection (band.coeffs, band.states[ch], x);
+                channels[ch][i] = x;
+            }
+        }
+        start += count;
     }
 }

@@ -36,8 +36,13 @@ public:
     void setSettings (const Settings& settings) noexcept;
     // Clears filter memory; smoothed gains jump to their targets. Coefficients stay.
     void reset() noexcept;
-    // In place; passes the signal unchanged (and keeps its memory) while switched off.
+    // In place; passes the signal unchanged (and keeps its memory) while switched off. Between
+    // the band refreshes, a stretch whose input is all +0.0 while every filter state is zero is
+    // left as it is (the output running it would give) and only its state moves on.
     void process (float* left, float* right, int numSamples) noexcept;
+
+    // For tests: false runs every sample, silent stretches too.
+    void setSkipSilence (bool skip) noexcept { skipSilence = skip; }
 
     bool isBypassed() const noexcept { return bypassed; }
     float getSmoothedGainDb (int band) const noexcept { return bands[(std::size_t)band].smoothedGain; }
@@ -60,6 +65,10 @@ private:
     };
 
     static float runSection (const Coeffs& c, State& s, float x) noexcept;
+    static bool sectionStaysSilent (const Coeffs& c, const std::array<State, 2>& states) noexcept;
+    bool segmentIsSilent (const float* left, const float* right, int count, bool runLowCut,
+                          bool runHighCut) const noexcept;
+    void shiftInSilence (int count, bool runLowCut, bool runHighCut) noexcept;
     void designCuts() noexcept;
     void refreshBands() noexcept;
 
@@ -72,4 +81,5 @@ private:
     float lastLowCut = -1.0f, lastHighCut = -1.0f;
     float lowCut = 20.0f, highCut = 20000.0f;
     bool bypassed = true;
+    bool skipSilence = true;
 };
