@@ -259,11 +259,11 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
     // of the run lands where one of its reads points. The taps then run one at a time over the
     // run, each sample's sum still taken in tap order, so the samples' sums overlap.
     constexpr int runLength = 16;
+    std::array<std::uint32_t, runLength> newest;
 
     for (int start = 0; start < count; start += runLength)
     {
         const int k = std::min (runLength, count - start);
-        const std::uint32_t first = predelayWrite; // the write position of the run's sample 0
 
         for (int j = 0; j < k; ++j)
         {
@@ -280,12 +280,13 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
             chR.inputLowpass += (dryR - chR.inputLowpass) * inputLowpassCoef;
             preL[predelayWrite & predelayMask] = dryL - chL.inputLowpass;
             preR[predelayWrite & predelayMask] = dryR - chR.inputLowpass;
+            newest[(size_t)j] = predelayWrite;
             ++predelayWrite;
         }
 
         // Whole-sample reads of the predelay lines, `delay` samples behind the run's sample j.
-        const auto delayed = [first, predelayMask] (const float* line, int j, int delay) noexcept
-        { return line[(first + (std::uint32_t)j - (std::uint32_t)delay) & predelayMask]; };
+        const auto delayed = [&newest, predelayMask] (const float* line, int j, int delay) noexcept
+        { return line[(newest[(size_t)j] - (std::uint32_t)delay) & predelayMask]; };
 
         float erL[runLength], erR[runLength];
         for (int j = 0; j < k; ++j)
@@ -297,24 +298,17 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
             erR[j] = 0.0f;
         }
 
-        // Early reflections: the samples before the chunk's tap switch read the taps loaded at
-        // its start, the others the taps loaded at the switch.
-        const auto addTaps = [&] (int from, int to, const int* readL, const int* readR, const float* gains)
-        {
-            for (size_t t = 0; t < ReverbPatterns::numTaps; ++t)
+        // Early reflections, from the taps loaded at each sample.
+        for (size_t t = 0; t < ReverbPatterns::numTaps; ++t)
+            for (int j = 0; j < k; ++j)
             {
-                const float gain = gains[t];
-                const int delayL = readL[t], delayR = readR[t];
-                for (int j = from; j < to; ++j)
-                {
-                    erL[j] += gain * delayed (preL, j, delayL);
-                    erR[j] += gain * delayed (preR, j, delayR);
-                }
+                const bool switched = start + j >= values.tapSwitch;
+                const int* readL = switched ? tapReadL.data() : values.tapReadL.data();
+                const int* readR = switched ? tapReadR.data() : values.tapReadR.data();
+                const float* gains = switched ? taps.gains.data() : values.tapGains.data();
+                erL[j] += gains[t] * delayed (preL, j, readL[t]);
+                erR[j] += gains[t] * delayed (preR, j, readR[t]);
             }
-        };
-        const int split = std::clamp (values.tapSwitch - start, 0, k);
-        addTaps (0, split, values.tapReadL.data(), values.tapReadR.data(), values.tapGains.data());
-        addTaps (split, k, tapReadL.data(), tapReadR.data(), taps.gains.data());
 
         for (int j = 0; j < k; ++j)
         {
