@@ -254,69 +254,44 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
     float* preR = predelayR.start;
     const int readDelay = std::max (predelaySamples, 1);
 
-    // Runs of up to 16 samples: the writes of the run first, then its reads. Every read lies at
-    // least one and at most (line size - 16) samples behind its own sample's write, so no write
-    // of the run lands where one of its reads points. The taps then run one at a time over the
-    // run, each sample's sum still taken in tap order, so the samples' sums overlap.
-    constexpr int runLength = 16;
-    std::array<std::uint32_t, runLength> newest;
-
-    for (int start = 0; start < count; start += runLength)
+    for (int n = 0; n < count; ++n)
     {
-        const int k = std::min (runLength, count - start);
+        const auto i = (size_t)n;
 
-        for (int j = 0; j < k; ++j)
-        {
-            const auto i = (size_t)(start + j);
+        // Input: a sample that is not finite counts as silence, for the reverb and the dry path.
+        const float dryL = sanitise (left[n]);
+        const float dryR = sanitise (right[n]);
+        signals.dryL[i] = dryL;
+        signals.dryR[i] = dryR;
 
-            // Input: a sample that is not finite counts as silence, for the reverb and the dry path.
-            const float dryL = sanitise (left[start + j]);
-            const float dryR = sanitise (right[start + j]);
-            signals.dryL[i] = dryL;
-            signals.dryR[i] = dryR;
+        // Predelay: the lines hold the input without its content below 25 Hz.
+        chL.inputLowpass += (dryL - chL.inputLowpass) * inputLowpassCoef;
+        chR.inputLowpass += (dryR - chR.inputLowpass) * inputLowpassCoef;
+        preL[predelayWrite & predelayMask] = dryL - chL.inputLowpass;
+        preR[predelayWrite & predelayMask] = dryR - chR.inputLowpass;
+        ++predelayWrite;
+        // Whole-sample reads of the predelay lines, `delay` samples behind the newest one.
+        const std::uint32_t newest = predelayWrite - 1;
+        const auto delayed = [newest, predelayMask] (const float* line, int delay) noexcept
+        { return line[(newest - (std::uint32_t)delay) & predelayMask]; };
 
-            // Predelay: the lines hold the input without its content below 25 Hz.
-            chL.inputLowpass += (dryL - chL.inputLowpass) * inputLowpassCoef;
-            chR.inputLowpass += (dryR - chR.inputLowpass) * inputLowpassCoef;
-            preL[predelayWrite & predelayMask] = dryL - chL.inputLowpass;
-            preR[predelayWrite & predelayMask] = dryR - chR.inputLowpass;
-            newest[(size_t)j] = predelayWrite;
-            ++predelayWrite;
-        }
+        signals.tankL[i] = delayed (preL, readDelay);
+        signals.tankR[i] = delayed (preR, readDelay);
 
-        // Whole-sample reads of the predelay lines, `delay` samples behind the run's sample j.
-        const auto delayed = [&newest, predelayMask] (const float* line, int j, int delay) noexcept
-        { return line[(newest[(size_t)j] - (std::uint32_t)delay) & predelayMask]; };
-
-        float erL[runLength], erR[runLength];
-        for (int j = 0; j < k; ++j)
-        {
-            const auto i = (size_t)(start + j);
-            signals.tankL[i] = delayed (preL, j, readDelay);
-            signals.tankR[i] = delayed (preR, j, readDelay);
-            erL[j] = 0.0f;
-            erR[j] = 0.0f;
-        }
-
-        // Early reflections, from the taps loaded at each sample.
+        // Early reflections, from the taps loaded at this sample.
+        const bool switched = n >= values.tapSwitch;
+        const int* readL = switched ? tapReadL.data() : values.tapReadL.data();
+        const int* readR = switched ? tapReadR.data() : values.tapReadR.data();
+        const float* gains = switched ? taps.gains.data() : values.tapGains.data();
+        float erL = 0.0f, erR = 0.0f;
         for (size_t t = 0; t < ReverbPatterns::numTaps; ++t)
-            for (int j = 0; j < k; ++j)
-            {
-                const bool switched = start + j >= values.tapSwitch;
-                const int* readL = switched ? tapReadL.data() : values.tapReadL.data();
-                const int* readR = switched ? tapReadR.data() : values.tapReadR.data();
-                const float* gains = switched ? taps.gains.data() : values.tapGains.data();
-                erL[j] += gains[t] * delayed (preL, j, readL[t]);
-                erR[j] += gains[t] * delayed (preR, j, readR[t]);
-            }
-
-        for (int j = 0; j < k; ++j)
         {
-            const auto i = (size_t)(start + j);
-            const float erScale = erLevel * 0.22f * erTrim * values.fade[i];
-            signals.erL[i] = erL[j] * erScale;
-            signals.erR[i] = erR[j] * erScale;
+            erL += gains[t] * delayed (preL, readL[t]);
+            erR += gains[t] * delayed (preR, readR[t]);
         }
+        const float erScale = erLevel * 0.22f * erTrim * values.fade[i];
+        signals.erL[i] = erL * erScale;
+        signals.erR[i] = erR * erScale;
     }
 
     for (auto* ch : {&chL, &chR})
