@@ -132,6 +132,18 @@ static void BM_VinylLoFi (benchmark::State& state)
 }
 BENCHMARK (BM_VinylLoFi);
 
+// The unit as the chains run it: the default settings (no age, no wow).
+static void BM_VinylLoFiDefault (benchmark::State& state)
+{
+    VinylLoFi vinyl;
+    VinylLoFi::Settings s;
+    s.on = true;
+    vinyl.setSettings (s);
+    vinyl.prepare (rate);
+    run (state, vinyl);
+}
+BENCHMARK (BM_VinylLoFiDefault);
+
 // The six units of a chain in the default order with the default patch's settings, all switched
 // on: the figure to hold against the cost of the voices.
 static void BM_SixUnitsInSeries (benchmark::State& state)

@@ -14,12 +14,21 @@
 namespace
 {
 constexpr float angular = 6.28318f;
+
+std::uint32_t bitsOf (float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
 }
+} // namespace
 
 void ThreeBandEq::prepare (double newSampleRate) noexcept
 {
     sampleRate = std::isfinite (newSampleRate) ? std::max (newSampleRate, 1000.0) : 44100.0;
     lastLowCut = lastHighCut = -1.0f;
+    for (auto& band : bands)
+        band.designedFor = {~0u, ~0u, ~0u};
     reset();
 }
 
@@ -120,6 +129,12 @@ void ThreeBandEq::refreshBands() noexcept
         band.smoothedGain = g;
 
         g = unitmath::clampFloat (g, -48.0f, 48.0f);
+        // The design is a function of these three and the rate alone: once the gain has settled,
+        // the same inputs give the same coefficients.
+        const std::array<std::uint32_t, 3> key{bitsOf (g), bitsOf (band.frequency), bitsOf (band.q)};
+        if (key == band.designedFor)
+            continue;
+        band.designedFor = key;
         const float A = std::pow (10.0f, g / 40.0f);
         const float w =
             band.frequency < 10.0f ? 62.8318f / fs : angular * std::min (band.frequency, 0.45f * fs) / fs;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 // Low cut and high cut (12 dB per octave each) followed by a low shelf, a peak and a high shelf,
 // in place on a stereo pair. The band gains glide toward their targets in steps every 64
@@ -62,6 +63,9 @@ private:
         float smoothedGain = 0.0f;
         Coeffs coeffs;
         std::array<State, 2> states;
+        // The gain, frequency and q the coefficients were designed for (bit patterns; all ones
+        // means none yet), so that a refresh with the same three keeps them.
+        std::array<std::uint32_t, 3> designedFor{~0u, ~0u, ~0u};
     };
 
     static float runSection (const Coeffs& c, State& s, float x) noexcept;

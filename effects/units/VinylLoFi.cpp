@@ -151,7 +151,9 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
             {
                 const float W = smoothedWow * wowDepthScale;
                 const float F = smoothedFlutter * smoothedFlutter * 0.01157f;
-                const float wowTerm = W * std::sin (twoPiF * wowPhase);
+                // With no wow, W and wowTerm are zeros that leave the sum below unchanged (0.0009
+                // comes first), so the sine is not needed.
+                const float wowTerm = W == 0.0f ? 0.0f : W * std::sin (twoPiF * wowPhase);
                 const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhase) / (twoPiF * 10.0f);
                 wowPhase += wowIncrement;
                 if (wowPhase >= 1.0f)

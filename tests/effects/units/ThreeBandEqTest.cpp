@@ -206,3 +206,43 @@ TEST (ThreeBandEqTest, SwitchedOffPassesTheSignalUnchanged)
     EXPECT_EQ (left, in);
     EXPECT_EQ (right, in);
 }
+
+// Once a gain has settled a band keeps its coefficients from one refresh to the next; a new band
+// frequency or a new rate with that same gain must still give the design of a fresh EQ.
+TEST (ThreeBandEqTest, SettledBandRedesignsWhenItsFrequencyOrRateMoves)
+{
+    struct Case
+    {
+        const char* what;
+        int midChoice;
+        double newRate;
+    };
+    const Case cases[] = {{"mid band to 2 kHz", 4, rate}, {"rate to 96 kHz", 2, 96000.0}};
+
+    for (const auto& c : cases)
+    {
+        auto s = flat();
+        s.midGainDb = 12.0f;
+        ThreeBandEq moved;
+        moved.setSettings (s);
+        moved.prepare (rate);
+        Buffer left (4096, 0.0f), right (4096, 0.0f);
+        moved.process (left.data(), right.data(), 4096); // the gain has long settled
+
+        s.midFreqChoice = (float)c.midChoice;
+        moved.setSettings (s);
+        if (c.newRate != rate)
+            moved.prepare (c.newRate);
+        moved.reset();
+        ThreeBandEq fresh;
+        fresh.setSettings (s);
+        fresh.prepare (c.newRate);
+
+        const auto in = sine (2000.0, c.newRate, 2048);
+        auto movedL = in, movedR = in, freshL = in, freshR = in;
+        moved.process (movedL.data(), movedR.data(), 2048);
+        fresh.process (freshL.data(), freshR.data(), 2048);
+        EXPECT_EQ (movedL, freshL) << c.what;
+        EXPECT_EQ (movedR, freshR) << c.what;
+    }
+}
