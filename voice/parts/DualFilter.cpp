@@ -37,6 +37,23 @@ inline bool allFinite (const float* v, int n) noexcept
 
     return bad == 0;
 }
+
+// Whether every value has the bits of the first, in a loop that vectorises: a function of such
+// values is then the same for each, so it is computed once.
+inline bool allSame (const float* v, int n) noexcept
+{
+    std::uint32_t first, differ = 0;
+    std::memcpy (&first, v, sizeof first);
+
+    for (int i = 1; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, v + i, sizeof bits);
+        differ |= bits != first ? 1u : 0u;
+    }
+
+    return differ == 0;
+}
 } // namespace
 
 void DualFilter::prepare (double newSampleRate) noexcept
@@ -287,6 +304,67 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
     // The coefficients are a function of the frequency (and of settings whose change empties the
     // cache), so only the samples whose frequency differs from the one before are computed, all
     // together; the rest repeat their predecessor's.
+    const bool hasG2 = settings.type == lp24 || settings.type == vowel;
+
+    // When every sample's frequency differs from the one before (a frequency in motion), all are
+    // computed straight into the chunk.
+    std::uint32_t repeated = settings.type != cachedType || c.frequency[0] != cachedFrequency ? 0u : 1u;
+
+    for (int i = 1; i < n; ++i)
+        repeated |= c.frequency[i] != c.frequency[i - 1] ? 0u : 1u;
+
+    if (repeated == 0)
+    {
+        switch (settings.type)
+        {
+            case lp24:
+            {
+                float hz[chunkSize];
+
+                for (int i = 0; i < n; ++i)
+                    hz[i] = clamp (c.frequency[i] * settings.cleanFrequencyScale, minFrequency, maxCutoff);
+
+                prewarpArray<true> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                prewarpArray<true> (c.frequency, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
+                std::fill (c.a2, c.a2 + n, cachedA2);
+                break;
+            }
+
+            case vowel:
+            {
+                float hz[2 * chunkSize];
+
+                for (int i = 0; i < n; ++i)
+                    hz[i] = c.frequency[i] / minFrequency;
+
+                voicemath::log2 (hz, hz, n);
+
+                for (int i = 0; i < n; ++i)
+                    vowelFormantsAt (hz[i], hz[i], hz[n + i], c.a2[i]);
+
+                prewarpArray<false> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                prewarpArray<false> (hz + n, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
+                break;
+            }
+
+            case lp12:
+            case highPass:
+            case bandPass:
+            default:
+                prewarpArray<false> (c.frequency, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                std::fill (c.g2, c.g2 + n, cachedG2);
+                std::fill (c.a2, c.a2 + n, cachedA2);
+                break;
+        }
+
+        cachedFrequency = c.frequency[n - 1];
+        cachedType = settings.type;
+        cachedG1 = c.g1[n - 1];
+        cachedG2 = c.g2[n - 1];
+        cachedA2 = c.a2[n - 1];
+        return;
+    }
+
     float changed[chunkSize]; // the frequencies computed, in order
     int slot[chunkSize];      // each sample's entry there, -1 for the cached coefficients
     int m = 0;
@@ -343,8 +421,6 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
                 break;
         }
 
-        const bool hasG2 = settings.type == lp24 || settings.type == vowel;
-
         for (int i = 0; i < n; ++i)
         {
             const int j = slot[i];
@@ -370,8 +446,9 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
 ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int n) const noexcept
 {
     // The driven inputs and the per-sample factors of the filters that need no state, as array
-    // passes.
+    // passes; the factors of a resonance that stands still through the chunk once.
     const auto& s = settings;
+    const bool steadyResonance = allSame (c.resonance, n);
 
     const auto driven = [&] (float* out, bool on, float gain)
     {
@@ -395,15 +472,26 @@ ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int 
 
         int withoutFeedback = 0;
 
-        for (int i = 0; i < n; ++i)
+        if (steadyResonance)
         {
-            const float res = c.resonance[i];
-            c.kClean[i] = res * s.cleanResonanceScale * ladderFeedback;
-            c.kCharacter[i] = res * s.characterResonanceScale * ladderFeedback;
-            c.characterGain[i] = characterGain (res);
-            c.averageAmount[i] = averageAmount (res, s.clampedCharacter);
-            withoutFeedback += c.kClean[i] == 0.0f ? 1 : 0;
+            const float res = c.resonance[0];
+            const float kClean = res * s.cleanResonanceScale * ladderFeedback;
+            std::fill (c.kClean, c.kClean + n, kClean);
+            std::fill (c.kCharacter, c.kCharacter + n, res * s.characterResonanceScale * ladderFeedback);
+            std::fill (c.characterGain, c.characterGain + n, characterGain (res));
+            std::fill (c.averageAmount, c.averageAmount + n, averageAmount (res, s.clampedCharacter));
+            withoutFeedback = kClean == 0.0f ? n : 0;
         }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const float res = c.resonance[i];
+                c.kClean[i] = res * s.cleanResonanceScale * ladderFeedback;
+                c.kCharacter[i] = res * s.characterResonanceScale * ladderFeedback;
+                c.characterGain[i] = characterGain (res);
+                c.averageAmount[i] = averageAmount (res, s.clampedCharacter);
+                withoutFeedback += c.kClean[i] == 0.0f ? 1 : 0;
+            }
 
         // Where the clean ladder has no feedback its saturator sees the driven input alone (the
         // state it would subtract is finite, the guard sees to that), so it needs no state.
@@ -415,15 +503,39 @@ ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int 
         driven (c.in1, s.drive > 0.0f, driveGain (s.drive));
 
         if (s.type == vowel)
-            for (int i = 0; i < n; ++i)
+        {
+            if (steadyResonance)
             {
-                const float res = c.resonance[i];
+                const float res = c.resonance[0];
                 const float k = svfDamping (vowelQ (res));
-                c.k[i] = k;
-                c.a[i] = svfDenominator (c.g1[i], k);
-                c.aBand2[i] = svfDenominator (c.g2[i], k);
-                c.gain[i] = vowelGain (res);
+                std::fill (c.k, c.k + n, k);
+                std::fill (c.gain, c.gain + n, vowelGain (res));
+
+                for (int i = 0; i < n; ++i)
+                {
+                    c.a[i] = svfDenominator (c.g1[i], k);
+                    c.aBand2[i] = svfDenominator (c.g2[i], k);
+                }
             }
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    const float res = c.resonance[i];
+                    const float k = svfDamping (vowelQ (res));
+                    c.k[i] = k;
+                    c.a[i] = svfDenominator (c.g1[i], k);
+                    c.aBand2[i] = svfDenominator (c.g2[i], k);
+                    c.gain[i] = vowelGain (res);
+                }
+        }
+        else if (steadyResonance)
+        {
+            const float k = svfDamping (c.resonance[0]);
+            std::fill (c.k, c.k + n, k);
+
+            for (int i = 0; i < n; ++i)
+                c.a[i] = svfDenominator (c.g1[i], k);
+        }
         else
             for (int i = 0; i < n; ++i)
             {
