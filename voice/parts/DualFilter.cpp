@@ -306,14 +306,15 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
     // together; the rest repeat their predecessor's.
     const bool hasG2 = settings.type == lp24 || settings.type == vowel;
 
-    // When every sample's frequency differs from the one before (a frequency in motion), all are
-    // computed straight into the chunk.
-    std::uint32_t repeated = settings.type != cachedType || c.frequency[0] != cachedFrequency ? 0u : 1u;
+    // When at least half the samples' frequencies differ from the one before (a frequency in
+    // motion), all are computed straight into the chunk: a frequency that repeats gives its
+    // predecessor's coefficients again, as the cache would.
+    int moves = settings.type != cachedType || c.frequency[0] != cachedFrequency ? 1 : 0;
 
     for (int i = 1; i < n; ++i)
-        repeated |= c.frequency[i] != c.frequency[i - 1] ? 0u : 1u;
+        moves += c.frequency[i] != c.frequency[i - 1] ? 1 : 0;
 
-    if (repeated == 0)
+    if (2 * moves >= n && moves > 0)
     {
         switch (settings.type)
         {

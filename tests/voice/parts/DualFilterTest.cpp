@@ -412,11 +412,12 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleAcrossSettingsAndModulation)
         still,
         envelope,
         modulation,
-        steps
+        steps,
+        pinned // moved so far that it rests at either end of the range for stretches
     };
     const std::vector<int> lengths{1, 7, 32, 33, 5, 64, 2, 31};
 
-    for (const int motion : {still, envelope, modulation, steps})
+    for (const int motion : {still, envelope, modulation, steps, pinned})
     {
         Inputs in (n);
         for (int i = 0; i < n; ++i)
@@ -424,6 +425,7 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleAcrossSettingsAndModulation)
             const float t = (float)i;
             in.env[(size_t)i] = motion == envelope ? std::exp (-t / 60.0f) : 0.5f;
             in.cutoffMod[(size_t)i] = motion == modulation ? 0.6f * std::sin (0.05f * t)
+                                      : motion == pinned   ? 3.0f * std::sin (0.05f * t)
                                       : motion == steps    ? 0.25f * (float)((i / 9) % 3)
                                                            : 0.0f;
         }
