@@ -37,23 +37,6 @@ inline bool allFinite (const float* v, int n) noexcept
 
     return bad == 0;
 }
-
-// Whether every value has the bits of the first, in a loop that vectorises: a function of such
-// values is then the same for each, so it is computed once.
-inline bool allSame (const float* v, int n) noexcept
-{
-    std::uint32_t first, differ = 0;
-    std::memcpy (&first, v, sizeof first);
-
-    for (int i = 1; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, v + i, sizeof bits);
-        differ |= bits != first ? 1u : 0u;
-    }
-
-    return differ == 0;
-}
 } // namespace
 
 void DualFilter::prepare (double newSampleRate) noexcept
@@ -447,9 +430,8 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
 ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int n) const noexcept
 {
     // The driven inputs and the per-sample factors of the filters that need no state, as array
-    // passes; the factors of a resonance that stands still through the chunk once.
+    // passes.
     const auto& s = settings;
-    const bool steadyResonance = allSame (c.resonance, n);
 
     const auto driven = [&] (float* out, bool on, float gain)
     {
@@ -473,26 +455,15 @@ ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int 
 
         int withoutFeedback = 0;
 
-        if (steadyResonance)
+        for (int i = 0; i < n; ++i)
         {
-            const float res = c.resonance[0];
-            const float kClean = res * s.cleanResonanceScale * ladderFeedback;
-            std::fill (c.kClean, c.kClean + n, kClean);
-            std::fill (c.kCharacter, c.kCharacter + n, res * s.characterResonanceScale * ladderFeedback);
-            std::fill (c.characterGain, c.characterGain + n, characterGain (res));
-            std::fill (c.averageAmount, c.averageAmount + n, averageAmount (res, s.clampedCharacter));
-            withoutFeedback = kClean == 0.0f ? n : 0;
+            const float res = c.resonance[i];
+            c.kClean[i] = res * s.cleanResonanceScale * ladderFeedback;
+            c.kCharacter[i] = res * s.characterResonanceScale * ladderFeedback;
+            c.characterGain[i] = characterGain (res);
+            c.averageAmount[i] = averageAmount (res, s.clampedCharacter);
+            withoutFeedback += c.kClean[i] == 0.0f ? 1 : 0;
         }
-        else
-            for (int i = 0; i < n; ++i)
-            {
-                const float res = c.resonance[i];
-                c.kClean[i] = res * s.cleanResonanceScale * ladderFeedback;
-                c.kCharacter[i] = res * s.characterResonanceScale * ladderFeedback;
-                c.characterGain[i] = characterGain (res);
-                c.averageAmount[i] = averageAmount (res, s.clampedCharacter);
-                withoutFeedback += c.kClean[i] == 0.0f ? 1 : 0;
-            }
 
         // Where the clean ladder has no feedback its saturator sees the driven input alone (the
         // state it would subtract is finite, the guard sees to that), so it needs no state.
@@ -504,39 +475,15 @@ ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int 
         driven (c.in1, s.drive > 0.0f, driveGain (s.drive));
 
         if (s.type == vowel)
-        {
-            if (steadyResonance)
-            {
-                const float res = c.resonance[0];
-                const float k = svfDamping (vowelQ (res));
-                std::fill (c.k, c.k + n, k);
-                std::fill (c.gain, c.gain + n, vowelGain (res));
-
-                for (int i = 0; i < n; ++i)
-                {
-                    c.a[i] = svfDenominator (c.g1[i], k);
-                    c.aBand2[i] = svfDenominator (c.g2[i], k);
-                }
-            }
-            else
-                for (int i = 0; i < n; ++i)
-                {
-                    const float res = c.resonance[i];
-                    const float k = svfDamping (vowelQ (res));
-                    c.k[i] = k;
-                    c.a[i] = svfDenominator (c.g1[i], k);
-                    c.aBand2[i] = svfDenominator (c.g2[i], k);
-                    c.gain[i] = vowelGain (res);
-                }
-        }
-        else if (steadyResonance)
-        {
-            const float k = svfDamping (c.resonance[0]);
-            std::fill (c.k, c.k + n, k);
-
             for (int i = 0; i < n; ++i)
+            {
+                const float res = c.resonance[i];
+                const float k = svfDamping (vowelQ (res));
+                c.k[i] = k;
                 c.a[i] = svfDenominator (c.g1[i], k);
-        }
+                c.aBand2[i] = svfDenominator (c.g2[i], k);
+                c.gain[i] = vowelGain (res);
+            }
         else
             for (int i = 0; i < n; ++i)
             {
