@@ -287,6 +287,68 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
     // The coefficients are a function of the frequency (and of settings whose change empties the
     // cache), so only the samples whose frequency differs from the one before are computed, all
     // together; the rest repeat their predecessor's.
+    const bool hasG2 = settings.type == lp24 || settings.type == vowel;
+
+    // When at least half the samples' frequencies differ from the one before (a frequency in
+    // motion), all are computed straight into the chunk: a frequency that repeats gives its
+    // predecessor's coefficients again, as the cache would.
+    int moves = settings.type != cachedType || c.frequency[0] != cachedFrequency ? 1 : 0;
+
+    for (int i = 1; i < n; ++i)
+        moves += c.frequency[i] != c.frequency[i - 1] ? 1 : 0;
+
+    if (2 * moves >= n && moves > 0)
+    {
+        switch (settings.type)
+        {
+            case lp24:
+            {
+                float hz[chunkSize];
+
+                for (int i = 0; i < n; ++i)
+                    hz[i] = clamp (c.frequency[i] * settings.cleanFrequencyScale, minFrequency, maxCutoff);
+
+                prewarpArray<true> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                prewarpArray<true> (c.frequency, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
+                std::fill (c.a2, c.a2 + n, cachedA2);
+                break;
+            }
+
+            case vowel:
+            {
+                float hz[2 * chunkSize];
+
+                for (int i = 0; i < n; ++i)
+                    hz[i] = c.frequency[i] / minFrequency;
+
+                voicemath::log2 (hz, hz, n);
+
+                for (int i = 0; i < n; ++i)
+                    vowelFormantsAt (hz[i], hz[i], hz[n + i], c.a2[i]);
+
+                prewarpArray<false> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                prewarpArray<false> (hz + n, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
+                break;
+            }
+
+            case lp12:
+            case highPass:
+            case bandPass:
+            default:
+                prewarpArray<false> (c.frequency, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                std::fill (c.g2, c.g2 + n, cachedG2);
+                std::fill (c.a2, c.a2 + n, cachedA2);
+                break;
+        }
+
+        cachedFrequency = c.frequency[n - 1];
+        cachedType = settings.type;
+        cachedG1 = c.g1[n - 1];
+        cachedG2 = c.g2[n - 1];
+        cachedA2 = c.a2[n - 1];
+        return;
+    }
+
     float changed[chunkSize]; // the frequencies computed, in order
     int slot[chunkSize];      // each sample's entry there, -1 for the cached coefficients
     int m = 0;
@@ -342,8 +404,6 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
                 prewarpArray<false> (changed, g, m, settings.piOverSampleRate, settings.maxFrequency);
                 break;
         }
-
-        const bool hasG2 = settings.type == lp24 || settings.type == vowel;
 
         for (int i = 0; i < n; ++i)
         {

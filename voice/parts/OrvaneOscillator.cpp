@@ -3,6 +3,7 @@
 
 #include "dsp/SafeSetting.h"
 
+#include <algorithm>
 #include <cstring>
 
 void OrvaneOscillator::prepare (double newSampleRate) noexcept
@@ -161,11 +162,31 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     float inc[blockLength], start[blockLength], work[blockLength], highPass[blockLength];
 
     // Phase increments: the pitch factor for the whole piece at once, then the same choices as
-    // the one-sample form, as selects.
-    for (int i = 0; i < n; ++i)
-        work[i] = pitchSemitones[i] / 12.0f;
+    // the one-sample form, as selects. A pitch that stands still through the piece needs its
+    // factor once, and none where it is 0 (the selects then leave the factor unread).
+    std::uint32_t firstPitch, pitchMoves = 0;
+    std::memcpy (&firstPitch, pitchSemitones, sizeof firstPitch);
 
-    voicemath::exp2 (work, work, n);
+    for (int i = 1; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, pitchSemitones + i, sizeof bits);
+        pitchMoves |= bits != firstPitch ? 1u : 0u;
+    }
+
+    if (pitchMoves != 0)
+    {
+        for (int i = 0; i < n; ++i)
+            work[i] = pitchSemitones[i] / 12.0f;
+
+        voicemath::exp2 (work, work, n);
+    }
+    else if (pitchSemitones[0] != 0.0f)
+    {
+        work[0] = pitchSemitones[0] / 12.0f;
+        voicemath::exp2 (work, work, 1);
+        std::fill (work + 1, work + n, work[0]);
+    }
 
     const float tuned = tunedFrequency, top = maxFrequency, invRate = invSampleRate;
 

@@ -401,7 +401,8 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleProcessing)
 TEST (DualFilterTest, BlockFormMatchesSampleBySampleAcrossSettingsAndModulation)
 {
     // Every type (5 is not a type: it plays as LP12), with and without drive and resonance (also
-    // modulated across zero, so the ladders' feedback comes and goes inside a chunk), the character
+    // modulated across zero, so the ladders' feedback comes and goes inside a chunk, or in steps, so
+    // that some chunks hold one resonance throughout and some do not), the character
     // at its ends (one post stage off) and between, both routings, and the frequency still, moved
     // every sample by the envelope or the cutoff modulation, or moved in steps; in calls of odd
     // lengths, so chunks start anywhere.
@@ -411,11 +412,12 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleAcrossSettingsAndModulation)
         still,
         envelope,
         modulation,
-        steps
+        steps,
+        pinned // moved so far that it rests at either end of the range for stretches
     };
     const std::vector<int> lengths{1, 7, 32, 33, 5, 64, 2, 31};
 
-    for (const int motion : {still, envelope, modulation, steps})
+    for (const int motion : {still, envelope, modulation, steps, pinned})
     {
         Inputs in (n);
         for (int i = 0; i < n; ++i)
@@ -423,19 +425,22 @@ TEST (DualFilterTest, BlockFormMatchesSampleBySampleAcrossSettingsAndModulation)
             const float t = (float)i;
             in.env[(size_t)i] = motion == envelope ? std::exp (-t / 60.0f) : 0.5f;
             in.cutoffMod[(size_t)i] = motion == modulation ? 0.6f * std::sin (0.05f * t)
+                                      : motion == pinned   ? 3.0f * std::sin (0.05f * t)
                                       : motion == steps    ? 0.25f * (float)((i / 9) % 3)
                                                            : 0.0f;
         }
 
         for (int type = 0; type <= 5; ++type)
-            for (const float resonance : {0.0f, 0.7f, -1.0f})
+            for (const float resonance : {0.0f, 0.7f, -1.0f, -2.0f})
                 for (const float drive : {0.0f, 0.3f})
                     for (const float character : {0.0f, 0.4f, 1.0f})
                         for (const int routing : {0, 1})
                         {
                             for (int i = 0; i < n; ++i)
                                 in.resonanceMod[(size_t)i] =
-                                    resonance < 0.0f ? std::sin (0.11f * (float)i) : 0.0f;
+                                    resonance == -1.0f   ? std::sin (0.11f * (float)i)
+                                    : resonance == -2.0f ? 0.5f * (float)((i / 13) % 2) // still, in steps
+                                                         : 0.0f;
 
                             FilterSetup s{type, 700.0f, std::max (resonance, 0.0f), character, routing, drive,
                                           0.7f, 440.0f};

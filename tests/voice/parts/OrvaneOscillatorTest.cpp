@@ -250,6 +250,10 @@ TEST (OrvaneOscillatorTest, BlockFormGivesTheOneSampleFormsBits)
         resets[(size_t)i] = i % 97 == 5 || i == 0 ? 1 : 0;
     }
 
+    // A pitch off the note that stands still (its factor is computed once per piece).
+    for (int i = 1800; i < 1900; ++i)
+        pitch[(size_t)i] = 5.0f;
+
     // Beyond the usual ranges: a pitch far above the top, FM that stops or reverses the frequency.
     for (int i = 2500; i < 2520; ++i)
         pitch[(size_t)i] = 2000.0f;
