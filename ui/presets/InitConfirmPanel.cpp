@@ -6,20 +6,12 @@
 namespace
 {
 const juce::Colour questionText{0xFFD8D2C8};
-
-void styleDarkButton (juce::TextButton& button, juce::Colour fill, juce::Colour text)
-{
-    LookHintKeys::dark.set (button, true);
-    button.setColour (juce::TextButton::buttonColourId, fill);
-    button.setColour (juce::TextButton::textColourOffId, text);
-    button.setColour (juce::TextButton::textColourOnId, text);
-}
 } // namespace
 
 InitConfirmPanel::InitConfirmPanel()
 {
     confirmButton.setComponentID ("CONFIRM_INIT");
-    styleDarkButton (confirmButton, juce::Colour (0xFF4F3E1C), juce::Colour (0xFFF0E8D8));
+    OverlayBox::styleButton (confirmButton, juce::Colour (0xFF4F3E1C), juce::Colour (0xFFF0E8D8));
     confirmButton.onClick = [this]
     {
         setVisible (false);
@@ -27,7 +19,7 @@ InitConfirmPanel::InitConfirmPanel()
             onConfirm();
     };
 
-    styleDarkButton (cancelButton, juce::Colour (0xFF3A3630), questionText);
+    OverlayBox::styleButton (cancelButton, juce::Colour (0xFF3A3630), questionText);
     cancelButton.onClick = [this] { setVisible (false); };
 
     addAndMakeVisible (confirmButton);

@@ -17,13 +17,6 @@ const juce::Colour saveText{0xFFD4A843};
 const juce::String saveCaption{"SAVE"};
 const juce::String overwriteCaption{"OVERWRITE?"};
 
-void styleDarkButton (juce::TextButton& button, juce::Colour fill, juce::Colour text)
-{
-    LookHintKeys::dark.set (button, true);
-    button.setColour (juce::TextButton::buttonColourId, fill);
-    button.setColour (juce::TextButton::textColourOffId, text);
-    button.setColour (juce::TextButton::textColourOnId, text);
-}
 } // namespace
 
 SavePresetPanel::SavePresetPanel()
@@ -34,7 +27,7 @@ SavePresetPanel::SavePresetPanel()
     nameEditor.onTextChange = [this] { askAgain(); };
 
     styleLabel (bankLabel, "BANK");
-    styleDarkButton (bankButton, fieldFill, fieldText);
+    OverlayBox::styleButton (bankButton, fieldFill, fieldText);
     bankButton.onClick = [this] { showBankMenu(); };
     addAndMakeVisible (bankButton);
 
@@ -43,12 +36,12 @@ SavePresetPanel::SavePresetPanel()
     styleLabel (descriptionLabel, "DESCRIPTION");
     styleEditor (descriptionEditor);
 
-    styleDarkButton (saveButton, saveFill, saveText);
+    OverlayBox::styleButton (saveButton, saveFill, saveText);
     saveButton.setComponentID ("SAVE_COMMIT");
     saveButton.onClick = [this] { commit(); };
     addAndMakeVisible (saveButton);
 
-    styleDarkButton (cancelButton, fieldFill, fieldText);
+    OverlayBox::styleButton (cancelButton, fieldFill, fieldText);
     cancelButton.onClick = [this] { setVisible (false); };
     addAndMakeVisible (cancelButton);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/look/LookHintKeys.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The look shared by the centred dialog overlays (save, Init confirm, update check, modulation
@@ -20,5 +22,14 @@ inline void paint (juce::Graphics& g, juce::Rectangle<float> box)
     g.setColour (boxOutline);
     g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, box.getHeight() - 1.0f,
                             cornerSize, 1.0f);
+}
+
+// A button of a dialog box: the dark look with its fill and its text in both states.
+inline void styleButton (juce::TextButton& button, juce::Colour fill, juce::Colour text)
+{
+    LookHintKeys::dark.set (button, true);
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::textColourOffId, text);
+    button.setColour (juce::TextButton::textColourOnId, text);
 }
 } // namespace OverlayBox
