@@ -23,6 +23,9 @@ void MasterStage::prepare (double sampleRate, int maximumBlockSize)
     mono.snapTo (monoSwitch.isOn() ? 1.0f : 0.0f);
 
     limiterEnvelope = 1.0f;
+    this->sampleRate = sampleRate;
+    quietSamples = 0;
+    chainResting = false;
     limiterReleaseCoeff = (float)std::exp (-1.0 / (0.2 * sampleRate));
 
     chain.prepare (sampleRate, maximumBlockSize);
@@ -45,7 +48,7 @@ void MasterStage::process (juce::AudioBuffer<float>& output, int numSamples, std
     {
         auto* left = output.getWritePointer (0);
         auto* right = output.getWritePointer (1);
-        chain.process (left, right, numSamples);
+        runChain (left, right, numSamples, bpm);
 
         const auto monoTarget = monoSwitch.isOn() ? 1.0f : 0.0f;
 
@@ -58,7 +61,7 @@ void MasterStage::process (juce::AudioBuffer<float>& output, int numSamples, std
     {
         scratch.copyFrom (0, 0, output, 0, 0, numSamples);
         scratch.copyFrom (1, 0, output, 0, 0, numSamples);
-        chain.process (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+        runChain (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples, bpm);
 
         auto* out = output.getWritePointer (0);
         juce::FloatVectorOperations::add (out, scratch.getReadPointer (0), scratch.getReadPointer (1),
@@ -78,6 +81,60 @@ void MasterStage::process (juce::AudioBuffer<float>& output, int numSamples, std
             if (!std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
+}
+
+namespace
+{
+bool allZero (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+
+    return true;
+}
+
+// A NaN is not below anything.
+bool allBelow (const float* samples, int numSamples, float threshold) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (!(std::abs (samples[i]) < threshold))
+            return false;
+
+    return true;
+}
+} // namespace
+
+void MasterStage::runChain (float* left, float* right, int numSamples, double bpm) noexcept
+{
+    const bool silentInput = allZero (left, numSamples) && allZero (right, numSamples);
+
+    if (chainResting && silentInput)
+        return;
+
+    chainResting = false;
+    chain.process (left, right, numSamples);
+
+    const bool quiet =
+        silentInput && allBelow (left, numSamples, 1.0e-7f) && allBelow (right, numSamples, 1.0e-7f);
+
+    if (!quiet || !chainMayRest)
+    {
+        quietSamples = 0;
+        return;
+    }
+
+    quietSamples += numSamples;
+    chainResting = quietSamples >= quietSamplesNeeded (bpm);
+}
+
+// A quarter of a second, and one repeat of the delay on top while the delay is on.
+std::int64_t MasterStage::quietSamplesNeeded (double bpm) const noexcept
+{
+    const auto echo = EchoTail::read (
+        [this] (EffectChain::Param p) -> const BoundParameter& { return chainParameters[(size_t)p]; }, bpm);
+    const auto seconds = 0.25 + (echo.delayOn ? echo.delaySeconds : 0.0);
+    return (std::int64_t)(sampleRate * seconds);
 }
 
 // A limiter switched off while it reduces the gain keeps releasing until its envelope is back at 1.

@@ -13,6 +13,12 @@
 // The master stage on the sum of the layers: the master effect chain, mono, the peak limiter,
 // the guard that keeps non-finite samples out of the output, and the output meters. Binds the 66
 // master parameters; audio thread only, apart from bind, prepare and the tail length.
+//
+// The master chain rests once it has gone quiet, as an idle layer does: after its input has been
+// exact silence and its output below 1e-7 for a quarter of a second (plus one repeat of its delay
+// while the delay is on, so that no echo still on its way is cut), blocks of silent input skip the
+// chain, which keeps its state for the next sound. Its units' feedback and one-pole states would
+// otherwise circulate values far below hearing for ever, at full cost.
 class MasterStage
 {
 public:
@@ -47,11 +53,18 @@ public:
     // Makes the master chain's random modulation repeatable (tests).
     void setRandomSeed (std::int64_t seed) noexcept { chain.setRandomSeed (seed); }
     const StereoWidth& getMono() const noexcept { return mono; }
+    // Whether the chain rests (skips blocks of silent input), and, for tests, a switch that keeps
+    // it running.
+    bool isChainResting() const noexcept { return chainResting; }
+    void setChainMayRest (bool mayRest) noexcept { chainMayRest = mayRest; }
     float getLimiterEnvelope() const noexcept { return limiterEnvelope; }
 
 private:
     EffectChain::Parameters readChainParameters() const noexcept;
     void limit (float* left, float* right, int numSamples, std::atomic<bool>& limiterEngaged) noexcept;
+    // The chain on one block in place, or nothing while it rests and the block is silent.
+    void runChain (float* left, float* right, int numSamples, double bpm) noexcept;
+    std::int64_t quietSamplesNeeded (double bpm) const noexcept;
 
     EffectChain chain;
     std::array<BoundParameter, EffectChain::numParams> chainParameters;
@@ -59,4 +72,8 @@ private:
     StereoWidth mono{StereoWidth::Law::Mono};
     float limiterEnvelope = 1.0f;        // 1.0 = no reduction
     float limiterReleaseCoeff = 0.9999f; // per sample, 200 ms time constant
+    double sampleRate = 44100.0;
+    std::int64_t quietSamples = 0; // current run of silent input and quiet output
+    bool chainResting = false;
+    bool chainMayRest = true;
 };

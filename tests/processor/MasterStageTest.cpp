@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace testing_support;
 
 TEST (MasterStageTest, LimiterCatchesTheFirstSampleAndReleasesOverTwoHundredMilliseconds)
@@ -184,4 +187,126 @@ TEST (MasterStageTest, PanicSilencesTheBlockDropsItsMidiAndForgetsOpenNotes)
     render (*processor, release);
     EXPECT_EQ (eventsOf (LayerTestAccess::synthMidi (layer)), (std::vector<Event>{{0, 0x80, 65, 0}}))
         << "the open note was forgotten";
+}
+
+namespace
+{
+struct MasterRestCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings; // master parameters, "m_" left off
+    bool rests;
+};
+
+// Two notes on the default patch through the master chain set up as `c` asks: the first held for
+// ten blocks, the second struck at block `secondNote`. Returns the left channel, and for each block
+// whether the chain rested after it.
+struct MasterRestRun
+{
+    std::vector<float> left;
+    std::vector<bool> resting;
+};
+
+MasterRestRun renderTwoNotes (const MasterRestCase& c, bool mayRest, int blocks, int secondNote)
+{
+    auto processor = makePreparedProcessor();
+    ProcessorTestAccess::seedMasterChain (*processor, 7);
+    ProcessorTestAccess::letMasterChainRest (*processor, mayRest);
+
+    // Every random source of the layer that plays seeded, so that two runs can be compared.
+    auto& layer = *processor->layers[0];
+    LayerTestAccess::fxChain (layer).setRandomSeed (20);
+    LayerTestAccess::lfo1 (layer).setSeed (3);
+    LayerTestAccess::lfo2 (layer).setSeed (4);
+    for (size_t v = 0; v < LayerTestAccess::voices (layer).size(); ++v)
+    {
+        LayerTestAccess::voices (layer)[v]->prepareVoice (sampleRate, 0.25f);
+        LayerTestAccess::voices (layer)[v]->setSeed (100 + (juce::int64)v);
+    }
+
+    for (const auto& [id, value] : c.settings)
+        setParam (*processor, juce::String ("m_") + id, value);
+    setParam (*processor, "aeg_release", 20.0f); // the notes end soon after their note-offs
+
+    MasterRestRun run;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::MidiBuffer midi;
+
+        if (block == 0 || block == secondNote)
+            midi.addEvent (juce::MidiMessage::noteOn (1, block == 0 ? 60 : 67, (juce::uint8)100), 0);
+        if (block == 10 || block == secondNote + 10)
+            midi.addEvent (juce::MidiMessage::noteOff (1, block == 10 ? 60 : 67), 0);
+
+        const auto out = render (*processor, midi);
+        run.left.insert (run.left.end(), out.getReadPointer (0), out.getReadPointer (0) + blockSize);
+        run.resting.push_back (ProcessorTestAccess::masterStage (*processor).isChainResting());
+    }
+
+    return run;
+}
+} // namespace
+
+// Once its tail has died away below 1e-7 the master chain rests: its output is exact silence and
+// it costs nothing, until the next sound, which it plays from the state it kept (its modulation
+// paused meanwhile). An echo still on its way keeps it awake; so do the units that make a noise of
+// their own.
+TEST (MasterStageTest, ChainRestsOnceItsTailIsOverAndWakesForTheNextSound)
+{
+    const std::vector<MasterRestCase> cases{
+        {"drive, EQ and a short reverb",
+         {{"eq_on", 1.0f}, {"od_on", 1.0f}, {"dist_on", 1.0f}, {"reverb_on", 1.0f}, {"reverb_decay", 0.3f}},
+         true},
+        {"an echo 2 s after the note", {{"delay_on", 1.0f}, {"delay_bpmsync", 0.0f}, {"delay_time", 2000.0f}, {"delay_fb", 0.0f}}, true},
+        {"the chorus's noise", {{"chorus_on", 1.0f}}, false},
+        {"the vinyl's hiss", {{"vinyl_on", 1.0f}}, false},
+    };
+    constexpr int blocks = 520, secondNote = 430; // about 6 s, the second note at 5 s
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto reference = renderTwoNotes (c, false, blocks, secondNote);
+        const auto run = renderTwoNotes (c, true, blocks, secondNote);
+
+        // Up to the second note only what lies below 1e-7 is left out.
+        const auto wake = (size_t)secondNote * blockSize;
+        float largestDifference = 0.0f;
+        for (size_t i = 0; i < wake; ++i)
+            largestDifference = std::max (largestDifference, std::abs (run.left[i] - reference.left[i]));
+        EXPECT_LE (largestDifference, 1.0e-7f);
+
+        // The second note meets the chain's modulation where it paused, so it differs in detail
+        // from the unresting chain's, but not in level.
+        const auto level = [wake] (const std::vector<float>& x)
+        {
+            double sum = 0.0;
+            for (size_t i = wake; i < x.size(); ++i)
+                sum += (double)x[i] * x[i];
+            return std::sqrt (sum / (double)(x.size() - wake));
+        };
+        EXPECT_NEAR (level (run.left) / level (reference.left), 1.0, 0.02);
+
+        int firstRest = -1;
+        for (int block = 0; block < secondNote; ++block)
+            if (run.resting[(size_t)block] && firstRest < 0)
+                firstRest = block;
+
+        if (!c.rests)
+        {
+            EXPECT_EQ (firstRest, -1);
+            const auto tail = run.left.begin() + (secondNote - 20) * blockSize;
+            EXPECT_TRUE (std::any_of (tail, tail + blockSize, [] (float x) { return x != 0.0f; }))
+                << "the noise sounds on";
+            continue;
+        }
+
+        ASSERT_GE (firstRest, 0) << "the chain never rested";
+        EXPECT_TRUE (std::all_of (run.left.begin() + (firstRest + 1) * blockSize,
+                                  run.left.begin() + secondNote * blockSize, [] (float x) { return x == 0.0f; }));
+        EXPECT_FALSE (run.resting[(size_t)secondNote]) << "the second note wakes it";
+        const auto second = run.left.begin() + secondNote * blockSize;
+        EXPECT_GT (*std::max_element (second, second + 10 * blockSize), 0.01f);
+    }
 }
