@@ -619,6 +619,7 @@ stepLanesSideBySide (LaneVector* q, const float* const* laneInc, float* const* l
         s[m] = q[m];
 
     for (int i = 0; i < n; ++i)
+#pragma GCC unroll 4
         for (int m = 0; m < k; ++m)
         {
             restartLanes (s[m], restart[m][i]);
@@ -648,6 +649,7 @@ stepPhasesSideBySide (float* phase, const float* const* inc, float* const* start
         s[m] = phase[m];
 
     for (int i = 0; i < n; ++i)
+#pragma GCC unroll 4
         for (int m = 0; m < k; ++m)
         {
             const float ph = restart[m][i] != 0 ? 0.0f : s[m];
