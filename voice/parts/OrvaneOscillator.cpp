@@ -129,6 +129,7 @@ namespace
 // As plain loops over the lanes the compiler vectorises over the samples instead, or keeps the
 // lanes apart; these vectors keep them together.
 constexpr int lanes = 8, mainLane = 6;
+constexpr int maxSamples = 32; // the block form's pieces
 typedef float LaneVector __attribute__ ((vector_size (lanes * sizeof (float))));
 typedef std::int32_t LaneBits __attribute__ ((vector_size (lanes * sizeof (float))));
 static_assert (sizeof (LaneVector) == sizeof (LaneBits));
@@ -516,12 +517,22 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::shapeSupersaw (Pie
         numNear += (flags & readMask) != 0 ? 1 : 0;
     }
 
+    // saw (p, voicemath::polyBlepSelect (p, step)) lane by lane, as vector operations (as a plain
+    // loop the compiler makes it scalar, with branches).
     for (int c = 0; c < numNear; ++c)
     {
         const int first = nearSamples[c] * lanes;
-
-        for (int j = first; j < first + lanes; ++j)
-            saws[j] = saw (lanePhase[j], voicemath::polyBlepSelect (lanePhase[j], laneInc[j]));
+        LaneVector p, step;
+        std::memcpy (&p, lanePhase + first, sizeof p);
+        std::memcpy (&step, laneInc + first, sizeof step);
+        const LaneVector x = p / step;
+        const LaneVector rising = 2.0f * x - x * x - 1.0f;
+        const LaneVector y = (p - 1.0f) / step;
+        const LaneVector falling = y * y + 2.0f * y + 1.0f;
+        const LaneVector none{};
+        const LaneVector blep = p < step ? rising : (p > 1.0f - step ? falling : none);
+        const LaneVector sawWithBlep = 2.0f * p - 1.0f - blep;
+        std::memcpy (saws + first, &sawWithBlep, sizeof sawWithBlep);
     }
 
     // The sum side saw by side saw, in their order, the mix with the centre saw (lane 6) and the
@@ -665,6 +676,80 @@ stepPhasesSideBySide (float* phase, const float* const* inc, float* const* start
 }
 } // namespace
 
+namespace
+{
+// The supersaw's high-pass (with highPass), tone and warmth (with warmth) of up to eight
+// oscillators, one a lane, over n samples of lane-minor arrays, in the order finishPiece() takes
+// them: input the wave, coefficient the high-pass's coefficients, result the output. The states
+// (high-pass, tone, warm) are read from and written back to their arrays, the constants read.
+template <bool highPass, bool warmth>
+__attribute__ ((always_inline)) inline void
+runStages (const float* input, const float* coefficient, float* result, float* highPassState,
+           float* toneState, const float* toneK, float* warmState, const float* warmK, const float* lift,
+           const float* gain, const float* amount, const float* invGain, int n) noexcept
+{
+    LaneVector hp, tone, warm, toneKV, warmKV, liftV, gainV;
+    std::memcpy (&hp, highPassState, sizeof hp);
+    std::memcpy (&tone, toneState, sizeof tone);
+    std::memcpy (&warm, warmState, sizeof warm);
+    std::memcpy (&toneKV, toneK, sizeof toneKV);
+    std::memcpy (&warmKV, warmK, sizeof warmKV);
+    std::memcpy (&liftV, lift, sizeof liftV);
+    std::memcpy (&gainV, gain, sizeof gainV);
+    alignas (32) float saturated[maxSamples * lanes];
+
+    for (int i = 0; i < n; ++i)
+    {
+        LaneVector x;
+        std::memcpy (&x, input + i * lanes, sizeof x);
+
+        if (highPass)
+        {
+            LaneVector k;
+            std::memcpy (&k, coefficient + i * lanes, sizeof k);
+            hp += k * (x - hp);
+            x = x - hp;
+        }
+
+        tone += toneKV * (x - tone);
+
+        if (warmth)
+        {
+            warm += warmKV * (tone - warm);
+            const LaneVector b = tone + liftV * (tone - warm);
+            const LaneVector g = gainV * b;
+            std::memcpy (result + i * lanes, &b, sizeof b);
+            std::memcpy (saturated + i * lanes, &g, sizeof g);
+        }
+        else
+        {
+            std::memcpy (result + i * lanes, &tone, sizeof tone);
+        }
+    }
+
+    std::memcpy (highPassState, &hp, sizeof hp);
+    std::memcpy (toneState, &tone, sizeof tone);
+
+    if (warmth)
+    {
+        std::memcpy (warmState, &warm, sizeof warm);
+        voicemath::tanh (saturated, saturated, n * lanes);
+        LaneVector amountV, invGainV;
+        std::memcpy (&amountV, amount, sizeof amountV);
+        std::memcpy (&invGainV, invGain, sizeof invGainV);
+
+        for (int i = 0; i < n; ++i)
+        {
+            LaneVector b, t;
+            std::memcpy (&b, result + i * lanes, sizeof b);
+            std::memcpy (&t, saturated + i * lanes, sizeof t);
+            const LaneVector out = b + amountV * (t * invGainV - b);
+            std::memcpy (result + i * lanes, &out, sizeof out);
+        }
+    }
+}
+} // namespace
+
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
 {
     // The first oscillator that is on sets the group's kind (the supersaw or another wave, with
@@ -724,6 +809,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
                                                                int n) noexcept
 {
     using namespace oscillatorsteps;
+    static_assert (blockLength == maxSamples);
 
     Piece pieces[maxGroup];
     OrvaneOscillator* osc[maxGroup];
@@ -866,90 +952,21 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
         invGain[m] = o.invWarmthGain;
     }
 
-    // (The vectors are loaded and stored by reference: passed by value they would go differently
-    // in the baseline copy.)
-    const auto load = [](LaneVector & v, const float* from) __attribute__ ((always_inline))
-    {
-        std::memcpy (&v, from, sizeof v);
-    };
-    const auto store = [](float* to, const LaneVector& v) __attribute__ ((always_inline))
-    {
-        std::memcpy (to, &v, sizeof v);
-    };
-
-    LaneVector hpV, toneV, toneKV;
-    load (hpV, highPassState);
-    load (toneV, tone);
-    load (toneKV, toneK);
     alignas (32) float result[blockLength * lanes];
     const bool warmthStage = osc[0]->warmthOn();
 
-    // toneInput (i, x) sets x to sample i's input of the tone filter.
-    const auto stages = [&](auto toneInput) __attribute__ ((always_inline))
-    {
-        LaneVector x;
-
-        if (warmthStage)
-        {
-            alignas (32) float saturated[blockLength * lanes];
-            LaneVector warmV, warmKV, liftV, gainV;
-            load (warmV, warm);
-            load (warmKV, warmK);
-            load (liftV, lift);
-            load (gainV, gain);
-
-            for (int i = 0; i < n; ++i)
-            {
-                toneInput (i, x);
-                toneV += toneKV * (x - toneV);
-                warmV += warmKV * (toneV - warmV);
-                const LaneVector b = toneV + liftV * (toneV - warmV);
-                store (result + i * lanes, b);
-                store (saturated + i * lanes, gainV * b);
-            }
-
-            store (warm, warmV);
-            voicemath::tanh (saturated, saturated, n * lanes);
-            LaneVector amountV, invGainV, b, saturatedV;
-            load (amountV, amount);
-            load (invGainV, invGain);
-
-            for (int i = 0; i < n; ++i)
-            {
-                load (b, result + i * lanes);
-                load (saturatedV, saturated + i * lanes);
-                store (result + i * lanes, b + amountV * (saturatedV * invGainV - b));
-            }
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                toneInput (i, x);
-                toneV += toneKV * (x - toneV);
-                store (result + i * lanes, toneV);
-            }
-        }
-    };
-
-    if (supersaws)
-    {
-        LaneVector wave, k;
-
-        stages ([&](int i, LaneVector& x) __attribute__ ((always_inline)) {
-            load (wave, input + i * lanes);
-            load (k, coefficient + i * lanes);
-            hpV += k * (wave - hpV);
-            x = wave - hpV;
-        });
-    }
+    if (supersaws && warmthStage)
+        runStages<true, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                               gain, amount, invGain, n);
+    else if (supersaws)
+        runStages<true, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                                gain, amount, invGain, n);
+    else if (warmthStage)
+        runStages<false, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                                gain, amount, invGain, n);
     else
-    {
-        stages ([&](int i, LaneVector& x) __attribute__ ((always_inline)) { load (x, input + i * lanes); });
-    }
-
-    store (highPassState, hpV);
-    store (tone, toneV);
+        runStages<false, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                                 gain, amount, invGain, n);
 
     for (int m = 0; m < count; ++m)
     {
