@@ -618,8 +618,9 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece
 namespace
 {
 // The phases of k supersaws (k a constant, so that each one's vector stays in a register), stepped
-// side by side: each supersaw's steps are its own, in its own order.
-template <int k>
+// side by side: each supersaw's steps are its own, in its own order. Without restarts, no
+// supersaw has any (their arrays hold zeros) and none are looked for.
+template <int k, bool restarts>
 __attribute__ ((always_inline)) inline void
 stepLanesSideBySide (LaneVector* q, const float* const* laneInc, float* const* lanePhase,
                      const std::uint8_t* const* restart, int n) noexcept
@@ -633,7 +634,9 @@ stepLanesSideBySide (LaneVector* q, const float* const* laneInc, float* const* l
 #pragma GCC unroll 4
         for (int m = 0; m < k; ++m)
         {
-            restartLanes (s[m], restart[m][i]);
+            if (restarts)
+                restartLanes (s[m], restart[m][i]);
+
             LaneVector step;
             std::memcpy (&step, laneInc[m] + i * lanes, sizeof step);
             std::memcpy (lanePhase[m] + i * lanes, &s[m], sizeof s[m]);
@@ -816,9 +819,12 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     const std::uint8_t* restart[maxGroup];
     static constexpr std::uint8_t noRestarts[blockLength]{};
 
+    bool anyRestarts = false;
+
     for (int m = 0; m < count; ++m)
     {
         const Job& job = *jobs[m];
+        anyRestarts = anyRestarts || job.resetBefore != nullptr;
         osc[m] = job.oscillator;
         restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
         osc[m]->beginPiece (pieces[m], job.pwMod + offset, job.pitchSemitones + offset, job.fmIn + offset, n);
@@ -888,16 +894,28 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
         switch (k)
         {
             case 1:
-                stepLanesSideBySide<1> (q, laneInc, lanePhase, restart + first, n);
+                if (anyRestarts)
+                    stepLanesSideBySide<1, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<1, false> (q, laneInc, lanePhase, restart + first, n);
                 break;
             case 2:
-                stepLanesSideBySide<2> (q, laneInc, lanePhase, restart + first, n);
+                if (anyRestarts)
+                    stepLanesSideBySide<2, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<2, false> (q, laneInc, lanePhase, restart + first, n);
                 break;
             case 3:
-                stepLanesSideBySide<3> (q, laneInc, lanePhase, restart + first, n);
+                if (anyRestarts)
+                    stepLanesSideBySide<3, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<3, false> (q, laneInc, lanePhase, restart + first, n);
                 break;
             default:
-                stepLanesSideBySide<4> (q, laneInc, lanePhase, restart + first, n);
+                if (anyRestarts)
+                    stepLanesSideBySide<4, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<4, false> (q, laneInc, lanePhase, restart + first, n);
                 break;
         }
 
