@@ -287,12 +287,15 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
             {
                 voice.beginPasses (voice.beginChunk (n), start, n);
 
-                OrvaneVoice* const alone = &voice;
-
                 if (inPasses < (int)passVoices.size())
-                    passVoices[(size_t)inPasses++] = alone;
+                {
+                    passVoices[(size_t)inPasses++] = &voice;
+                }
                 else
+                {
+                    OrvaneVoice* const alone = &voice;
                     OrvaneVoice::renderOscillators (&alone, 1);
+                }
             }
         }
 

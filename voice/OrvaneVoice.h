@@ -371,8 +371,6 @@ private:
         float fm21[chunkSize]{}, fm31[chunkSize]{}, fm32[chunkSize]{};
         float cutoffBases[chunkSize]{}, cutoffLfos[chunkSize]{};
         float o1[chunkSize]{}, o2[chunkSize]{}, o3[chunkSize]{};
-        float previous2[chunkSize]{}, previous3[chunkSize]{}, fmIn[chunkSize]{}, pwIn[chunkSize]{};
-        std::uint8_t wraps[chunkSize]{};
     };
     Passes passes;
 

@@ -690,9 +690,13 @@ ORVANE_TARGET_CLONES void OrvaneVoice::renderOscillatorsAlike (OrvaneVoice* cons
         return;
 
     const int count = voices[0]->passes.count;
-    OrvaneOscillator::Job jobs[8];
+    constexpr int most = 8;
+    jassert (numVoices <= most);
+    OrvaneOscillator::Job jobs[most];
     int numJobs = 0;
-    jassert (numVoices <= 8);
+    float previous2[most][chunkSize], previous3[most][chunkSize], fmIn[most][chunkSize],
+        pwIn[most][chunkSize];
+    std::uint8_t wraps[most][chunkSize];
 
     for (int v = 0; v < numVoices; ++v)
     {
@@ -701,8 +705,8 @@ ORVANE_TARGET_CLONES void OrvaneVoice::renderOscillatorsAlike (OrvaneVoice* cons
 
         if (p.on3)
         {
-            std::fill (p.fmIn, p.fmIn + count, 0.0f);
-            jobs[numJobs++] = {&voice.vco3, p.pw3, p.pitch3, p.fmIn, nullptr, p.o3, nullptr};
+            std::fill (fmIn[v], fmIn[v] + count, 0.0f);
+            jobs[numJobs++] = {&voice.vco3, p.pw3, p.pitch3, fmIn[v], nullptr, p.o3, nullptr};
         }
         else
         {
@@ -719,17 +723,17 @@ ORVANE_TARGET_CLONES void OrvaneVoice::renderOscillatorsAlike (OrvaneVoice* cons
         auto& p = voice.passes;
         const Shared& sh = *voice.shared;
 
-        p.previous3[0] = voice.lastVco3;
-        std::copy (p.o3, p.o3 + count - 1, p.previous3 + 1);
+        previous3[v][0] = voice.lastVco3;
+        std::copy (p.o3, p.o3 + count - 1, previous3[v] + 1);
 
         if (p.on2)
         {
             const float fromPrevious3 = sh.polyModAmounts[vco3Vco2Freq];
 
             for (int i = 0; i < count; ++i)
-                p.fmIn[i] = vco2Fm (p.o3[i], p.fm32[i], p.previous3[i], fromPrevious3);
+                fmIn[v][i] = vco2Fm (p.o3[i], p.fm32[i], previous3[v][i], fromPrevious3);
 
-            jobs[numJobs++] = {&voice.vco2, p.pw2, p.pitch2, p.fmIn, nullptr, p.o2, p.wraps};
+            jobs[numJobs++] = {&voice.vco2, p.pw2, p.pitch2, fmIn[v], nullptr, p.o2, wraps[v]};
         }
         else
         {
@@ -746,10 +750,10 @@ ORVANE_TARGET_CLONES void OrvaneVoice::renderOscillatorsAlike (OrvaneVoice* cons
         auto& p = voice.passes;
         const Shared& sh = *voice.shared;
 
-        p.previous2[0] = voice.lastVco2;
-        std::copy (p.o2, p.o2 + count - 1, p.previous2 + 1);
+        previous2[v][0] = voice.lastVco2;
+        std::copy (p.o2, p.o2 + count - 1, previous2[v] + 1);
 
-        const std::uint8_t* restarts = p.sync ? p.wraps : nullptr;
+        const std::uint8_t* restarts = p.sync ? wraps[v] : nullptr;
 
         if (p.on1)
         {
@@ -759,12 +763,13 @@ ORVANE_TARGET_CLONES void OrvaneVoice::renderOscillatorsAlike (OrvaneVoice* cons
 
             for (int i = 0; i < count; ++i)
             {
-                p.fmIn[i] = vco1Fm (p.o2[i], p.fm21[i], p.o3[i], p.fm31[i], p.ef[i], fromEnv, p.previous2[i],
-                                    fromVco2, p.previous3[i], fromVco3);
-                p.pwIn[i] = vco1PulseWidth (p.pw1[i], p.ef[i], pwFromEnv, p.previous2[i], pwFrom2, p.d1Pw[i]);
+                fmIn[v][i] = vco1Fm (p.o2[i], p.fm21[i], p.o3[i], p.fm31[i], p.ef[i], fromEnv,
+                                     previous2[v][i], fromVco2, previous3[v][i], fromVco3);
+                pwIn[v][i] =
+                    vco1PulseWidth (p.pw1[i], p.ef[i], pwFromEnv, previous2[v][i], pwFrom2, p.d1Pw[i]);
             }
 
-            jobs[numJobs++] = {&voice.vco1, p.pwIn, p.pitch1, p.fmIn, restarts, p.o1, nullptr};
+            jobs[numJobs++] = {&voice.vco1, pwIn[v], p.pitch1, fmIn[v], restarts, p.o1, nullptr};
         }
         else
         {

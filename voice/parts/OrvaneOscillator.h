@@ -172,7 +172,8 @@ public:
     // bit what its own process() call gives. Oscillators that are on and of the kind of the first
     // such (the supersaw or another wave, with the warmth stage or without) go together, up to
     // eight at a time: their phases and their one-pole stages step side by side, so that the chains
-    // from sample to sample overlap. Others run one by one.
+    // from sample to sample overlap. Others run one by one. No two jobs may name the same
+    // oscillator, and no array may overlap an out.
     static void processGroup (const Job* jobs, int count, int n) noexcept;
 
     // Hard sync: restarts the main phase.
