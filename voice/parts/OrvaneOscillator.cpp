@@ -989,6 +989,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     for (int m = 0; m < count; ++m)
     {
         OrvaneOscillator& o = *osc[m];
+
         if (supersaws)
             o.supersawHighPassState = highPassState[m];
 
