@@ -274,6 +274,33 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
 
         OrvaneVoice::advanceControls (aheadVoices.data(), ahead, n);
 
+        // The voices rendered in passes up to their oscillators, the oscillators of several voices
+        // together, then each voice's mix: the voices' units are their own, so only the order
+        // within a voice counts.
+        int inPasses = 0;
+
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));
+
+            if (voice.renderingBlock && !voice.shared->routesReadOscillators)
+            {
+                voice.beginPasses (voice.beginChunk (n), start, n);
+
+                if (inPasses < (int)passVoices.size())
+                {
+                    passVoices[(size_t)inPasses++] = &voice;
+                }
+                else
+                {
+                    OrvaneVoice* const alone = &voice;
+                    OrvaneVoice::renderOscillators (&alone, 1);
+                }
+            }
+        }
+
+        OrvaneVoice::renderOscillators (passVoices.data(), inPasses);
+
         for (int v = 0; v < numVoices; ++v)
         {
             auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));
@@ -281,7 +308,8 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
             if (!voice.renderingBlock)
                 continue;
 
-            const int written = voice.renderFilterInput (start, n);
+            const int written =
+                voice.shared->routesReadOscillators ? voice.renderFilterInput (start, n) : voice.endPasses();
             voice.chunkWritten = written;
 
             if (!ladders.add (voice.filter, voice.chunkX, voice.chunkCutoff, voice.chunkReso, voice.chunkEnv,

@@ -73,6 +73,7 @@ private:
 
     // The voices whose chunk controls are made side by side (see OrvaneVoice::advanceControls).
     std::array<OrvaneVoice*, 64> aheadVoices{};
+    std::array<OrvaneVoice*, 64> passVoices{}; // the voices whose oscillators run together
 
     static bool isValidChannel (int midiChannel) noexcept
     {

@@ -254,6 +254,14 @@ private:
     // over the whole chunk, then the mix. Gives the same bits as the form above.
     int renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept;
 
+    // renderChunkInPasses() in three steps, so that the layer can run the oscillators of several
+    // voices together: the envelopes and controls into passes, the oscillators of voices that
+    // began their chunk, then the mix (returns how many samples are written out).
+    void beginPasses (const ChunkConstants& k, int start, int n) noexcept;
+    static void renderOscillators (OrvaneVoice* const* voices, int numVoices) noexcept;
+    static void renderOscillatorsAlike (OrvaneVoice* const* voices, int numVoices) noexcept;
+    int endPasses() noexcept;
+
     // The per-sample controls both forms step through, one sample each: the LFO values at the
     // block's sample, the glide offset, the drift walk and the wheel's vibrato sine.
     void lfoValuesAt (const ChunkConstants& k, int sample, float& l1, float& l2) const noexcept;
@@ -349,6 +357,22 @@ private:
     };
     std::array<CachedSine, 3> driftSines{};
     CachedSine wobbleSine, panSine;
+
+    // What a chunk rendered in passes hands from its controls to its oscillators and on to its
+    // mix: n samples asked for, count advanced, written out.
+    struct Passes
+    {
+        int n = 0, count = 0, written = 0, idleAt = 0;
+        bool fadeEnded = false, on1 = false, on2 = false, on3 = false, sync = false;
+        float wheelCutoff = 0.0f;
+        float ef[chunkSize]{}, d1Pw[chunkSize]{};
+        float pitch1[chunkSize]{}, pitch2[chunkSize]{}, pitch3[chunkSize]{};
+        float pw1[chunkSize]{}, pw2[chunkSize]{}, pw3[chunkSize]{};
+        float fm21[chunkSize]{}, fm31[chunkSize]{}, fm32[chunkSize]{};
+        float cutoffBases[chunkSize]{}, cutoffLfos[chunkSize]{};
+        float o1[chunkSize]{}, o2[chunkSize]{}, o3[chunkSize]{};
+    };
+    Passes passes;
 
     // Per-chunk work arrays: filter input and controls, then the gain and pan of every sample.
     float chunkX[chunkSize]{}, chunkCutoff[chunkSize]{}, chunkReso[chunkSize]{}, chunkEnv[chunkSize]{};

@@ -319,7 +319,15 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkSampleBySample (const ChunkCons
     return written;
 }
 
-ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
+int OrvaneVoice::renderChunkInPasses (const ChunkConstants& k, int start, int n) noexcept
+{
+    beginPasses (k, start, n);
+    OrvaneVoice* const self = this;
+    renderOscillators (&self, 1);
+    return endPasses();
+}
+
+ORVANE_TARGET_CLONES void OrvaneVoice::beginPasses (const ChunkConstants& k, int start, int n) noexcept
 {
     const Shared& sh = *shared;
     auto& sources = modMatrix.sources;
@@ -372,7 +380,8 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
 
     // The other two envelopes for exactly those samples: a retriggered envelope starts from
     // where it stands. Only the matrix reads the modulation envelope's levels.
-    float ef[chunkSize], em[chunkSize];
+    float (&ef)[chunkSize] = passes.ef;
+    float em[chunkSize];
     filterEnv.process (ef, count);
 
     if (sh.routesUsed)
@@ -492,16 +501,22 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
                 *dFm31 = routed (ModDest::fm3to1), *dFm32 = routed (ModDest::fm3to2),
                 *dDepth1 = routed (ModDest::lfo1Depth), *dDepth2 = routed (ModDest::lfo2Depth);
 
-    float pitch1[chunkSize], pitch2[chunkSize], pitch3[chunkSize];
-    float pw1[chunkSize], pw2[chunkSize], pw3[chunkSize];
-    float fm21[chunkSize], fm31[chunkSize], fm32[chunkSize];
-    float cutoffBases[chunkSize], cutoffLfos[chunkSize];
+    float (&pitch1)[chunkSize] = passes.pitch1;
+    float (&pitch2)[chunkSize] = passes.pitch2;
+    float (&pitch3)[chunkSize] = passes.pitch3;
+    float (&pw1)[chunkSize] = passes.pw1;
+    float (&pw2)[chunkSize] = passes.pw2;
+    float (&pw3)[chunkSize] = passes.pw3;
+    float (&fm21)[chunkSize] = passes.fm21;
+    float (&fm31)[chunkSize] = passes.fm31;
+    float (&fm32)[chunkSize] = passes.fm32;
+    float (&cutoffBases)[chunkSize] = passes.cutoffBases;
+    float (&cutoffLfos)[chunkSize] = passes.cutoffLfos;
 
     const float depth1 = sh.lfo1Depth, depth2 = sh.lfo2Depth, staticPitch = k.staticPitch,
                 driftScale = k.driftScale, vibrato = k.vibrato, wheelPitch = k.wheelPitch, pwm = sh.pwmDepth,
                 fmAmount32 = sh.fm3to2, fmAmount21 = sh.fm2to1, fmAmount31 = sh.fm3to1,
-                pwFromEnv = sh.polyModAmounts[fegVco1Pw], cutoffFromEnv = sh.polyModAmounts[fegFilter],
-                tremolo = k.tremolo, gainBase = k.gainBase;
+                cutoffFromEnv = sh.polyModAmounts[fegFilter], tremolo = k.tremolo, gainBase = k.gainBase;
     const bool drifting = k.slowDrift;
     const float from1 = k.driftFrom[0], from2 = k.driftFrom[1], from3 = k.driftFrom[2];
     const float step1 = k.driftStep[0], step2 = k.driftStep[1], step3 = k.driftStep[2];
@@ -568,73 +583,30 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         for (int i = 0; i < count; ++i)
             chunkGain[i] *= fadeGains[i];
 
-    // The oscillators, each over the whole chunk: VCO3, then VCO2 with FM from VCO3 (this
-    // sample's and, through the poly-mod, the previous one's), then VCO1 with FM from both and
-    // its phase restarted where VCO2's wrapped.
-    float o1[chunkSize], o2[chunkSize], o3[chunkSize];
-    float previous2[chunkSize], previous3[chunkSize], fmIn[chunkSize], pwIn[chunkSize];
-    std::uint8_t wraps[chunkSize];
+    // What the oscillators and the mix after them take.
+    std::copy (d1Pw, d1Pw + count, passes.d1Pw);
+    passes.n = n;
+    passes.count = count;
+    passes.written = written;
+    passes.idleAt = idleAt;
+    passes.fadeEnded = fadeEnded;
+    passes.on1 = k.on1;
+    passes.on2 = k.on2;
+    passes.on3 = k.on3;
+    passes.sync = k.sync;
+    passes.wheelCutoff = k.wheelCutoff;
+}
 
-    if (k.on3)
-    {
-        for (int i = 0; i < count; ++i)
-            fmIn[i] = 0.0f;
-
-        vco3.process (pw3, pitch3, fmIn, nullptr, o3, nullptr, count);
-    }
-    else
-    {
-        std::fill (o3, o3 + count, 0.0f);
-    }
-
-    previous3[0] = lastVco3;
-    std::copy (o3, o3 + count - 1, previous3 + 1);
-
-    if (k.on2)
-    {
-        const float fromPrevious3 = sh.polyModAmounts[vco3Vco2Freq];
-
-        for (int i = 0; i < count; ++i)
-            fmIn[i] = vco2Fm (o3[i], fm32[i], previous3[i], fromPrevious3);
-
-        vco2.process (pw2, pitch2, fmIn, nullptr, o2, wraps, count);
-    }
-    else
-    {
-        std::fill (o2, o2 + count, 0.0f);
-    }
-
-    previous2[0] = lastVco2;
-    std::copy (o2, o2 + count - 1, previous2 + 1);
-
-    const std::uint8_t* restarts = k.sync ? wraps : nullptr;
-
-    if (k.on1)
-    {
-        const float fromEnv = sh.polyModAmounts[fegVco1Freq], fromVco2 = sh.polyModAmounts[vco2Vco1Freq],
-                    fromVco3 = sh.polyModAmounts[vco3Vco1Freq], pwFrom2 = sh.polyModAmounts[vco2Vco1Pw];
-
-        for (int i = 0; i < count; ++i)
-        {
-            fmIn[i] = vco1Fm (o2[i], fm21[i], o3[i], fm31[i], ef[i], fromEnv, previous2[i], fromVco2,
-                              previous3[i], fromVco3);
-            pwIn[i] = vco1PulseWidth (pw1[i], ef[i], pwFromEnv, previous2[i], pwFrom2, d1Pw[i]);
-        }
-
-        vco1.process (pwIn, pitch1, fmIn, restarts, o1, nullptr, count);
-    }
-    else
-    {
-        std::fill (o1, o1 + count, 0.0f);
-
-        if (restarts != nullptr)
-            for (int i = 0; i < count; ++i)
-                if (restarts[i] != 0)
-                    vco1.resetPhase();
-    }
-
-    lastVco2 = o2[count - 1];
-    lastVco3 = o3[count - 1];
+ORVANE_TARGET_CLONES int OrvaneVoice::endPasses() noexcept
+{
+    const Shared& sh = *shared;
+    const int count = passes.count, n = passes.n, idleAt = passes.idleAt, written = passes.written;
+    const bool fadeEnded = passes.fadeEnded;
+    const float* const o1 = passes.o1;
+    const float* const o2 = passes.o2;
+    const float* const o3 = passes.o3;
+    const float* const cutoffBases = passes.cutoffBases;
+    const float* const cutoffLfos = passes.cutoffLfos;
 
     // The mix into the filter, term by term, and the cutoff's oscillator terms.
     const float level1 = sh.vcoLevels[0], level2 = sh.vcoLevels[1], level3 = sh.vcoLevels[2];
@@ -663,7 +635,7 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
     }
 
     const float cutoffFrom2 = sh.polyModAmounts[vco2Filter], cutoffFrom3 = sh.polyModAmounts[vco3Filter],
-                wheelCutoff = k.wheelCutoff;
+                wheelCutoff = passes.wheelCutoff;
 
     for (int i = 0; i < count; ++i)
         chunkCutoff[i] = cutoffModulation (cutoffBases[i], o2[i], cutoffFrom2, o3[i], cutoffFrom3,
@@ -675,4 +647,147 @@ ORVANE_TARGET_CLONES int OrvaneVoice::renderChunkInPasses (const ChunkConstants&
         active = false;
 
     return written;
+}
+
+// The oscillators of voices that began their chunk in passes, each over the whole chunk: VCO3,
+// then VCO2 with FM from VCO3 (this sample's and, through the poly-mod, the previous one's), then
+// VCO1 with FM from both and its phase restarted where VCO2's wrapped. Each oscillator runs beside
+// the same oscillator of the other voices (whose chunks have the same length), its chains from
+// sample to sample overlapping theirs.
+void OrvaneVoice::renderOscillators (OrvaneVoice* const* voices, int numVoices) noexcept
+{
+    constexpr int together = 8;
+    OrvaneVoice* batch[together];
+    int inBatch = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        OrvaneVoice* const voice = voices[v];
+
+        if (voice->passes.count != voice->passes.n)
+        {
+            renderOscillatorsAlike (&voices[v], 1);
+            continue;
+        }
+
+        batch[inBatch++] = voice;
+
+        if (inBatch == together)
+        {
+            renderOscillatorsAlike (batch, inBatch);
+            inBatch = 0;
+        }
+    }
+
+    renderOscillatorsAlike (batch, inBatch);
+}
+
+// renderOscillators() for up to eight voices whose chunks have the same length.
+ORVANE_TARGET_CLONES void OrvaneVoice::renderOscillatorsAlike (OrvaneVoice* const* voices,
+                                                               int numVoices) noexcept
+{
+    if (numVoices == 0)
+        return;
+
+    const int count = voices[0]->passes.count;
+    constexpr int most = 8;
+    jassert (numVoices <= most);
+    OrvaneOscillator::Job jobs[most];
+    int numJobs = 0;
+    float previous2[most][chunkSize], previous3[most][chunkSize], fmIn[most][chunkSize],
+        pwIn[most][chunkSize];
+    std::uint8_t wraps[most][chunkSize];
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *voices[v];
+        auto& p = voice.passes;
+
+        if (p.on3)
+        {
+            std::fill (fmIn[v], fmIn[v] + count, 0.0f);
+            jobs[numJobs++] = {&voice.vco3, p.pw3, p.pitch3, fmIn[v], nullptr, p.o3, nullptr};
+        }
+        else
+        {
+            std::fill (p.o3, p.o3 + count, 0.0f);
+        }
+    }
+
+    OrvaneOscillator::processGroup (jobs, numJobs, count);
+    numJobs = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *voices[v];
+        auto& p = voice.passes;
+        const Shared& sh = *voice.shared;
+
+        previous3[v][0] = voice.lastVco3;
+        std::copy (p.o3, p.o3 + count - 1, previous3[v] + 1);
+
+        if (p.on2)
+        {
+            const float fromPrevious3 = sh.polyModAmounts[vco3Vco2Freq];
+
+            for (int i = 0; i < count; ++i)
+                fmIn[v][i] = vco2Fm (p.o3[i], p.fm32[i], previous3[v][i], fromPrevious3);
+
+            jobs[numJobs++] = {&voice.vco2, p.pw2, p.pitch2, fmIn[v], nullptr, p.o2, wraps[v]};
+        }
+        else
+        {
+            std::fill (p.o2, p.o2 + count, 0.0f);
+        }
+    }
+
+    OrvaneOscillator::processGroup (jobs, numJobs, count);
+    numJobs = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *voices[v];
+        auto& p = voice.passes;
+        const Shared& sh = *voice.shared;
+
+        previous2[v][0] = voice.lastVco2;
+        std::copy (p.o2, p.o2 + count - 1, previous2[v] + 1);
+
+        const std::uint8_t* restarts = p.sync ? wraps[v] : nullptr;
+
+        if (p.on1)
+        {
+            const float fromEnv = sh.polyModAmounts[fegVco1Freq], fromVco2 = sh.polyModAmounts[vco2Vco1Freq],
+                        fromVco3 = sh.polyModAmounts[vco3Vco1Freq], pwFrom2 = sh.polyModAmounts[vco2Vco1Pw],
+                        pwFromEnv = sh.polyModAmounts[fegVco1Pw];
+
+            for (int i = 0; i < count; ++i)
+            {
+                fmIn[v][i] = vco1Fm (p.o2[i], p.fm21[i], p.o3[i], p.fm31[i], p.ef[i], fromEnv,
+                                     previous2[v][i], fromVco2, previous3[v][i], fromVco3);
+                pwIn[v][i] =
+                    vco1PulseWidth (p.pw1[i], p.ef[i], pwFromEnv, previous2[v][i], pwFrom2, p.d1Pw[i]);
+            }
+
+            jobs[numJobs++] = {&voice.vco1, pwIn[v], p.pitch1, fmIn[v], restarts, p.o1, nullptr};
+        }
+        else
+        {
+            std::fill (p.o1, p.o1 + count, 0.0f);
+
+            if (restarts != nullptr)
+                for (int i = 0; i < count; ++i)
+                    if (restarts[i] != 0)
+                        voice.vco1.resetPhase();
+        }
+    }
+
+    OrvaneOscillator::processGroup (jobs, numJobs, count);
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *voices[v];
+        voice.lastVco2 = voice.passes.o2[count - 1];
+        voice.lastVco3 = voice.passes.o3[count - 1];
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -101,65 +102,18 @@ TEST_F (OrvaneSynthTest, VelocitySwitchOffPlaysFullVelocity)
     EXPECT_EQ (voicePlaying (60)->velocity, 1.0f);
 }
 
-// The synth renders its voices chunk by chunk, the 24 dB low-pass ladders of up to eight voices
-// together; every sample must carry the bits of rendering the voices one after the other. Twenty
-// voices, each with filter settings of its own (feedback on, off and modulated across zero, the
-// warm stage on and off, a route that reads an oscillator, and settings the group leaves out),
-// play notes that start, end and are stolen inside blocks and chunks; a hard stop fades every
-// voice out inside a chunk, and a NaN reaches some voices' cutoff.
-TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
+namespace
+{
+// Renders a phrase through two synths of numVoices voices, voice v with the settings settingsOf (v):
+// one renders its voices chunk by chunk (the filters and the oscillators of several voices together),
+// the other voice by voice through the framework's own loop; every sample must carry the same bits.
+// Two notes start a block at varying positions, each released six blocks later, and a hard stop of
+// everything at block 25 fades every voice out inside a chunk; in block 12 a NaN reaches the LFO 2
+// of every third voice.
+void expectTheVoiceByVoiceBits (const std::function<OrvaneVoice::Settings (int)>& settingsOf, int numVoices)
 {
     constexpr double rate = 48000.0;
-    constexpr int numVoices = 20, blockSize = 256, numBlocks = 40;
-
-    const auto settingsOf = [] (int v)
-    {
-        OrvaneVoice::Settings s;
-        s.oscillators[0] = {OrvaneOscillator::Wave::saw, 0.5f, 1, 0.0f, true, 0.5f, 0.8f};
-        s.oscillators[1] = {OrvaneOscillator::Wave::pulse, 0.4f, 2, 7.0f, v % 2 == 0, 0.5f, 0.4f};
-        s.character = 0.5f;
-        s.cutoff = 2500.0f;
-        s.egAmount = 0.3f;
-        s.filterEnv = {0.0f, 3.0f, 0.0f, 60.0f, 0.4f, 20.0f, 0};
-        s.ampEnv = {0.0f, 1.0f, 0.0f, 30.0f, 0.8f, 2.0f + 3.0f * (float)(v % 5), 0};
-        s.analogDrift = 0.2f;
-
-        switch (v % 7)
-        {
-            case 0: // the default patch's filter
-                s.cutoff = 9456.3f;
-                break;
-            case 1: // resonance modulated across zero
-                s.resonance = 0.1f;
-                s.routes[0] = {ModSource::lfo2, ModDest::resonance, 0.6f, true};
-                break;
-            case 2: // full warm stage, high resonance, drive, the other parallel routing
-                s.character = 0.0f;
-                s.resonance = 0.9f;
-                s.drive = 0.3f;
-                s.routing = DualFilter::parallelToo;
-                break;
-            case 3: // no warm stage; a route from VCO2 makes the voice render sample by sample
-                s.character = 1.0f;
-                s.resonance = 0.4f;
-                s.routes[0] = {ModSource::vco2, ModDest::cutoff, 0.3f, true};
-                break;
-            case 4: // the serial routing, left out of the group
-                s.resonance = 0.5f;
-                s.routing = DualFilter::serial;
-                break;
-            case 5: // another filter type, left out of the group
-                s.filterType = DualFilter::lp12;
-                s.resonance = 0.5f;
-                break;
-            default: // the heavy patch's filter
-                s.resonance = 0.4f;
-                s.egAmount = 0.4f;
-                break;
-        }
-
-        return s;
-    };
+    constexpr int blockSize = 256, numBlocks = 40;
 
     std::vector<float> lfo1 (blockSize), lfo2 (blockSize), lfo2WithNaN (blockSize);
     for (int i = 0; i < blockSize; ++i)
@@ -213,8 +167,6 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
 
     for (int b = 0; b < numBlocks; ++b)
     {
-        // Two notes a block at varying positions, each released six blocks later; a hard stop of
-        // everything at block 25.
         juce::MidiBuffer midi;
         for (int k = 0; k < 2; ++k)
         {
@@ -259,4 +211,109 @@ TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
     }
 
     EXPECT_GT (energy, 1.0) << "the voices sounded";
+}
+} // namespace
+
+// The synth renders its voices chunk by chunk, the 24 dB low-pass ladders of up to eight voices
+// together; every sample must carry the bits of rendering the voices one after the other. Twenty
+// voices, each with filter settings of its own (feedback on, off and modulated across zero, the
+// warm stage on and off, a route that reads an oscillator, and settings the group leaves out),
+// play notes that start, end and are stolen inside blocks and chunks; a hard stop fades every
+// voice out inside a chunk, and a NaN reaches some voices' cutoff.
+TEST (OrvaneSynthRenderTest, LaddersRunTogetherGiveTheVoiceByVoiceBits)
+{
+    const auto settingsOf = [] (int v)
+    {
+        OrvaneVoice::Settings s;
+        s.oscillators[0] = {OrvaneOscillator::Wave::saw, 0.5f, 1, 0.0f, true, 0.5f, 0.8f};
+        s.oscillators[1] = {OrvaneOscillator::Wave::pulse, 0.4f, 2, 7.0f, v % 2 == 0, 0.5f, 0.4f};
+        s.character = 0.5f;
+        s.cutoff = 2500.0f;
+        s.egAmount = 0.3f;
+        s.filterEnv = {0.0f, 3.0f, 0.0f, 60.0f, 0.4f, 20.0f, 0};
+        s.ampEnv = {0.0f, 1.0f, 0.0f, 30.0f, 0.8f, 2.0f + 3.0f * (float)(v % 5), 0};
+        s.analogDrift = 0.2f;
+
+        switch (v % 7)
+        {
+            case 0: // the default patch's filter
+                s.cutoff = 9456.3f;
+                break;
+            case 1: // resonance modulated across zero
+                s.resonance = 0.1f;
+                s.routes[0] = {ModSource::lfo2, ModDest::resonance, 0.6f, true};
+                break;
+            case 2: // full warm stage, high resonance, drive, the other parallel routing
+                s.character = 0.0f;
+                s.resonance = 0.9f;
+                s.drive = 0.3f;
+                s.routing = DualFilter::parallelToo;
+                break;
+            case 3: // no warm stage; a route from VCO2 makes the voice render sample by sample
+                s.character = 1.0f;
+                s.resonance = 0.4f;
+                s.routes[0] = {ModSource::vco2, ModDest::cutoff, 0.3f, true};
+                break;
+            case 4: // the serial routing, left out of the group
+                s.resonance = 0.5f;
+                s.routing = DualFilter::serial;
+                break;
+            case 5: // another filter type, left out of the group
+                s.filterType = DualFilter::lp12;
+                s.resonance = 0.5f;
+                break;
+            default: // the heavy patch's filter
+                s.resonance = 0.4f;
+                s.egAmount = 0.4f;
+                break;
+        }
+
+        return s;
+    };
+
+    expectTheVoiceByVoiceBits (settingsOf, 20);
+}
+
+// The synth runs the same oscillator of up to eight voices together (VCO3 of each, then VCO2, then
+// VCO1); every sample must carry the bits of rendering the voices one after the other. Eighteen
+// voices of three supersaws with FM on every route, sync, PWM and the poly-mod routes, the warm
+// stage on, off and on again across the voices (only voices alike go together), VCO2 or VCO3
+// switched off, plain waves, and a route that reads an oscillator, in the phrase above (notes that
+// end inside chunks run alone).
+TEST (OrvaneSynthRenderTest, OscillatorsRunTogetherGiveTheVoiceByVoiceBits)
+{
+    const auto settingsOf = [] (int v)
+    {
+        OrvaneVoice::Settings s;
+        const auto supersaw = OrvaneOscillator::Wave::supersaw;
+        s.oscillators[0] = {supersaw, 0.5f, 1, 0.0f, true, 0.5f, 0.6f};
+        s.oscillators[1] = {supersaw, 0.3f, 2, 7.0f, v % 6 != 4, 0.5f, 0.4f};
+        s.oscillators[2] = {supersaw, 0.7f, 0, -5.0f, v % 6 != 5, 0.5f, 0.3f};
+        s.character = v % 3 == 1 ? 1.0f : 0.4f;
+        s.fm2to1 = 0.3f;
+        s.fm3to1 = 0.3f;
+        s.fm3to2 = 0.3f;
+        s.oscSync = true;
+        s.pwmDepth = 0.5f;
+        s.polyModAmounts = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+        s.cutoff = 3000.0f;
+        s.filterEnv = {0.0f, 3.0f, 0.0f, 60.0f, 0.4f, 20.0f, 1};
+        s.ampEnv = {0.0f, 1.0f, 0.0f, 30.0f, 0.8f, 2.0f + 3.0f * (float)(v % 5), 0};
+        s.analogDrift = 0.5f;
+        s.routes[0] = {ModSource::modEnv, ModDest::fm2to1, 0.2f, true};
+        s.routes[1] = {ModSource::filterEnv, ModDest::vco2Pitch, 0.05f, true};
+
+        if (v % 9 == 3) // plain waves
+        {
+            s.oscillators[0].wave = OrvaneOscillator::Wave::sawPulse;
+            s.oscillators[1].wave = OrvaneOscillator::Wave::saw;
+        }
+
+        if (v % 9 == 7) // a route from VCO3 makes the voice render sample by sample
+            s.routes[2] = {ModSource::vco3, ModDest::vco1PulseWidth, 0.3f, true};
+
+        return s;
+    };
+
+    expectTheVoiceByVoiceBits (settingsOf, 18);
 }

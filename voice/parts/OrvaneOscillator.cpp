@@ -123,6 +123,45 @@ void OrvaneOscillator::updateDerived() noexcept
     invFall = 1.0f / (1.0f - apex);
 }
 
+namespace
+{
+// The supersaw's lanes: 0..5 the side saws, 6 the main phase, 7 idle (a spread of 0, never read).
+// As plain loops over the lanes the compiler vectorises over the samples instead, or keeps the
+// lanes apart; these vectors keep them together.
+constexpr int lanes = 8, mainLane = 6;
+constexpr int maxSamples = 32; // the block form's pieces
+typedef float LaneVector __attribute__ ((vector_size (lanes * sizeof (float))));
+typedef std::int32_t LaneBits __attribute__ ((vector_size (lanes * sizeof (float))));
+static_assert (sizeof (LaneVector) == sizeof (LaneBits));
+static_assert (OrvaneOscillator::numSideSaws <= mainLane && mainLane == 6);
+
+// A restart clears the main lane's bits.
+constexpr LaneBits keepOnRestart{-1, -1, -1, -1, -1, -1, 0, -1};
+
+// Steps the lanes' phases on, each wrapped as the one-sample form wraps its phase. (The vectors go
+// by reference: by value they would be passed differently in the baseline copy.)
+__attribute__ ((always_inline)) inline void advanceLanes (LaneVector& q, const LaneVector& step) noexcept
+{
+    const LaneVector next = q + step;
+    q = next >= 1.0f ? next - 1.0f : next;
+}
+
+// Restarts the main lane's phase where asked: all bits kept, or the main lane's cleared.
+__attribute__ ((always_inline)) inline void restartLanes (LaneVector& q, std::uint8_t restart) noexcept
+{
+    const std::int32_t r = restart != 0 ? -1 : 0;
+    const LaneBits cleared = LaneBits{r, r, r, r, r, r, r, r} & ~keepOnRestart;
+    q = (LaneVector)((LaneBits)q & ~cleared);
+}
+} // namespace
+
+struct OrvaneOscillator::Piece
+{
+    alignas (32) float laneInc[blockLength * lanes];   // the supersaw's increments, sample-major
+    alignas (32) float lanePhase[blockLength * lanes]; // its phases before each sample's step
+    float inc[blockLength], start[blockLength], work[blockLength], highPass[blockLength];
+};
+
 ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones,
                                                      const float* fmIn, const std::uint8_t* resetBefore,
                                                      float* out, std::uint8_t* wrapped, int n) noexcept
@@ -140,8 +179,6 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
                                                           const float* fmIn, const std::uint8_t* resetBefore,
                                                           float* out, std::uint8_t* wrapped, int n) noexcept
 {
-    using namespace oscillatorsteps;
-
     if (!on)
     {
         for (int i = 0; i < n; ++i)
@@ -159,7 +196,34 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
         return;
     }
 
-    float inc[blockLength], start[blockLength], work[blockLength], highPass[blockLength];
+    Piece piece;
+    beginPiece (piece, pwMod, pitchSemitones, fmIn, n);
+
+    if (supersaw)
+    {
+        // The main phase steps beside the side saws; out receives the mix before the high-pass,
+        // the piece's highPass the high-pass's coefficients.
+        stepSupersawLanes (piece, resetBefore, n);
+        shapeSupersaw (piece, resetBefore, wrapped, out, n);
+    }
+    else
+    {
+        stepMainPhase (piece, resetBefore, wrapped, n);
+        shapePlain (piece, pwMod, out, n);
+    }
+
+    finishPiece (piece, out, n);
+}
+
+// The phase increments and, for the supersaw, the detune and its lanes' increments.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece& piece, const float* pwMod,
+                                                                          const float* pitchSemitones,
+                                                                          const float* fmIn, int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    float* const inc = piece.inc;
+    float* const work = piece.work;
 
     // Phase increments: the pitch factor for the whole piece at once, then the same choices as
     // the one-sample form, as selects. A pitch that stands still through the piece needs its
@@ -193,100 +257,316 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     for (int i = 0; i < n; ++i)
         inc[i] = increment (frequency (tuned, pitchSemitones[i], work[i], fmIn[i]), top, invRate);
 
-    if (supersaw)
+    if (!supersaw)
+        return;
+
+    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
+                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
+
+    // The detune of every sample. While the width stands still through the piece it is one value,
+    // the one-sample form's; else its power for the whole piece (the same value either way).
+    float width[blockLength], detune[blockLength];
+    int moves = 0;
+
+    for (int i = 0; i < n; ++i)
+        width[i] = pulseWidth + pwMod[i];
+
+    for (int i = 0; i < n; ++i)
+        moves += width[i] == width[0] ? 0 : 1;
+
+    if (moves == 0)
     {
-        // The main phase steps beside the side saws; out receives the mix before the high-pass,
-        // highPass the high-pass's coefficients.
-        renderSupersaw (inc, pwMod, resetBefore, start, wrapped, out, highPass, n);
+        // Equal widths are the same bits or zeros of both signs, whose detune is the same.
+        const float d = supersawDetune (width[0]);
+
+        for (int i = 0; i < n; ++i)
+            detune[i] = d;
     }
     else
     {
-        // The main phase, sample by sample.
-        float ph = phase;
+        // A width held to 0 has a detune of exactly +0 (log2 0 is -inf, and 2^-inf is +0), which
+        // the powers' fast forms cannot give: such samples take 1 through them and +0 after, so
+        // that one of them does not send the whole piece through the library.
+        std::int32_t heldToZero[blockLength];
 
         for (int i = 0; i < n; ++i)
         {
-            if (resetBefore != nullptr && resetBefore[i] != 0)
-                ph = 0.0f;
-
-            start[i] = ph;
-            float next = ph + inc[i];
-
-            if (next >= 1.0f)
-                next -= 1.0f;
-
-            if (wrapped != nullptr)
-                wrapped[i] = next < ph ? 1 : 0;
-
-            ph = next;
+            const float held = voicemath::clamp (width[i], 0.0f, 1.0f);
+            heldToZero[i] = held == 0.0f ? 1 : 0;
+            detune[i] = held == 0.0f ? 1.0f : held;
         }
 
-        phase = ph;
+        voicemath::log2 (detune, detune, n);
 
-        // The waveform, term by term in the one-sample form's order.
-        if (sawAmount != 1.0f)
+        for (int i = 0; i < n; ++i)
+            detune[i] = detuneCurve * detune[i];
+
+        voicemath::exp2 (detune, detune, n);
+
+        for (int i = 0; i < n; ++i)
+            detune[i] = heldToZero[i] != 0 ? 0.0f : detune[i] * detuneRange;
+
+        lastDetuneWidth = width[n - 1];
+        lastDetune = detune[n - 1];
+    }
+
+    // The increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane by lane
+    // (the spread's size times d taken from 1 or added to it, the product with inc held to 0.49),
+    // and the main phase's own increment in its lane.
+    constexpr auto size = [] (float spread) { return spread < 0.0f ? -spread : spread; };
+    constexpr auto below = [] (float spread) { return spread < 0.0f ? -1 : 0; };
+    const LaneVector spreadSize{size (laneSpread[0]), size (laneSpread[1]), size (laneSpread[2]),
+                                size (laneSpread[3]), size (laneSpread[4]), size (laneSpread[5]),
+                                size (laneSpread[6]), size (laneSpread[7])};
+    const LaneBits spreadBelow{below (laneSpread[0]), below (laneSpread[1]), below (laneSpread[2]),
+                               below (laneSpread[3]), below (laneSpread[4]), below (laneSpread[5]),
+                               below (laneSpread[6]), below (laneSpread[7])};
+    const LaneBits isMain{0, 0, 0, 0, 0, 0, -1, 0};
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = detune[i], incI = inc[i];
+        const LaneVector dV{d, d, d, d, d, d, d, d}, incV{incI, incI, incI, incI, incI, incI, incI, incI};
+        const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
+        const LaneVector sizeTimesD = spreadSize * dV;
+        const LaneVector factor = spreadBelow != 0 ? 1.0f - sizeTimesD : 1.0f + sizeTimesD;
+        const LaneVector product = factor * incV;
+        const LaneVector held = cap < product ? cap : product;
+        const LaneVector step = isMain != 0 ? incV : held;
+        std::memcpy (piece.laneInc + i * lanes, &step, sizeof step);
+    }
+}
+
+// The main phase of a wave other than the supersaw, sample by sample, with the restarts and the
+// wrap flags.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::stepMainPhase (Piece& piece,
+                                                                             const std::uint8_t* resetBefore,
+                                                                             std::uint8_t* wrapped,
+                                                                             int n) noexcept
+{
+    float ph = phase;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (resetBefore != nullptr && resetBefore[i] != 0)
+            ph = 0.0f;
+
+        piece.start[i] = ph;
+        float next = ph + piece.inc[i];
+
+        if (next >= 1.0f)
+            next -= 1.0f;
+
+        if (wrapped != nullptr)
+            wrapped[i] = next < ph ? 1 : 0;
+
+        ph = next;
+    }
+
+    phase = ph;
+}
+
+// The waveform of a wave other than the supersaw, term by term in the one-sample form's order.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::shapePlain (Piece& piece, const float* pwMod,
+                                                                          float* out, int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    const float* const start = piece.start;
+    const float* const inc = piece.inc;
+    float* const work = piece.work;
+
+    if (sawAmount != 1.0f)
+    {
+        const float triWeight = 1.0f - sawAmount;
+
+        if (symmetricTriangle)
         {
-            const float triWeight = 1.0f - sawAmount;
-
-            if (symmetricTriangle)
-            {
-                for (int i = 0; i < n; ++i)
-                    out[i] = triWeight * triangle (start[i]);
-            }
-            else
-            {
-                const float a = apex, ia = invApex, ifall = invFall;
-
-                for (int i = 0; i < n; ++i)
-                    out[i] = triWeight * skewedTriangle (start[i], a, ia, ifall);
-            }
+            for (int i = 0; i < n; ++i)
+                out[i] = triWeight * triangle (start[i]);
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-                out[i] = 0.0f;
-        }
-
-        const bool hasPulse = pulseWeight != 0.0f;
-
-        if (sawAmount != 0.0f || hasPulse)
-            for (int i = 0; i < n; ++i)
-                work[i] = voicemath::polyBlepSelect (start[i], inc[i]);
-
-        if (sawAmount != 0.0f)
-        {
-            const float amount = sawAmount;
+            const float a = apex, ia = invApex, ifall = invFall;
 
             for (int i = 0; i < n; ++i)
-                out[i] += amount * saw (start[i], work[i]);
-        }
-
-        if (hasPulse)
-        {
-            const float width = pulseWidth, weight = pulseWeight;
-
-            for (int i = 0; i < n; ++i)
-            {
-                const float p = start[i];
-                const float pw = oscillatorsteps::pulseWidth (width, pwMod[i]);
-                // p lies in [0, 1) and pw in [0.01, 0.99], so the shifted phase lies in [0.01, 2):
-                // taking its floor away is taking 1 away from 1 on.
-                float shifted = p + 1.0f - pw;
-                shifted = shifted >= 1.0f ? shifted - 1.0f : shifted;
-                out[i] += weight * pulse (p, pw, work[i], voicemath::polyBlepSelect (shifted, inc[i]));
-            }
+                out[i] = triWeight * skewedTriangle (start[i], a, ia, ifall);
         }
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = 0.0f;
+    }
 
-    // The supersaw's high-pass (when it plays), tone and warmth: the one-pole recurrences sample
-    // by sample in one loop, so that their chains overlap; the saturation for the whole piece.
+    const bool hasPulse = pulseWeight != 0.0f;
+
+    if (sawAmount != 0.0f || hasPulse)
+        for (int i = 0; i < n; ++i)
+            work[i] = voicemath::polyBlepSelect (start[i], inc[i]);
+
+    if (sawAmount != 0.0f)
+    {
+        const float amount = sawAmount;
+
+        for (int i = 0; i < n; ++i)
+            out[i] += amount * saw (start[i], work[i]);
+    }
+
+    if (hasPulse)
+    {
+        const float width = pulseWidth, weight = pulseWeight;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float p = start[i];
+            const float pw = oscillatorsteps::pulseWidth (width, pwMod[i]);
+            // p lies in [0, 1) and pw in [0.01, 0.99], so the shifted phase lies in [0.01, 2):
+            // taking its floor away is taking 1 away from 1 on.
+            float shifted = p + 1.0f - pw;
+            shifted = shifted >= 1.0f ? shifted - 1.0f : shifted;
+            out[i] += weight * pulse (p, pw, work[i], voicemath::polyBlepSelect (shifted, inc[i]));
+        }
+    }
+}
+
+// The supersaw's phases, all stepped together each sample.
+__attribute__ ((always_inline)) inline void
+OrvaneOscillator::stepSupersawLanes (Piece& piece, const std::uint8_t* resetBefore, int n) noexcept
+{
+    LaneVector q{sidePhases[0], sidePhases[1], sidePhases[2], sidePhases[3],
+                 sidePhases[4], sidePhases[5], phase,         0.0f};
+
+    const bool restarts = resetBefore != nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (restarts && resetBefore[i] != 0)
+            q = (LaneVector)((LaneBits)q & keepOnRestart);
+
+        LaneVector step;
+        std::memcpy (&step, piece.laneInc + i * lanes, sizeof step);
+        std::memcpy (piece.lanePhase + i * lanes, &q, sizeof q);
+        advanceLanes (q, step);
+    }
+
+    for (int k = 0; k < numSideSaws; ++k)
+        sidePhases[(size_t)k] = q[k];
+
+    phase = q[mainLane];
+}
+
+// The supersaw's piece before its high-pass, from its lanes' phases: the wrap flags, the saws, their
+// mix and the high-pass's coefficients.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::shapeSupersaw (Piece& piece,
+                                                                             const std::uint8_t* resetBefore,
+                                                                             std::uint8_t* wrapped,
+                                                                             float* mix, int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    const float* const inc = piece.inc;
+    const float* const laneInc = piece.laneInc;
+    const float* const lanePhase = piece.lanePhase;
+    float* const start = piece.start;
+    const bool restarts = resetBefore != nullptr;
+
+    for (int i = 0; i < n; ++i)
+        start[i] = lanePhase[i * lanes + mainLane];
+
+    if (wrapped != nullptr)
+    {
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            // The phase the step left: the next sample's start unless that one restarts.
+            const float next = lanePhase[(i + 1) * lanes + mainLane];
+            const float stepped = start[i] + inc[i];
+            const float kept = stepped >= 1.0f ? stepped - 1.0f : stepped;
+            wrapped[i] = (restarts && resetBefore[i + 1] != 0 ? kept : next) < start[i] ? 1 : 0;
+        }
+
+        wrapped[n - 1] = phase < start[n - 1] ? 1 : 0;
+    }
+
+    // The saws. Away from its wrap (neither p < inc nor p > 1 - inc) a saw's residual is exactly 0,
+    // so the divisions of the residual are only made for the samples where some lane is near its
+    // wrap: the saws of every sample without residuals first, then those samples again with them.
+    alignas (32) float saws[blockLength * lanes];
+    std::uint8_t nearWrap[blockLength * lanes];
+    static_assert (lanes == sizeof (std::uint64_t));
+
+    for (int j = 0; j < n * lanes; ++j)
+    {
+        const float p = lanePhase[j], step = laneInc[j];
+        saws[j] = saw (p, 0.0f);
+        nearWrap[j] = (p < step) | (p > 1.0f - step) ? 1 : 0;
+    }
+
+    int nearSamples[blockLength], numNear = 0;
+
+    // A sample's flags read as one word, without the idle lane's (never read).
+    constexpr std::uint8_t readLanes[lanes] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0};
+    std::uint64_t readMask;
+    std::memcpy (&readMask, readLanes, sizeof readMask);
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint64_t flags;
+        std::memcpy (&flags, nearWrap + i * lanes, sizeof flags);
+        nearSamples[numNear] = i;
+        numNear += (flags & readMask) != 0 ? 1 : 0;
+    }
+
+    // saw (p, voicemath::polyBlepSelect (p, step)) lane by lane, as vector operations (as a plain
+    // loop the compiler makes it scalar, with branches).
+    for (int c = 0; c < numNear; ++c)
+    {
+        const int first = nearSamples[c] * lanes;
+        LaneVector p, step;
+        std::memcpy (&p, lanePhase + first, sizeof p);
+        std::memcpy (&step, laneInc + first, sizeof step);
+        const LaneVector x = p / step;
+        const LaneVector rising = 2.0f * x - x * x - 1.0f;
+        const LaneVector y = (p - 1.0f) / step;
+        const LaneVector falling = y * y + 2.0f * y + 1.0f;
+        const LaneVector none{};
+        const LaneVector blep = p < step ? rising : (p > 1.0f - step ? falling : none);
+        const LaneVector sawWithBlep = 2.0f * p - 1.0f - blep;
+        std::memcpy (saws + first, &sawWithBlep, sizeof sawWithBlep);
+    }
+
+    // The sum side saw by side saw, in their order, the mix with the centre saw (lane 6) and the
+    // high-pass's coefficients.
+    for (int i = 0; i < n; ++i)
+    {
+        float sides = 0.0f;
+
+        for (int k = 0; k < numSideSaws; ++k)
+            sides += saws[i * lanes + k];
+
+        mix[i] = supersawMix (saws[i * lanes + mainLane], sides);
+        piece.highPass[i] = supersawHighPassCoefficient (inc[i]);
+    }
+}
+
+// The supersaw's high-pass (when it plays), tone and warmth: the one-pole recurrences sample by
+// sample in one loop, so that their chains overlap; the saturation for the whole piece. out holds
+// the wave before them and receives the oscillator's output.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece& piece, float* out,
+                                                                           int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    float* const work = piece.work;
+    const float* const highPass = piece.highPass;
+
     // (The lambdas are inlined by force: out of line they would be compiled for the baseline.)
     const auto toneAndWarmth = [&](auto input) __attribute__ ((always_inline))
     {
         float tone = toneState;
         const float toneK = toneCoefficient;
 
-        if (warmthAmount > 0.001f)
+        if (warmthOn())
         {
             float warm = warmthState;
             const float warmK = warmthCoefficient, amount = warmthAmount, lift = warmthLift * warmthAmount,
@@ -335,190 +615,392 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     }
 }
 
-// The supersaw's piece before its high-pass. The six side saws and the main phase run side by
-// side, one lane each (sample-major, lane-minor arrays): lanes 0..5 the side saws, lane 6 the main
-// phase, lane 7 idle (a spread of 0, never read).
-ORVANE_TARGET_CLONES void OrvaneOscillator::renderSupersaw (const float* inc, const float* pwMod,
-                                                            const std::uint8_t* resetBefore, float* start,
-                                                            std::uint8_t* wrapped, float* mix,
-                                                            float* highPass, int n) noexcept
+namespace
+{
+// The phases of k supersaws (k a constant, so that each one's vector stays in a register), stepped
+// side by side: each supersaw's steps are its own, in its own order. Without restarts, no
+// supersaw has any (their arrays hold zeros) and none are looked for.
+template <int k, bool restarts>
+__attribute__ ((always_inline)) inline void
+stepLanesSideBySide (LaneVector* q, const float* const* laneInc, float* const* lanePhase,
+                     const std::uint8_t* const* restart, int n) noexcept
+{
+    LaneVector s[(std::size_t)k];
+
+    for (int m = 0; m < k; ++m)
+        s[m] = q[m];
+
+    for (int i = 0; i < n; ++i)
+#pragma GCC unroll 4
+        for (int m = 0; m < k; ++m)
+        {
+            if (restarts)
+                restartLanes (s[m], restart[m][i]);
+
+            LaneVector step;
+            std::memcpy (&step, laneInc[m] + i * lanes, sizeof step);
+            std::memcpy (lanePhase[m] + i * lanes, &s[m], sizeof s[m]);
+            advanceLanes (s[m], step);
+        }
+
+    for (int m = 0; m < k; ++m)
+        q[m] = s[m];
+}
+} // namespace
+
+namespace
+{
+// The main phases of k oscillators of the other waves (k a constant), stepped side by side as
+// stepMainPhase() steps one: restarts, start phases and wrap flags.
+template <int k>
+__attribute__ ((always_inline)) inline void
+stepPhasesSideBySide (float* phase, const float* const* inc, float* const* start,
+                      const std::uint8_t* const* restart, std::uint8_t* const* wrapped, int n) noexcept
+{
+    float s[(std::size_t)k];
+
+    for (int m = 0; m < k; ++m)
+        s[m] = phase[m];
+
+    for (int i = 0; i < n; ++i)
+#pragma GCC unroll 4
+        for (int m = 0; m < k; ++m)
+        {
+            const float ph = restart[m][i] != 0 ? 0.0f : s[m];
+            start[m][i] = ph;
+            float next = ph + inc[m][i];
+            next = next >= 1.0f ? next - 1.0f : next;
+            wrapped[m][i] = next < ph ? 1 : 0;
+            s[m] = next;
+        }
+
+    for (int m = 0; m < k; ++m)
+        phase[m] = s[m];
+}
+} // namespace
+
+namespace
+{
+// The supersaw's high-pass (with highPass), tone and warmth (with warmth) of up to eight
+// oscillators, one a lane, over n samples of lane-minor arrays, in the order finishPiece() takes
+// them: input the wave, coefficient the high-pass's coefficients, result the output. The states
+// (high-pass, tone, warm) are read from and written back to their arrays, the constants read.
+template <bool highPass, bool warmth>
+__attribute__ ((always_inline)) inline void
+runStages (const float* input, const float* coefficient, float* result, float* highPassState,
+           float* toneState, const float* toneK, float* warmState, const float* warmK, const float* lift,
+           const float* gain, const float* amount, const float* invGain, int n) noexcept
+{
+    LaneVector hp, tone, warm, toneKV, warmKV, liftV, gainV;
+    std::memcpy (&hp, highPassState, sizeof hp);
+    std::memcpy (&tone, toneState, sizeof tone);
+    std::memcpy (&warm, warmState, sizeof warm);
+    std::memcpy (&toneKV, toneK, sizeof toneKV);
+    std::memcpy (&warmKV, warmK, sizeof warmKV);
+    std::memcpy (&liftV, lift, sizeof liftV);
+    std::memcpy (&gainV, gain, sizeof gainV);
+    alignas (32) float saturated[maxSamples * lanes];
+
+    for (int i = 0; i < n; ++i)
+    {
+        LaneVector x;
+        std::memcpy (&x, input + i * lanes, sizeof x);
+
+        if (highPass)
+        {
+            LaneVector k;
+            std::memcpy (&k, coefficient + i * lanes, sizeof k);
+            hp += k * (x - hp);
+            x = x - hp;
+        }
+
+        tone += toneKV * (x - tone);
+
+        if (warmth)
+        {
+            warm += warmKV * (tone - warm);
+            const LaneVector b = tone + liftV * (tone - warm);
+            const LaneVector g = gainV * b;
+            std::memcpy (result + i * lanes, &b, sizeof b);
+            std::memcpy (saturated + i * lanes, &g, sizeof g);
+        }
+        else
+        {
+            std::memcpy (result + i * lanes, &tone, sizeof tone);
+        }
+    }
+
+    std::memcpy (highPassState, &hp, sizeof hp);
+    std::memcpy (toneState, &tone, sizeof tone);
+
+    if (warmth)
+    {
+        std::memcpy (warmState, &warm, sizeof warm);
+        voicemath::tanh (saturated, saturated, n * lanes);
+        LaneVector amountV, invGainV;
+        std::memcpy (&amountV, amount, sizeof amountV);
+        std::memcpy (&invGainV, invGain, sizeof invGainV);
+
+        for (int i = 0; i < n; ++i)
+        {
+            LaneVector b, t;
+            std::memcpy (&b, result + i * lanes, sizeof b);
+            std::memcpy (&t, saturated + i * lanes, sizeof t);
+            const LaneVector out = b + amountV * (t * invGainV - b);
+            std::memcpy (result + i * lanes, &out, sizeof out);
+        }
+    }
+}
+} // namespace
+
+ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
+{
+    // The first oscillator that is on sets the group's kind (the supersaw or another wave, with
+    // warmth or without); oscillators of another kind run alone.
+    const Job* together[maxGroup];
+    int numTogether = 0;
+    int kind = -1;
+    const auto kindOf = [] (const OrvaneOscillator& osc)
+    { return (osc.supersaw ? 2 : 0) + (osc.warmthOn() ? 1 : 0); };
+
+    const auto runTogether = [&]() __attribute__ ((always_inline))
+    {
+        if (numTogether == 1)
+        {
+            const Job& job = *together[0];
+            job.oscillator->process (job.pwMod, job.pitchSemitones, job.fmIn, job.resetBefore, job.out,
+                                     job.wrapped, n);
+        }
+        else if (numTogether > 1)
+        {
+            for (int done = 0; done < n; done += blockLength)
+                processGroupPiece (together, numTogether, done, std::min (blockLength, n - done));
+        }
+
+        numTogether = 0;
+    };
+
+    for (int j = 0; j < count; ++j)
+    {
+        const Job& job = jobs[j];
+        const OrvaneOscillator& osc = *job.oscillator;
+
+        if (kind < 0 && osc.on)
+            kind = kindOf (osc);
+
+        if (count > 1 && osc.on && kindOf (osc) == kind)
+        {
+            together[numTogether++] = &job;
+
+            if (numTogether == maxGroup)
+                runTogether();
+        }
+        else
+        {
+            job.oscillator->process (job.pwMod, job.pitchSemitones, job.fmIn, job.resetBefore, job.out,
+                                     job.wrapped, n);
+        }
+    }
+
+    runTogether();
+}
+
+// Samples [offset, offset + n) of 2..8 oscillators that are on, of the same kind: each one's steps
+// as processPiece() takes them, its phases beside the others', its one-pole stages in one lane
+// each of a vector.
+ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const* jobs, int count, int offset,
+                                                               int n) noexcept
 {
     using namespace oscillatorsteps;
+    static_assert (blockLength == maxSamples);
 
-    constexpr int lanes = 8, mainLane = 6;
-    static_assert (numSideSaws <= mainLane);
-    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
-                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
+    Piece pieces[maxGroup];
+    OrvaneOscillator* osc[maxGroup];
+    const std::uint8_t* restart[maxGroup];
+    static constexpr std::uint8_t noRestarts[blockLength]{};
 
-    // The detune of every sample. While the width stands still through the piece it is one value,
-    // the one-sample form's; else its power for the whole piece (the same value either way).
-    float width[blockLength], detune[blockLength];
-    alignas (32) float laneInc[blockLength * lanes], lanePhase[blockLength * lanes];
-    int moves = 0;
+    bool anyRestarts = false;
 
-    for (int i = 0; i < n; ++i)
-        width[i] = pulseWidth + pwMod[i];
-
-    for (int i = 0; i < n; ++i)
-        moves += width[i] == width[0] ? 0 : 1;
-
-    if (moves == 0)
+    for (int m = 0; m < count; ++m)
     {
-        // Equal widths are the same bits or zeros of both signs, whose detune is the same.
-        const float d = supersawDetune (width[0]);
+        const Job& job = *jobs[m];
+        anyRestarts = anyRestarts || job.resetBefore != nullptr;
+        osc[m] = job.oscillator;
+        restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
+        osc[m]->beginPiece (pieces[m], job.pwMod + offset, job.pitchSemitones + offset, job.fmIn + offset, n);
+    }
+
+    const bool supersaws = osc[0]->supersaw;
+
+    // The phases, up to four oscillators side by side; the other waves' shapes.
+    for (int first = 0; first < count && !supersaws; first += 4)
+    {
+        const int k = std::min (4, count - first);
+        float ph[4];
+        const float* inc[4];
+        float* start[4];
+        std::uint8_t* wrapped[4];
+        std::uint8_t noFlags[4][blockLength];
+
+        for (int m = 0; m < k; ++m)
+        {
+            const Job& job = *jobs[first + m];
+            ph[m] = osc[first + m]->phase;
+            inc[m] = pieces[first + m].inc;
+            start[m] = pieces[first + m].start;
+            wrapped[m] = job.wrapped != nullptr ? job.wrapped + offset : noFlags[m];
+        }
+
+        switch (k)
+        {
+            case 1:
+                stepPhasesSideBySide<1> (ph, inc, start, restart + first, wrapped, n);
+                break;
+            case 2:
+                stepPhasesSideBySide<2> (ph, inc, start, restart + first, wrapped, n);
+                break;
+            case 3:
+                stepPhasesSideBySide<3> (ph, inc, start, restart + first, wrapped, n);
+                break;
+            default:
+                stepPhasesSideBySide<4> (ph, inc, start, restart + first, wrapped, n);
+                break;
+        }
+
+        for (int m = 0; m < k; ++m)
+        {
+            osc[first + m]->phase = ph[m];
+            osc[first + m]->shapePlain (pieces[first + m], jobs[first + m]->pwMod + offset,
+                                        jobs[first + m]->out + offset, n);
+        }
+    }
+
+    for (int first = 0; first < count && supersaws; first += 4)
+    {
+        const int k = std::min (4, count - first);
+        LaneVector q[4];
+        const float* laneInc[4];
+        float* lanePhase[4];
+
+        for (int m = 0; m < k; ++m)
+        {
+            const OrvaneOscillator& o = *osc[first + m];
+            q[m] = LaneVector{o.sidePhases[0], o.sidePhases[1], o.sidePhases[2], o.sidePhases[3],
+                              o.sidePhases[4], o.sidePhases[5], o.phase,         0.0f};
+            laneInc[m] = pieces[first + m].laneInc;
+            lanePhase[m] = pieces[first + m].lanePhase;
+        }
+
+        switch (k)
+        {
+            case 1:
+                if (anyRestarts)
+                    stepLanesSideBySide<1, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<1, false> (q, laneInc, lanePhase, restart + first, n);
+                break;
+            case 2:
+                if (anyRestarts)
+                    stepLanesSideBySide<2, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<2, false> (q, laneInc, lanePhase, restart + first, n);
+                break;
+            case 3:
+                if (anyRestarts)
+                    stepLanesSideBySide<3, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<3, false> (q, laneInc, lanePhase, restart + first, n);
+                break;
+            default:
+                if (anyRestarts)
+                    stepLanesSideBySide<4, true> (q, laneInc, lanePhase, restart + first, n);
+                else
+                    stepLanesSideBySide<4, false> (q, laneInc, lanePhase, restart + first, n);
+                break;
+        }
+
+        for (int m = 0; m < k; ++m)
+        {
+            OrvaneOscillator& o = *osc[first + m];
+
+            for (int s = 0; s < numSideSaws; ++s)
+                o.sidePhases[(size_t)s] = q[m][s];
+
+            o.phase = q[m][mainLane];
+        }
+    }
+
+    // Each supersaw's mix before the high-pass, into its output; then every wave before the
+    // stages, the high-pass (of the supersaws), tone and warmth with one oscillator a lane (lanes
+    // past count run on zeros and are not read).
+    alignas (32) float input[blockLength * lanes]{}, coefficient[blockLength * lanes]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        const Job& job = *jobs[m];
+        float* const out = job.out + offset;
+
+        if (supersaws)
+        {
+            osc[m]->shapeSupersaw (pieces[m], job.resetBefore != nullptr ? job.resetBefore + offset : nullptr,
+                                   job.wrapped != nullptr ? job.wrapped + offset : nullptr, out, n);
+
+            for (int i = 0; i < n; ++i)
+                coefficient[i * lanes + m] = pieces[m].highPass[i];
+        }
 
         for (int i = 0; i < n; ++i)
-            detune[i] = d;
+            input[i * lanes + m] = out[i];
     }
+
+    alignas (32) float highPassState[lanes]{}, tone[lanes]{}, toneK[lanes]{}, warm[lanes]{}, warmK[lanes]{},
+        lift[lanes]{}, gain[lanes]{}, amount[lanes]{}, invGain[lanes]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        const OrvaneOscillator& o = *osc[m];
+        highPassState[m] = o.supersawHighPassState;
+        tone[m] = o.toneState;
+        toneK[m] = o.toneCoefficient;
+        warm[m] = o.warmthState;
+        warmK[m] = o.warmthCoefficient;
+        lift[m] = warmthLift * o.warmthAmount;
+        gain[m] = o.warmthGain;
+        amount[m] = o.warmthAmount;
+        invGain[m] = o.invWarmthGain;
+    }
+
+    alignas (32) float result[blockLength * lanes];
+    const bool warmthStage = osc[0]->warmthOn();
+
+    if (supersaws && warmthStage)
+        runStages<true, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                               gain, amount, invGain, n);
+    else if (supersaws)
+        runStages<true, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                                gain, amount, invGain, n);
+    else if (warmthStage)
+        runStages<false, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                                gain, amount, invGain, n);
     else
+        runStages<false, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
+                                 gain, amount, invGain, n);
+
+    for (int m = 0; m < count; ++m)
     {
-        // A width held to 0 has a detune of exactly +0 (log2 0 is -inf, and 2^-inf is +0), which
-        // the powers' fast forms cannot give: such samples take 1 through them and +0 after, so
-        // that one of them does not send the whole piece through the library.
-        std::int32_t heldToZero[blockLength];
+        OrvaneOscillator& o = *osc[m];
+
+        if (supersaws)
+            o.supersawHighPassState = highPassState[m];
+
+        o.toneState = tone[m];
+
+        if (warmthStage)
+            o.warmthState = warm[m];
+
+        float* const out = jobs[m]->out + offset;
 
         for (int i = 0; i < n; ++i)
-        {
-            const float held = voicemath::clamp (width[i], 0.0f, 1.0f);
-            heldToZero[i] = held == 0.0f ? 1 : 0;
-            detune[i] = held == 0.0f ? 1.0f : held;
-        }
-
-        voicemath::log2 (detune, detune, n);
-
-        for (int i = 0; i < n; ++i)
-            detune[i] = detuneCurve * detune[i];
-
-        voicemath::exp2 (detune, detune, n);
-
-        for (int i = 0; i < n; ++i)
-            detune[i] = heldToZero[i] != 0 ? 0.0f : detune[i] * detuneRange;
-
-        lastDetuneWidth = width[n - 1];
-        lastDetune = detune[n - 1];
-    }
-
-    // Vectors of the lanes (as plain loops over the lanes the compiler vectorises over the samples
-    // instead, or keeps the lanes apart).
-    typedef float LaneVector __attribute__ ((vector_size (lanes * sizeof (float))));
-    typedef std::int32_t LaneBits __attribute__ ((vector_size (lanes * sizeof (float))));
-    static_assert (sizeof (LaneVector) == sizeof (LaneBits));
-
-    // The increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane by lane
-    // (the spread's size times d taken from 1 or added to it, the product with inc held to 0.49),
-    // and the main phase's own increment in its lane.
-    constexpr auto size = [] (float spread) { return spread < 0.0f ? -spread : spread; };
-    constexpr auto below = [] (float spread) { return spread < 0.0f ? -1 : 0; };
-    const LaneVector spreadSize{size (laneSpread[0]), size (laneSpread[1]), size (laneSpread[2]),
-                                size (laneSpread[3]), size (laneSpread[4]), size (laneSpread[5]),
-                                size (laneSpread[6]), size (laneSpread[7])};
-    const LaneBits spreadBelow{below (laneSpread[0]), below (laneSpread[1]), below (laneSpread[2]),
-                               below (laneSpread[3]), below (laneSpread[4]), below (laneSpread[5]),
-                               below (laneSpread[6]), below (laneSpread[7])};
-    const LaneBits isMain{0, 0, 0, 0, 0, 0, -1, 0};
-    static_assert (mainLane == 6);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float d = detune[i], incI = inc[i];
-        const LaneVector dV{d, d, d, d, d, d, d, d}, incV{incI, incI, incI, incI, incI, incI, incI, incI};
-        const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
-        const LaneVector sizeTimesD = spreadSize * dV;
-        const LaneVector factor = spreadBelow != 0 ? 1.0f - sizeTimesD : 1.0f + sizeTimesD;
-        const LaneVector product = factor * incV;
-        const LaneVector held = cap < product ? cap : product;
-        const LaneVector step = isMain != 0 ? incV : held;
-        std::memcpy (laneInc + i * lanes, &step, sizeof step);
-    }
-
-    // The phases, all stepped together each sample; a restart clears the main lane's bits.
-    LaneVector q{sidePhases[0], sidePhases[1], sidePhases[2], sidePhases[3],
-                 sidePhases[4], sidePhases[5], phase,         0.0f};
-
-    const bool restarts = resetBefore != nullptr;
-    const LaneBits keep{-1, -1, -1, -1, -1, -1, 0, -1};
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (restarts && resetBefore[i] != 0)
-            q = (LaneVector)((LaneBits)q & keep);
-
-        LaneVector step;
-        std::memcpy (&step, laneInc + i * lanes, sizeof step);
-        std::memcpy (lanePhase + i * lanes, &q, sizeof q);
-        const LaneVector next = q + step;
-        q = next >= 1.0f ? next - 1.0f : next;
-    }
-
-    for (int k = 0; k < numSideSaws; ++k)
-        sidePhases[(size_t)k] = q[k];
-
-    phase = q[mainLane];
-
-    for (int i = 0; i < n; ++i)
-        start[i] = lanePhase[i * lanes + mainLane];
-
-    if (wrapped != nullptr)
-    {
-        for (int i = 0; i + 1 < n; ++i)
-        {
-            // The phase the step left: the next sample's start unless that one restarts.
-            const float next = lanePhase[(i + 1) * lanes + mainLane];
-            const float stepped = start[i] + inc[i];
-            const float kept = stepped >= 1.0f ? stepped - 1.0f : stepped;
-            wrapped[i] = (restarts && resetBefore[i + 1] != 0 ? kept : next) < start[i] ? 1 : 0;
-        }
-
-        wrapped[n - 1] = phase < start[n - 1] ? 1 : 0;
-    }
-
-    // The saws. Away from its wrap (neither p < inc nor p > 1 - inc) a saw's residual is exactly 0,
-    // so the divisions of the residual are only made for the samples where some lane is near its
-    // wrap: the saws of every sample without residuals first, then those samples again with them.
-    alignas (32) float saws[blockLength * lanes];
-    std::uint8_t nearWrap[blockLength * lanes];
-    static_assert (lanes == sizeof (std::uint64_t));
-
-    for (int j = 0; j < n * lanes; ++j)
-    {
-        const float p = lanePhase[j], step = laneInc[j];
-        saws[j] = saw (p, 0.0f);
-        nearWrap[j] = (p < step) | (p > 1.0f - step) ? 1 : 0;
-    }
-
-    int nearSamples[blockLength], numNear = 0;
-
-    // A sample's flags read as one word, without the idle lane's (never read).
-    constexpr std::uint8_t readLanes[lanes] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0};
-    std::uint64_t readMask;
-    std::memcpy (&readMask, readLanes, sizeof readMask);
-
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint64_t flags;
-        std::memcpy (&flags, nearWrap + i * lanes, sizeof flags);
-        nearSamples[numNear] = i;
-        numNear += (flags & readMask) != 0 ? 1 : 0;
-    }
-
-    for (int c = 0; c < numNear; ++c)
-    {
-        const int first = nearSamples[c] * lanes;
-
-        for (int j = first; j < first + lanes; ++j)
-            saws[j] = saw (lanePhase[j], voicemath::polyBlepSelect (lanePhase[j], laneInc[j]));
-    }
-
-    // The sum side saw by side saw, in their order, the mix with the centre saw (lane 6) and the
-    // high-pass's coefficients.
-    for (int i = 0; i < n; ++i)
-    {
-        float sides = 0.0f;
-
-        for (int k = 0; k < numSideSaws; ++k)
-            sides += saws[i * lanes + k];
-
-        mix[i] = supersawMix (saws[i * lanes + mainLane], sides);
-        highPass[i] = supersawHighPassCoefficient (inc[i]);
+            out[i] = result[i * lanes + m];
     }
 }

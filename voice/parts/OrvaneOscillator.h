@@ -156,6 +156,26 @@ public:
     void process (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                   const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
 
+    // One oscillator's arrays for processGroup(), as process() takes them.
+    struct Job
+    {
+        OrvaneOscillator* oscillator = nullptr;
+        const float* pwMod = nullptr;
+        const float* pitchSemitones = nullptr;
+        const float* fmIn = nullptr;
+        const std::uint8_t* resetBefore = nullptr;
+        float* out = nullptr;
+        std::uint8_t* wrapped = nullptr;
+    };
+
+    // The oscillators of several jobs (different oscillators) over the same n samples, each bit for
+    // bit what its own process() call gives. Oscillators that are on and of the kind of the first
+    // such (the supersaw or another wave, with the warmth stage or without) go together, up to
+    // eight at a time: their phases and their one-pole stages step side by side, so that the chains
+    // from sample to sample overlap. Others run one by one. No two jobs may name the same
+    // oscillator, and no array may overlap an out.
+    static void processGroup (const Job* jobs, int count, int n) noexcept;
+
     // Hard sync: restarts the main phase.
     void resetPhase() noexcept { phase = 0.0f; }
 
@@ -168,10 +188,23 @@ public:
 private:
     static constexpr int blockLength = 32; // the block form works in pieces of this many samples
 
+    static constexpr int maxGroup = 8; // processGroup()'s oscillators side by side
+    struct Piece;                      // one piece's work arrays
+
     void processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                        const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
-    void renderSupersaw (const float* inc, const float* pwMod, const std::uint8_t* resetBefore, float* start,
-                         std::uint8_t* wrapped, float* mix, float* highPass, int n) noexcept;
+    static void processGroupPiece (const Job* const* jobs, int count, int offset, int n) noexcept;
+
+    // processPiece() in steps, which processGroupPiece() takes for several oscillators at once.
+    void beginPiece (Piece& piece, const float* pwMod, const float* pitchSemitones, const float* fmIn,
+                     int n) noexcept;
+    void stepMainPhase (Piece& piece, const std::uint8_t* resetBefore, std::uint8_t* wrapped, int n) noexcept;
+    void shapePlain (Piece& piece, const float* pwMod, float* out, int n) noexcept;
+    void stepSupersawLanes (Piece& piece, const std::uint8_t* resetBefore, int n) noexcept;
+    void shapeSupersaw (Piece& piece, const std::uint8_t* resetBefore, std::uint8_t* wrapped, float* mix,
+                        int n) noexcept;
+    void finishPiece (Piece& piece, float* out, int n) noexcept;
+    bool warmthOn() const noexcept { return warmthAmount > 0.001f; }
     float supersawWave (float p, float inc, float pwMod) noexcept;
     float drawUnit() noexcept { return std::min (random.nextFloat(), 0.9999999f); }
     void updateDerived() noexcept;

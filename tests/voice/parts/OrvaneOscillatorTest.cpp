@@ -393,3 +393,130 @@ TEST (OrvaneOscillatorTest, ANoteClearsAToneOrWarmthStateThatIsNotFinite)
     fresh.noteOn (440.0f, false);
     EXPECT_EQ (render (poisoned, 300), render (fresh, 300));
 }
+
+// Oscillators run together (those of the first one's kind side by side, eight at a time, the rest
+// alone) must each give the bits of their own one-sample form: sixteen oscillators of mixed waves,
+// warmth on and off, one switched off, each with inputs of its own (restarts and wrap flags for
+// some, a width that stands and moves, FM that reverses the frequency, a NaN), in pieces of 1 to
+// 37 samples. Together go nine supersaws with warmth (eight, then one alone), three without, or
+// nine of the other waves with warmth.
+TEST (OrvaneOscillatorTest, OscillatorsRunTogetherGiveTheOneSampleFormsBits)
+{
+    struct Mix
+    {
+        int characterOffset;
+        bool supersawsFirst;
+    };
+
+    for (const auto mix : {Mix{0, true}, Mix{2, true}, Mix{0, false}})
+    {
+        const int characterOffset = mix.characterOffset;
+        SCOPED_TRACE (::testing::Message()
+                      << "character offset " << characterOffset
+                      << (mix.supersawsFirst ? ", supersaws first" : ", other waves first"));
+        constexpr int numOscillators = 16, length = 1500;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+
+        struct Lane
+        {
+            OrvaneOscillator one, together;
+            std::vector<float> pwMod, pitch, fm, expected, actual;
+            std::vector<std::uint8_t> resets, expectedWraps, actualWraps;
+            bool restarts = false, flags = false;
+        };
+
+        std::vector<Lane> lanes ((size_t)numOscillators);
+
+        for (int j = 0; j < numOscillators; ++j)
+        {
+            auto& lane = lanes[(size_t)j];
+            const int wave = mix.supersawsFirst ? (j % 4 == 3 ? (j / 4) % 4 : 4) : (j % 4 == 3 ? 4 : j % 4);
+            constexpr float characters[] = {0.5f, 0.0f, 1.0f, 0.3f, 0.5f};
+            lane.one = makeOscillator (48000.0, wave, characters[(j + characterOffset) % 5]);
+            lane.one.setSeed (11 + j);
+            lane.one.setPulseWidth (0.2f + 0.05f * (float)j);
+            lane.one.setTuneCents (-30.0f + 9.0f * (float)j);
+            lane.one.setOn (j != 6);
+            lane.one.noteOn (110.0f * (1.0f + 0.37f * (float)j), j % 3 != 1);
+            lane.together = lane.one;
+            lane.restarts = j % 2 == 0;
+            lane.flags = j % 3 == 0;
+
+            for (auto* v : {&lane.pwMod, &lane.pitch, &lane.fm, &lane.expected, &lane.actual})
+                v->resize ((size_t)length);
+            for (auto* v : {&lane.resets, &lane.expectedWraps, &lane.actualWraps})
+                v->resize ((size_t)length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const float t = (float)i + 17.0f * (float)j;
+                lane.pwMod[(size_t)i] = (i / 200) % 2 == 0 ? 0.1f : 0.6f * std::sin (t * 0.011f);
+                lane.pitch[(size_t)i] = (i / 300) % 2 == 0 ? 0.0f : 5.0f * std::sin (t * 0.003f);
+                lane.fm[(size_t)i] = (i / 150) % 3 == 0 ? 0.0f : 0.9f * std::sin (t * 0.07f);
+                lane.resets[(size_t)i] = (i + j) % 89 == 3 ? 1 : 0;
+            }
+
+            for (int i = 900; i < 920; ++i)
+                lane.fm[(size_t)i] = -2.5f; // the frequency reversed: held to 1 Hz
+        }
+
+        lanes[2].fm[1000] = nan;
+        lanes[4].pwMod[1100] = nan;
+
+        for (auto& lane : lanes)
+            for (size_t i = 0; i < (size_t)length; ++i)
+            {
+                if (lane.restarts && lane.resets[i] != 0)
+                    lane.one.resetPhase();
+
+                const float before = lane.one.getPhase();
+                lane.expected[i] = lane.one.processRaw (lane.pwMod[i], lane.pitch[i], lane.fm[i]);
+                lane.expectedWraps[i] = lane.one.getPhase() < before ? 1 : 0;
+            }
+
+        for (int done = 0, piece = 1; done < length; done += piece, piece = piece % 37 + 1)
+        {
+            const int n = std::min (piece, length - done);
+            std::vector<OrvaneOscillator::Job> jobs;
+
+            for (auto& lane : lanes)
+                jobs.push_back ({&lane.together, lane.pwMod.data() + done, lane.pitch.data() + done,
+                                 lane.fm.data() + done, lane.restarts ? lane.resets.data() + done : nullptr,
+                                 lane.actual.data() + done,
+                                 lane.flags ? lane.actualWraps.data() + done : nullptr});
+
+            OrvaneOscillator::processGroup (jobs.data(), (int)jobs.size(), n);
+        }
+
+        const auto bitsOf = [] (float v)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, &v, sizeof b);
+            return b;
+        };
+
+        for (int j = 0; j < numOscillators; ++j)
+        {
+            const auto& lane = lanes[(size_t)j];
+
+            for (size_t i = 0; i < (size_t)length; ++i)
+            {
+                ASSERT_EQ (bitsOf (lane.actual[i]), bitsOf (lane.expected[i]))
+                    << "oscillator " << j << ", sample " << i;
+                if (lane.flags)
+                {
+                    ASSERT_EQ (lane.actualWraps[i], lane.one.isOn() ? lane.expectedWraps[i] : 0)
+                        << "oscillator " << j << ", sample " << i;
+                }
+            }
+
+            EXPECT_EQ (bitsOf (lane.together.getPhase()), bitsOf (lane.one.getPhase())) << "oscillator " << j;
+            for (int k = 0; k < OrvaneOscillator::numSideSaws; ++k)
+                EXPECT_EQ (bitsOf (lane.together.getSidePhase (k)), bitsOf (lane.one.getSidePhase (k)))
+                    << "oscillator " << j << ", side saw " << k;
+        }
+
+        // The output is not all NaN past the NaNs (the test would not show much otherwise).
+        EXPECT_FALSE (std::isnan (lanes[0].actual[(size_t)length - 1]));
+    }
+}
