@@ -23,7 +23,7 @@ void MasterStage::prepare (double sampleRate, int maximumBlockSize)
     mono.snapTo (monoSwitch.isOn() ? 1.0f : 0.0f);
 
     limiterEnvelope = 1.0f;
-    this->sampleRate = sampleRate;
+    rate = sampleRate;
     quietSamples = 0;
     chainResting = false;
     limiterReleaseCoeff = (float)std::exp (-1.0 / (0.2 * sampleRate));
@@ -134,7 +134,7 @@ std::int64_t MasterStage::quietSamplesNeeded (double bpm) const noexcept
     const auto echo = EchoTail::read (
         [this] (EffectChain::Param p) -> const BoundParameter& { return chainParameters[(size_t)p]; }, bpm);
     const auto seconds = 0.25 + (echo.delayOn ? echo.delaySeconds : 0.0);
-    return (std::int64_t)(sampleRate * seconds);
+    return (std::int64_t)(rate * seconds);
 }
 
 // A limiter switched off while it reduces the gain keeps releasing until its envelope is back at 1.

@@ -72,7 +72,7 @@ private:
     StereoWidth mono{StereoWidth::Law::Mono};
     float limiterEnvelope = 1.0f;        // 1.0 = no reduction
     float limiterReleaseCoeff = 0.9999f; // per sample, 200 ms time constant
-    double sampleRate = 44100.0;
+    double rate = 44100.0; // the sample rate of prepare()
     std::int64_t quietSamples = 0; // current run of silent input and quiet output
     bool chainResting = false;
     bool chainMayRest = true;
