@@ -15,7 +15,7 @@ using namespace testing_support;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 480;
+constexpr int chainBlockSize = 480;
 
 using P = EffectChain::Param;
 
@@ -42,7 +42,7 @@ struct Stereo
 // Runs the chain over both signals block by block, pushing the order and parameters before each
 // block as an owner does.
 Stereo render (EffectChain& chain, Stereo in, const EffectChain::Parameters& values,
-               std::uint32_t order = PackedFxOrder::defaultOrder, double bpm = 120.0, int block = blockSize)
+               std::uint32_t order = PackedFxOrder::defaultOrder, double bpm = 120.0, int block = chainBlockSize)
 {
     const int total = (int)in.left.size();
     for (int start = 0; start < total; start += block)
@@ -86,7 +86,7 @@ TEST (EffectChainTest, OrderWordsDecideTheSlotOrder)
     const auto levelFor = [&] (std::uint32_t word)
     {
         EffectChain chain;
-        chain.prepare (rate, blockSize);
+        chain.prepare (rate, chainBlockSize);
         const int n = 24000;
         const auto out = render (chain, {sine (800.0, rate, n, 0.5f), sine (800.0, rate, n, 0.5f)}, v, word);
         return levelDbAt (Samples (out.left).part (n / 2), 800.0, rate);
@@ -151,7 +151,7 @@ TEST (EffectChainTest, DelayTimeBindingPlacesTheEcho)
         v[P::delayNote] = c.note;
 
         EffectChain chain;
-        chain.prepare (rate, blockSize);
+        chain.prepare (rate, chainBlockSize);
         const int latency = chain.getLatencySamples();
         const int n = latency + c.echoSamples + 960;
         const auto out = render (chain, {impulse (n, 0, 0.5f), impulse (n, 0, 0.5f)}, v,
@@ -167,7 +167,7 @@ TEST (EffectChainTest, DelayTimeBindingPlacesTheEcho)
 TEST (EffectChainTest, UnitRowsReachTheirUnits)
 {
     EffectChain chain;
-    chain.prepare (rate, blockSize);
+    chain.prepare (rate, chainBlockSize);
 
     auto v = defaults();
     v[P::reverbOn] = 1.0f;
@@ -264,10 +264,10 @@ TEST (EffectChainTest, SwitchedOffUnitPassesItsInputFromTheNextBlock)
         SCOPED_TRACE (EffectChain::paramIds[(size_t)onOff]);
         EffectChain chain;
         chain.setRandomSeed (5);
-        chain.prepare (rate, blockSize);
+        chain.prepare (rate, chainBlockSize);
         const int latency = chain.getLatencySamples();
 
-        const int played = 10 * blockSize, n = played + 4 * blockSize;
+        const int played = 10 * chainBlockSize, n = played + 4 * chainBlockSize;
         const auto inLeft = noise (n, 11, 0.5f), inRight = noise (n, 12, 0.5f);
 
         auto v = defaults();
@@ -275,17 +275,17 @@ TEST (EffectChainTest, SwitchedOffUnitPassesItsInputFromTheNextBlock)
         v[P::delayBpmsync] = 0.0f;
 
         Stereo stream{inLeft, inRight};
-        for (int start = 0; start < n; start += blockSize)
+        for (int start = 0; start < n; start += chainBlockSize)
         {
             v[onOff] = start < played ? 1.0f : 0.0f;
             chain.setOrder (PackedFxOrder::defaultOrder);
             chain.applyParameters (v, 120.0);
-            chain.process (stream.left.data() + start, stream.right.data() + start, blockSize);
+            chain.process (stream.left.data() + start, stream.right.data() + start, chainBlockSize);
         }
 
         const auto expectedLeft = delayed (inLeft, latency), expectedRight = delayed (inRight, latency);
         float difference = 0.0f;
-        for (int i = played - blockSize; i < played; ++i)
+        for (int i = played - chainBlockSize; i < played; ++i)
             difference = std::max (difference, std::abs (stream.left[(size_t)i] - expectedLeft[(size_t)i]));
         EXPECT_GT (difference, 1.0e-3f) << "the unit sounds while on";
         // A unit before the drive stages has its last processed samples still in their latency
@@ -305,7 +305,7 @@ TEST (EffectChainTest, ResetClearsEverySignalMemory)
 {
     EffectChain chain;
     chain.setRandomSeed (7);
-    chain.prepare (rate, blockSize);
+    chain.prepare (rate, chainBlockSize);
 
     auto v = defaults();
     for (const auto p : {P::eqOn, P::odOn, P::distOn, P::chorusOn, P::vinylOn, P::delayOn, P::reverbOn})
@@ -332,7 +332,7 @@ TEST (EffectChainTest, ResetClearsEverySignalMemory)
 TEST (EffectChainTest, OrderAndParameterChangesWhilePlayingNeitherAllocateNorLock)
 {
     EffectChain chain;
-    chain.prepare (rate, blockSize);
+    chain.prepare (rate, chainBlockSize);
 
     auto v = defaults();
     for (const auto p : {P::eqOn, P::odOn, P::distOn, P::chorusOn, P::vinylOn, P::delayOn, P::reverbOn})

@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr std::uint32_t wordOf (std::initializer_list<int> fields)
+constexpr std::uint32_t orderWordOf (std::initializer_list<int> fields)
 {
     std::uint32_t word = 0;
     int k = 0;
@@ -29,12 +29,12 @@ TEST (PackedFxOrderTest, InvalidWordsReadAsTheDefaultOrder)
 
     const Case cases[] = {
         {0x1AC688u, PackedFxOrder::identity()},
-        {wordOf ({6, 5, 4, 3, 2, 1, 0}), reversed},
-        {wordOf ({6, 5, 4, 3, 2, 1, 0}) | 0xFFE00000u, reversed}, // bits above 20 are ignored
+        {orderWordOf ({6, 5, 4, 3, 2, 1, 0}), reversed},
+        {orderWordOf ({6, 5, 4, 3, 2, 1, 0}) | 0xFFE00000u, reversed}, // bits above 20 are ignored
         {0u, PackedFxOrder::identity()},
-        {wordOf ({0, 1, 2, 3, 4, 5, 7}), PackedFxOrder::identity()},
-        {wordOf ({7, 1, 2, 3, 4, 5, 6}), PackedFxOrder::identity()},
-        {wordOf ({1, 0, 2, 3, 4, 6, 6}), PackedFxOrder::identity()},
+        {orderWordOf ({0, 1, 2, 3, 4, 5, 7}), PackedFxOrder::identity()},
+        {orderWordOf ({7, 1, 2, 3, 4, 5, 6}), PackedFxOrder::identity()},
+        {orderWordOf ({1, 0, 2, 3, 4, 6, 6}), PackedFxOrder::identity()},
     };
 
     for (const auto& c : cases)

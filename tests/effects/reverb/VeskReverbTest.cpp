@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double veskRate = 48000.0;
 
 // Runs the engine on silence for the given time, in 512-sample blocks.
 void runSilence (VeskReverb& engine, double seconds)
@@ -31,7 +31,7 @@ void runSilence (VeskReverb& engine, double seconds)
 
 // The left impulse response of a unit with the given settings after its smoothers settled.
 std::vector<float> impulseResponse (OrvaneReverb::Parameters parameters, double seconds,
-                                    double sampleRate = rate)
+                                    double sampleRate = veskRate)
 {
     OrvaneReverb reverb;
     parameters.on = 1.0f;
@@ -149,7 +149,7 @@ TEST (VeskReverbTest, FeedbackGainPerPattern)
         engine.pattern = c.pattern;
         engine.decay = c.decay;
         engine.size = c.size;
-        engine.prepare (rate);
+        engine.prepare (veskRate);
         runSilence (engine, 3.0);
         EXPECT_NEAR (engine.getFeedbackGain(), c.gain, 2e-4);
         EXPECT_LE (engine.getFeedbackGain(), 0.998f);
@@ -167,7 +167,7 @@ TEST (VeskReverbTest, ReverberationTimeFollowsDecayAndPattern)
         int mode;
         float decay;
         double expected;
-        double sampleRate = rate;
+        double sampleRate = veskRate;
     };
     std::vector<double> ratios;
     for (const Case c : {Case{OrvaneReverb::modeHall, 2.0f, 2.4}, Case{OrvaneReverb::modeHall, 1.0f, 1.2},
@@ -200,7 +200,7 @@ TEST (VeskReverbTest, PreparedEngineTakesTheUserSettings)
     parameters.predelayMs = 300.0f;
     parameters.mix = 1.0f;
     reverb.applyParameters (parameters);
-    reverb.prepare (rate, 512);
+    reverb.prepare (veskRate, 512);
 
     EXPECT_EQ (reverb.engine.userBlend, 1.0f);
     EXPECT_EQ (reverb.engine.getSmoothedBlend(), 0.0f);
@@ -208,14 +208,14 @@ TEST (VeskReverbTest, PreparedEngineTakesTheUserSettings)
     EXPECT_NEAR (reverb.engine.getSmoothedBlend(), 1.0f - std::exp (-1.0f), 0.02f);
     runSilence (reverb.engine, 3.0);
 
-    std::vector<float> left ((size_t)rate), right (left.size());
+    std::vector<float> left ((size_t)veskRate), right (left.size());
     left[0] = right[0] = 0.5f;
     reverb.process (left.data(), right.data(), (int)left.size());
     size_t onset = 0;
     while (onset < left.size() && std::abs (left[onset]) < 1e-6f && std::abs (right[onset]) < 1e-6f)
         ++onset;
-    EXPECT_GE (onset, (size_t)(0.295 * rate));
-    EXPECT_LE (onset, (size_t)(0.302 * rate));
+    EXPECT_GE (onset, (size_t)(0.295 * veskRate));
+    EXPECT_LE (onset, (size_t)(0.302 * veskRate));
 }
 
 // Lines are sized and tuned for the sample rate: the nominal lengths are the primes at 48 kHz,
@@ -253,13 +253,13 @@ TEST (VeskReverbTest, StaysFiniteAndBoundedUnderAbuse)
     parameters.saturation = 1.0f;
     parameters.shimmerPitch = 0.0f;
     reverb.applyParameters (parameters);
-    reverb.prepare (rate, 512);
+    reverb.prepare (veskRate, 512);
 
     juce::Random random (11);
     std::vector<float> left (512), right (512);
     float largest = 0.0f;
     double lastEnergy = 0.0;
-    const int blocks = (int)(10.0 * rate / 512);
+    const int blocks = (int)(10.0 * veskRate / 512);
     for (int block = 0; block < blocks; ++block)
     {
         for (size_t i = 0; i < 512; ++i)
@@ -292,7 +292,7 @@ TEST (VeskReverbTest, DryPathAndBuffersItLeavesAlone)
 {
     VeskReverb engine;
     engine.mix = 0.0f;
-    engine.prepare (rate);
+    engine.prepare (veskRate);
 
     juce::AudioBuffer<float> stereo (2, 4);
     const float in[4] = {0.3f, 1.5f, std::numeric_limits<float>::quiet_NaN(), -2.0f};
@@ -336,15 +336,15 @@ TEST (VeskReverbTest, ShimmerAddsTheShiftedPitch)
         parameters.shimmer = 1.0f;
         parameters.shimmerPitch = pitch;
         reverb.applyParameters (parameters);
-        reverb.prepare (rate, 512);
+        reverb.prepare (veskRate, 512);
 
-        std::vector<float> left ((size_t)(3 * rate)), right (left.size());
+        std::vector<float> left ((size_t)(3 * veskRate)), right (left.size());
         for (size_t i = 0; i < left.size(); ++i)
-            left[i] = right[i] = 0.3f * (float)std::sin (2.0 * reverb_measure::pi * 300.0 * (double)i / rate);
+            left[i] = right[i] = 0.3f * (float)std::sin (2.0 * reverb_measure::pi * 300.0 * (double)i / veskRate);
         reverb.process (left.data(), right.data(), (int)left.size());
-        const std::vector<float> settled (left.begin() + (long)(2 * rate), left.end());
-        return reverb_measure::toneAmplitude (settled, frequency, rate) /
-               reverb_measure::toneAmplitude (settled, 300.0, rate);
+        const std::vector<float> settled (left.begin() + (long)(2 * veskRate), left.end());
+        return reverb_measure::toneAmplitude (settled, frequency, veskRate) /
+               reverb_measure::toneAmplitude (settled, 300.0, veskRate);
     };
 
     EXPECT_GT (levelAt (OrvaneReverb::modeShimmer, 1.0f, 600.0),

@@ -7,7 +7,7 @@ using namespace unit_signals;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double delayRate = 48000.0;
 constexpr int echo = 12000; // 250 ms at 48 kHz
 
 OrvaneDelay::Settings plainEcho (float mode)
@@ -62,7 +62,7 @@ TEST (OrvaneDelayTest, EchoPositionAndLevelPerMode)
         OrvaneDelay delay;
         delay.setRandomSeed (1);
         delay.setSettings (plainEcho (c.mode));
-        delay.prepare (rate);
+        delay.prepare (delayRate);
         const int n = echo + 4800;
         const auto out = render (delay, impulse (n, 0.5f), impulse (n, 0.5f));
 
@@ -83,7 +83,7 @@ TEST (OrvaneDelayTest, FeedbackRepeatsAtTheDelayTime)
     auto s = plainEcho (1.0f);
     s.feedback = 0.5f;
     delay.setSettings (s);
-    delay.prepare (rate);
+    delay.prepare (delayRate);
     const int n = 3 * echo + 100;
     const auto out = render (delay, impulse (n, 0.5f), impulse (n, 0.5f));
     EXPECT_NEAR (out.left[echo], 0.5f, 1e-3f);
@@ -103,7 +103,7 @@ TEST (OrvaneDelayTest, PingPongAlternatesSides)
         s.feedback = 0.5f;
         s.pingPong = pingPong;
         delay.setSettings (s);
-        delay.prepare (rate);
+        delay.prepare (delayRate);
         const int n = 35000;
         const auto out = render (delay, impulse (n, 0.5f), Buffer ((size_t)n, 0.0f));
 
@@ -129,7 +129,7 @@ TEST (OrvaneDelayTest, WidthOffsetsTheRightEcho)
     auto s = plainEcho (1.0f);
     s.width = 1.0f;
     delay.setSettings (s);
-    delay.prepare (rate);
+    delay.prepare (delayRate);
     const int n = 14000;
     const auto out = render (delay, impulse (n, 0.5f), impulse (n, 0.5f));
     EXPECT_EQ (indexOfPeak (out.left, 0, n), echo);
@@ -147,9 +147,9 @@ TEST (OrvaneDelayTest, DuckingLowersEchoesWhileTheInputPlays)
         s.mix = 0.5f;
         s.duck = duck;
         delay.setSettings (s);
-        delay.prepare (rate);
+        delay.prepare (delayRate);
         const int n = 24000;
-        const auto in = sine (220.0, rate, n, 0.5f);
+        const auto in = sine (220.0, delayRate, n, 0.5f);
         const auto out = render (delay, in, in);
         // The wet share is the output minus the dry half.
         Buffer wet ((size_t)n);
@@ -170,7 +170,7 @@ TEST (OrvaneDelayTest, SwitchOffTailKeepsPendingEchoes)
     auto off = on;
     off.on = false;
     delay.setSettings (on);
-    delay.prepare (rate);
+    delay.prepare (delayRate);
 
     Buffer left = impulse (4800, 0.5f), right = left;
     delay.process (left.data(), right.data(), 4800); // 100 ms
@@ -193,7 +193,7 @@ TEST (OrvaneDelayTest, SwitchOffTailKeepsPendingEchoes)
     EXPECT_NEAR (back.left[12000 - 10080], 0.5f, 1e-3f); // the echo of the impulse at 250 ms
 
     delay.setSettings (off);
-    const auto tail = render (delay, Buffer ((size_t)(3 * rate), 0.0f), Buffer ((size_t)(3 * rate), 0.0f));
+    const auto tail = render (delay, Buffer ((size_t)(3 * delayRate), 0.0f), Buffer ((size_t)(3 * delayRate), 0.0f));
     EXPECT_FALSE (delay.isTailActive());
     delay.setSettings (on);
     const auto after = render (delay, Buffer (24000, 0.0f), Buffer (24000, 0.0f));
@@ -210,16 +210,16 @@ TEST (OrvaneDelayTest, RunawayFeedbackIsHeldAndItsTailEndsAtTenSeconds)
     s.feedback = 1.1f;
     s.timeMs = 2000.0f;
     delay.setSettings (s);
-    delay.prepare (rate);
-    const int n = 5 * (int)rate;
+    delay.prepare (delayRate);
+    const int n = 5 * (int)delayRate;
     const auto out = render (delay, noise (n, 8, 0.5f), noise (n, 9, 0.5f));
     // The lines stay below 1; the DC blocker on the way out may add a few percent.
     EXPECT_LE (peakAbs (out.left, 0, n), 1.1f);
-    EXPECT_GT (peakAbs (out.left, 4 * (int)rate, n), 0.85f);
+    EXPECT_GT (peakAbs (out.left, 4 * (int)delayRate, n), 0.85f);
 
     s.on = false;
     delay.setSettings (s);
-    const int almostTen = (int)(9.9 * rate);
+    const int almostTen = (int)(9.9 * delayRate);
     render (delay, Buffer ((size_t)almostTen, 0.0f), Buffer ((size_t)almostTen, 0.0f));
     EXPECT_TRUE (delay.isTailActive());
     render (delay, Buffer (9600, 0.0f), Buffer (9600, 0.0f));
@@ -246,7 +246,7 @@ TEST (OrvaneDelayTest, TimeIsHeldToItsRangeAndLinesCoverIt)
     auto s = plainEcho (1.0f);
     s.timeMs = 0.5f; // held to 1 ms, then to the 4-sample read minimum
     shortest.setSettings (s);
-    shortest.prepare (rate);
+    shortest.prepare (delayRate);
     const auto out = render (shortest, impulse (200, 0.5f), impulse (200, 0.5f));
     EXPECT_EQ (indexOfPeak (out.left, 1, 200), 48);
 }

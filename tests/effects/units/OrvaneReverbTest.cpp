@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double reverbRate = 48000.0;
 constexpr int blockSize = 512;
 
 OrvaneReverb::Parameters switchedOn()
@@ -82,7 +82,7 @@ TEST (OrvaneReverbTest, ParametersReachTheEngine)
     {
         SCOPED_TRACE (c.name);
         OrvaneReverb reverb;
-        reverb.prepare (rate, blockSize);
+        reverb.prepare (reverbRate, blockSize);
         auto parameters = switchedOn();
         parameters.mode = c.mode;
         parameters.diffusion = c.diffusion;
@@ -101,17 +101,17 @@ TEST (OrvaneReverbTest, ParametersReachTheEngine)
         EXPECT_FLOAT_EQ (engine.modDepth, c.engineModDepth);
         EXPECT_FLOAT_EQ (engine.shimmerAmount, c.shimmerAmount);
         EXPECT_FLOAT_EQ (engine.shimmerRatio, c.ratio);
-        const double corner = std::min (0.42 * rate / std::max (c.ratio, 1.0f), 18000.0);
-        EXPECT_NEAR (engine.shimmerLowpassCoef, 1.0 - std::exp (-2.0 * 3.14159265358979 * corner / rate),
+        const double corner = std::min (0.42 * reverbRate / std::max (c.ratio, 1.0f), 18000.0);
+        EXPECT_NEAR (engine.shimmerLowpassCoef, 1.0 - std::exp (-2.0 * 3.14159265358979 * corner / reverbRate),
                      1e-6);
     }
 
     // Two octaves up: the shimmer low-pass corner lies at 0.105 of the rate.
     OrvaneReverb reverb;
-    reverb.prepare (rate, blockSize);
+    reverb.prepare (reverbRate, blockSize);
     reverb.setMode (OrvaneReverb::modeShimmer);
     reverb.setShimmerPitch (0.0f);
-    EXPECT_NEAR (reverb.engine.shimmerLowpassCoef, 1.0 - std::exp (-2.0 * 3.14159265358979 * 5040.0 / rate),
+    EXPECT_NEAR (reverb.engine.shimmerLowpassCoef, 1.0 - std::exp (-2.0 * 3.14159265358979 * 5040.0 / reverbRate),
                  1e-6);
 }
 
@@ -124,14 +124,14 @@ TEST (OrvaneReverbTest, DuckingAtFullDepth)
     parameters.duck = 1.0f;
     parameters.mix = 0.3f;
     reverb.applyParameters (parameters);
-    reverb.prepare (rate, blockSize);
+    reverb.prepare (reverbRate, blockSize);
 
     Block block;
     for (int n = 0; n < 40; ++n)
     {
         for (size_t i = 0; i < block.left.size(); ++i)
         {
-            const auto t = (double)(n * blockSize + (int)i) / rate;
+            const auto t = (double)(n * blockSize + (int)i) / reverbRate;
             block.left[i] = 0.5f * (float)std::sin (2.0 * 3.14159265358979 * 200.0 * t);
             block.right[i] = -block.left[i];
         }
@@ -162,7 +162,7 @@ TEST (OrvaneReverbTest, DuckingIgnoresNonFiniteInput)
     auto parameters = switchedOn();
     parameters.duck = 0.5f;
     reverb.applyParameters (parameters);
-    reverb.prepare (rate, blockSize);
+    reverb.prepare (reverbRate, blockSize);
 
     juce::Random random (3);
     Block block;
@@ -189,7 +189,7 @@ TEST (OrvaneReverbTest, SwitchOffDrainsTheTail)
     const auto playThenSwitchOff = [] (OrvaneReverb& reverb, OrvaneReverb::Parameters parameters)
     {
         reverb.applyParameters (parameters);
-        reverb.prepare (rate, 256); // blocks longer than this run in chunks
+        reverb.prepare (reverbRate, 256); // blocks longer than this run in chunks
         juce::Random random (5);
         Block block;
         for (int n = 0; n < 50; ++n)
@@ -215,15 +215,15 @@ TEST (OrvaneReverbTest, SwitchOffDrainsTheTail)
         playThenSwitchOff (reverb, parameters);
         Block block;
         int drained = blockSize;
-        while (reverb.isTailActive() && drained < (int)(12 * rate))
+        while (reverb.isTailActive() && drained < (int)(12 * reverbRate))
         {
             block.silence();
             block.run (reverb);
             EXPECT_EQ (block.peak(), 0.0f);
             drained += blockSize;
         }
-        EXPECT_GE (drained, (int)(2.0 * rate));
-        EXPECT_LT (drained, (int)(6.0 * rate));
+        EXPECT_GE (drained, (int)(2.0 * reverbRate));
+        EXPECT_LT (drained, (int)(6.0 * reverbRate));
 
         parameters.on = 1.0f;
         reverb.applyParameters (parameters);
@@ -256,15 +256,15 @@ TEST (OrvaneReverbTest, SwitchOffDrainsTheTail)
         playThenSwitchOff (reverb, parameters);
         Block block;
         int drained = blockSize;
-        while (reverb.isTailActive() && drained < (int)(12 * rate))
+        while (reverb.isTailActive() && drained < (int)(12 * reverbRate))
         {
             block.silence();
             block.run (reverb);
             drained += blockSize;
         }
         EXPECT_FALSE (reverb.isTailActive());
-        EXPECT_GE (drained, (int)(10.0 * rate));
-        EXPECT_LT (drained, (int)(10.0 * rate) + blockSize);
+        EXPECT_GE (drained, (int)(10.0 * reverbRate));
+        EXPECT_LT (drained, (int)(10.0 * reverbRate) + blockSize);
     }
 }
 

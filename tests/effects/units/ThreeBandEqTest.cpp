@@ -11,7 +11,7 @@ using namespace unit_signals;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double eqRate = 48000.0;
 
 ThreeBandEq::Settings flat()
 {
@@ -25,9 +25,9 @@ double measureDb (const ThreeBandEq::Settings& settings, double frequency)
 {
     ThreeBandEq eq;
     eq.setSettings (settings);
-    eq.prepare (rate);
-    const int n = (int)rate; // gains have long settled after half a second
-    auto in = sine (frequency, rate, n);
+    eq.prepare (eqRate);
+    const int n = (int)eqRate; // gains have long settled after half a second
+    auto in = sine (frequency, eqRate, n);
     auto left = in, right = in;
     renderInBlocks (left, right, 512, [&] (float* l, float* r, int k) { eq.process (l, r, k); });
     return gainDb (in, left, n / 2, n);
@@ -71,12 +71,12 @@ TEST (ThreeBandEqTest, MagnitudeAtProbeFrequencies)
     // the shelf's shape shows, not only its ends and its corner.
     const auto lowShelfDb = [] (double gainDb, double hz)
     {
-        const double a = std::pow (10.0, gainDb / 40.0), w = 2.0 * 3.141592653589793 * 160.0 / rate;
+        const double a = std::pow (10.0, gainDb / 40.0), w = 2.0 * 3.141592653589793 * 160.0 / eqRate;
         const double alpha = std::sin (w) / (2.0 * 0.7), sq = 2.0 * std::sqrt (a) * alpha, cw = std::cos (w);
         const double b0 = a * ((a + 1) - (a - 1) * cw + sq), b1 = 2 * a * ((a - 1) - (a + 1) * cw),
                      b2 = a * ((a + 1) - (a - 1) * cw - sq), a0 = (a + 1) + (a - 1) * cw + sq,
                      a1 = -2 * ((a - 1) + (a + 1) * cw), a2 = (a + 1) + (a - 1) * cw - sq;
-        const auto z = std::polar (1.0, -2.0 * 3.141592653589793 * hz / rate);
+        const auto z = std::polar (1.0, -2.0 * 3.141592653589793 * hz / eqRate);
         return 20.0 * std::log10 (std::abs ((b0 + b1 * z + b2 * z * z) / (a0 + a1 * z + a2 * z * z)));
     };
 
@@ -134,7 +134,7 @@ TEST (ThreeBandEqTest, NonFiniteInputCountsAsZero)
         for (auto* eq : {&withBad, &withZero})
         {
             eq->setSettings (settings);
-            eq->prepare (rate);
+            eq->prepare (eqRate);
         }
         auto in = noise (2048, 3);
         auto zeroed = in;
@@ -152,7 +152,7 @@ TEST (ThreeBandEqTest, GainGlidesToItsTargetExactly)
 {
     ThreeBandEq eq;
     eq.setSettings (flat());
-    eq.prepare (rate);
+    eq.prepare (eqRate);
     auto s = flat();
     s.lowGainDb = 12.0f;
     eq.setSettings (s);
@@ -179,12 +179,12 @@ TEST (ThreeBandEqTest, NonFiniteSettingsKeepThePreviousValues)
     ThreeBandEq eq;
     eq.setSettings (s);
     eq.setSettings (bad);
-    eq.prepare (rate);
-    const int n = (int)rate;
+    eq.prepare (eqRate);
+    const int n = (int)eqRate;
     for (const auto& [frequency, expected] : {std::pair{100.0, -3.01}, std::pair{20000.0, -12.0}})
     {
         eq.reset();
-        auto in = sine (frequency, rate, n);
+        auto in = sine (frequency, eqRate, n);
         auto left = in, right = in;
         eq.process (left.data(), right.data(), n);
         EXPECT_NEAR (gainDb (in, left, n / 2, n), expected, 0.5) << frequency;
@@ -199,7 +199,7 @@ TEST (ThreeBandEqTest, SwitchedOffPassesTheSignalUnchanged)
     s.on = false;
     ThreeBandEq eq;
     eq.setSettings (s);
-    eq.prepare (rate);
+    eq.prepare (eqRate);
     const auto in = noise (1024, 11);
     auto left = in, right = in;
     eq.process (left.data(), right.data(), 1024);
@@ -217,7 +217,7 @@ TEST (ThreeBandEqTest, SettledBandRedesignsWhenItsFrequencyOrRateMoves)
         int midChoice;
         double newRate;
     };
-    const Case cases[] = {{"mid band to 2 kHz", 4, rate}, {"rate to 96 kHz", 2, 96000.0}};
+    const Case cases[] = {{"mid band to 2 kHz", 4, eqRate}, {"rate to 96 kHz", 2, 96000.0}};
 
     for (const auto& c : cases)
     {
@@ -225,13 +225,13 @@ TEST (ThreeBandEqTest, SettledBandRedesignsWhenItsFrequencyOrRateMoves)
         s.midGainDb = 12.0f;
         ThreeBandEq moved;
         moved.setSettings (s);
-        moved.prepare (rate);
+        moved.prepare (eqRate);
         Buffer left (4096, 0.0f), right (4096, 0.0f);
         moved.process (left.data(), right.data(), 4096); // the gain has long settled
 
         s.midFreqChoice = (float)c.midChoice;
         moved.setSettings (s);
-        if (c.newRate != rate)
+        if (c.newRate != eqRate)
             moved.prepare (c.newRate);
         moved.reset();
         ThreeBandEq fresh;

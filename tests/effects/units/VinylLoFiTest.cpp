@@ -7,7 +7,7 @@ using namespace unit_signals;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double vinylRate = 48000.0;
 
 // Everything at rest: no wow, flutter, warmth, age or hiss.
 VinylLoFi::Settings clean()
@@ -28,7 +28,7 @@ TEST (VinylLoFiTest, AtRestItPassesTheInputExactly)
 {
     VinylLoFi vinyl;
     vinyl.setSettings (clean());
-    vinyl.prepare (rate);
+    vinyl.prepare (vinylRate);
     const auto in = noise (4800, 3);
     auto left = in, right = in;
     vinyl.process (left.data(), right.data(), 4800);
@@ -45,9 +45,9 @@ TEST (VinylLoFiTest, AgeSetsBitDepthAndSampleHold)
         auto s = clean();
         s.age = age;
         vinyl.setSettings (s);
-        vinyl.prepare (rate);
+        vinyl.prepare (vinylRate);
         const float bits = 24.0f - 16.0f * age;
-        const double heldRate = rate + age * (8000.0 - rate);
+        const double heldRate = vinylRate + age * (8000.0 - vinylRate);
         EXPECT_EQ (vinyl.getBitDepth(), bits);
         EXPECT_FLOAT_EQ (vinyl.getTargetRate(), (float)heldRate);
 
@@ -65,7 +65,7 @@ TEST (VinylLoFiTest, AgeSetsBitDepthAndSampleHold)
             if (i > 0 && left[(size_t)i] != left[(size_t)i - 1])
                 ++changes;
         }
-        EXPECT_NEAR (changes, heldRate * n / rate, 0.01 * heldRate) << age;
+        EXPECT_NEAR (changes, heldRate * n / vinylRate, 0.01 * heldRate) << age;
     }
 }
 
@@ -88,7 +88,7 @@ TEST (VinylLoFiTest, PitchModulationDelaysTheSignal)
     auto s = clean();
     s.flutter = 0.3f;
     vinyl.setSettings (s);
-    vinyl.prepare (rate);
+    vinyl.prepare (vinylRate);
     Buffer left (24000, 0.0f), right (24000, 0.0f);
     vinyl.process (left.data(), right.data(), 24000); // let the smoothing settle
 
@@ -110,7 +110,7 @@ TEST (VinylLoFiTest, RaisingWowPlaysNoStaleAudio)
     auto s = clean();
     s.wow = 1.0f;
     vinyl.setSettings (s);
-    vinyl.prepare (rate);
+    vinyl.prepare (vinylRate);
     auto run = [&] (Buffer in)
     {
         Buffer right = in;
@@ -139,7 +139,7 @@ TEST (VinylLoFiTest, HissFollowsTheNoiseSetting)
         auto s = clean();
         s.noise = amount;
         vinyl.setSettings (s);
-        vinyl.prepare (rate);
+        vinyl.prepare (vinylRate);
         Buffer left (4800, 0.0f), right (4800, 0.0f);
         vinyl.process (left.data(), right.data(), 4800);
         if (amount == 0.0f)

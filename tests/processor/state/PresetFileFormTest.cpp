@@ -10,13 +10,13 @@ using namespace state_testing;
 
 namespace
 {
-struct TempFolder
+struct FormTempFolder
 {
     juce::TemporaryFile temp;
     juce::File folder = temp.getFile();
 
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
+    FormTempFolder() { folder.createDirectory(); }
+    ~FormTempFolder() { folder.deleteRecursively(); }
 };
 } // namespace
 
@@ -54,7 +54,7 @@ TEST (PresetFileFormTest, SetsTheMetadataKeepsCarriedAttributesAndDropsTheEdited
 
 TEST (PresetFileFormTest, AWrittenPresetLoadsBackAsTheSameSound)
 {
-    TempFolder temp;
+    FormTempFolder temp;
     StateTestHost source;
     source.setPlain ("character", 0.85f);
     source.setPlain ("l2_arp_on", 1.0f);
@@ -88,7 +88,7 @@ TEST (PresetFileFormTest, AWrittenPresetLoadsBackAsTheSameSound)
 
 TEST (PresetFileFormTest, FilesThatAreNotPlainStatesAreRefused)
 {
-    TempFolder temp;
+    FormTempFolder temp;
     const auto secret = temp.folder.getChildFile ("secret.txt");
     secret.replaceWithText ("hidden");
 
@@ -131,7 +131,7 @@ TEST (PresetFileFormTest, FilesThatAreNotPlainStatesAreRefused)
 
 TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
 {
-    TempFolder temp;
+    FormTempFolder temp;
     const auto bank = temp.folder.getChildFile ("User");
     bank.createDirectory();
     for (const auto* existing : {"Pad.orvane", "lead.orvane", "Lead.orvane"})
@@ -169,7 +169,7 @@ TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
 
 TEST (PresetFileFormTest, TheWriteReplacesTheTargetOnlyWhenItSucceededInFull)
 {
-    TempFolder temp;
+    FormTempFolder temp;
     StateTestHost host;
     const auto bank = temp.folder.getChildFile ("User");
     const auto file = PresetFileForm::fileFor (bank, "Pad");

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double filterRate = 48000.0;
 
 struct FilterSetup
 {
@@ -27,7 +27,7 @@ struct FilterSetup
     float note = 261.63f;
 };
 
-DualFilter makeFilter (const FilterSetup& s, double sampleRate = rate)
+DualFilter makeFilter (const FilterSetup& s, double sampleRate = filterRate)
 {
     DualFilter filter;
     filter.prepare (sampleRate);
@@ -52,7 +52,7 @@ float processOne (DualFilter& filter, float x, float cutoffMod, float resonanceM
 
 // RMS of the filter's answer to a small sine (small enough for every saturating stage to be
 // linear), after a settling second.
-double sineRms (DualFilter& filter, double hz, double sampleRate = rate)
+double sineRms (DualFilter& filter, double hz, double sampleRate = filterRate)
 {
     double sum = 0.0;
     const int settle = (int)sampleRate, length = (int)sampleRate;
@@ -157,7 +157,7 @@ TEST (DualFilterTest, EachTypeAnswersAtAndAboveItsCutoff)
     const double octaveAbove = []
     {
         const double w =
-            std::tan (3.141592653589793 * 2000.0 / rate) / std::tan (3.141592653589793 * 1000.0 / rate);
+            std::tan (3.141592653589793 * 2000.0 / filterRate) / std::tan (3.141592653589793 * 1000.0 / filterRate);
         return 20.0 * std::log10 (1.0 / std::hypot (1.0 - w * w, 2.0 * w));
     }();
 
@@ -209,8 +209,8 @@ TEST (DualFilterTest, LadderResonanceLiftsTheCutoff)
     const auto ladderGain = [] (double hz, double ladderHz, double k, bool feedbackFromState)
     {
         using C = std::complex<double>;
-        const auto t = std::tan (3.141592653589793 * ladderHz / rate);
-        const auto zInv = std::polar (1.0, -2.0 * 3.141592653589793 * hz / rate);
+        const auto t = std::tan (3.141592653589793 * ladderHz / filterRate);
+        const auto zInv = std::polar (1.0, -2.0 * 3.141592653589793 * hz / filterRate);
         const auto stage = t * (1.0 + zInv) / ((1.0 + t) + (t - 1.0) * zInv);
         const auto g4 = stage * stage * stage * stage;
         const C feedback = feedbackFromState ? 2.0 * zInv / (1.0 + zInv) : zInv;

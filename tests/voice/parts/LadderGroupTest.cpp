@@ -37,11 +37,11 @@ DualFilter makeFilter (const FilterSettings& s)
     return filter;
 }
 
-struct Inputs
+struct GroupInputs
 {
     std::vector<float> x, cutoffMod, resonanceMod, env;
 
-    explicit Inputs (int n)
+    explicit GroupInputs (int n)
         : x ((size_t)n)
         , cutoffMod ((size_t)n)
         , resonanceMod ((size_t)n)
@@ -51,7 +51,7 @@ struct Inputs
 };
 
 // Bit patterns, so that a comparison tells -0 from +0 and sees a NaN as equal to itself.
-std::vector<std::uint32_t> bitsOf (const std::vector<float>& v)
+std::vector<std::uint32_t> groupBitsOf (const std::vector<float>& v)
 {
     std::vector<std::uint32_t> bits (v.size());
     std::memcpy (bits.data(), v.data(), v.size() * sizeof (float));
@@ -92,7 +92,7 @@ void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
     for (const int groupSize : {8, 6, 3})
     {
         std::vector<DualFilter> grouped, reference;
-        std::vector<Inputs> inputs;
+        std::vector<GroupInputs> inputs;
         std::vector<std::vector<float>> expected ((size_t)count, std::vector<float> ((size_t)n));
         std::vector<std::vector<float>> actual = expected;
         unsigned seed = 7;
@@ -103,7 +103,7 @@ void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
             grouped.push_back (makeFilter (c.setup));
             reference.push_back (grouped.back());
 
-            Inputs in (n);
+            GroupInputs in (n);
             for (int i = 0; i < n; ++i)
             {
                 const float t = (float)i;
@@ -195,7 +195,7 @@ void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
 
         for (int f = 0; f < count; ++f)
         {
-            EXPECT_EQ (bitsOf (actual[(size_t)f]), bitsOf (expected[(size_t)f]))
+            EXPECT_EQ (groupBitsOf (actual[(size_t)f]), groupBitsOf (expected[(size_t)f]))
                 << "filter " << f << ", groups of " << groupSize;
             if (cases[(size_t)f].grouped != Grouped::either)
             {
