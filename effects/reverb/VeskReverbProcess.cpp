@@ -29,57 +29,36 @@ inline float sanitise (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// The sign of each line's input: negative for the lines with bit 1 set.
-constexpr std::array<float, 8> kInputSign{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+using reverbmath::Lanes8;
 
-// The 16-point Hadamard transform in natural (Sylvester) order, in place: H[i][j] =
-// (-1)^popcount (i & j), unscaled.
-void hadamard16 (float* v) noexcept
+// The sign of each line's input, lines 0 to 7 and 8 to 15 alike: negative for the lines with bit 1
+// set.
+const Lanes8 kInputSign{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f}};
+
+// v + (the lanes of v in the order given) * signs: one butterfly stage of the Hadamard transform
+// within each vector, with the sums and differences of lane pairs `half` apart.
+template <int... order> inline Lanes8 butterfly (Lanes8 v, Lanes8 signs) noexcept
 {
-#if defined(__SSE2__)
-    // Four vectors of four lines: the butterflies between vectors are plain sums and differences,
-    // those inside a vector pair the lanes by shuffles.
-    __m128 a[4] = {_mm_loadu_ps (v), _mm_loadu_ps (v + 4), _mm_loadu_ps (v + 8), _mm_loadu_ps (v + 12)};
-    const __m128 alternate = _mm_set_ps (-1.0f, 1.0f, -1.0f, 1.0f);
-    const __m128 halves = _mm_set_ps (-1.0f, -1.0f, 1.0f, 1.0f);
-    for (auto& x : a)
-    {
-        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1)), _mm_mul_ps (x, alternate));
-        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)), _mm_mul_ps (x, halves));
-    }
-    const __m128 b0 = _mm_add_ps (a[0], a[1]), b1 = _mm_sub_ps (a[0], a[1]);
-    const __m128 b2 = _mm_add_ps (a[2], a[3]), b3 = _mm_sub_ps (a[2], a[3]);
-    _mm_storeu_ps (v, _mm_add_ps (b0, b2));
-    _mm_storeu_ps (v + 4, _mm_add_ps (b1, b3));
-    _mm_storeu_ps (v + 8, _mm_sub_ps (b0, b2));
-    _mm_storeu_ps (v + 12, _mm_sub_ps (b1, b3));
-#else
-    for (int half = 1; half < 16; half <<= 1)
-        for (int i = 0; i < 16; i += 2 * half)
-            for (int j = i; j < i + half; ++j)
-            {
-                const float a = v[j], b = v[j + half];
-                v[j] = a + b;
-                v[j + half] = a - b;
-            }
-#endif
+    return Lanes8 (__builtin_shufflevector (v.v, v.v, order...)) + v * signs;
 }
 
-// The per-line saturator (reverbmath::saturateLine) over the sixteen lines, four at a time where
-// the processor has SSE2.
-ORVANE_TARGET_CLONES void saturateLines (float* lines, int count, float drive, float amount) noexcept
+// The 16-point Hadamard transform in natural (Sylvester) order, in place on lines 0 to 7 (low) and
+// 8 to 15 (high): H[i][j] = (-1)^popcount (i & j), unscaled. Its stages pair lanes 1, 2, 4 and 8
+// apart, in that order, each sum and difference as the one-value butterfly a + b, a - b.
+inline void hadamard16 (Lanes8& low, Lanes8& high) noexcept
 {
-    const float inverseDrive = 1.0f / drive;
-    int k = 0;
-#if defined(__SSE2__)
-    using reverbmath::Lanes4;
-    for (; k + 4 <= count; k += 4)
-        reverbmath::saturateLine (Lanes4::load (lines + k), Lanes4 (drive), Lanes4 (inverseDrive),
-                                  Lanes4 (amount))
-            .store (lines + k);
-#endif
-    for (; k < count; ++k)
-        lines[k] = reverbmath::saturateLine (lines[k], drive, inverseDrive, amount);
+    const Lanes8 pairs{Lanes8::Floats{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f}};
+    const Lanes8 twos{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f}};
+    const Lanes8 fours{Lanes8::Floats{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f}};
+    for (auto* v : {&low, &high})
+    {
+        *v = butterfly<1, 0, 3, 2, 5, 4, 7, 6> (*v, pairs);
+        *v = butterfly<2, 3, 0, 1, 6, 7, 4, 5> (*v, twos);
+        *v = butterfly<4, 5, 6, 7, 0, 1, 2, 3> (*v, fours);
+    }
+    const Lanes8 sum = low + high, difference = low - high;
+    low = sum;
+    high = difference;
 }
 
 // True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
@@ -111,19 +90,23 @@ inline float softLimit (float out) noexcept
 
 } // namespace
 
-ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
-                                                        float* y3) const noexcept
+REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
+                                               float* y3) const noexcept
 {
-    for (int k = 0; k < numLines; k += 4)
+    // The four samples of a read lie next to each other unless they wrap around the line's end.
+    // One row per line, oldest first; the rows of four lines are then turned into one array per
+    // neighbour, and those of eight lines written as one vector, as the interpolation reads them.
+    // The data a read will want `prefetchAhead` samples on is asked for now: the lines are long,
+    // and their samples come back from far in the caches by then.
+    constexpr std::uint32_t prefetchAhead = 32;
+    for (int k = 0; k < numLines; k += 8)
     {
-        // The four samples of a read lie next to each other unless they wrap around the line's end.
-        // One row per line, oldest first; the rows are then turned into one array per neighbour.
 #if defined(__SSE2__)
-        __m128 rows[4];
+        __m128 rows[8];
 #else
-        std::array<std::array<float, 4>, 4> rows;
+        std::array<std::array<float, 4>, 8> rows;
 #endif
-        for (int j = 0; j < 4; ++j)
+        for (int j = 0; j < 8; ++j)
         {
             const auto line = (size_t)(k + j);
             const float* data = lineData[line];
@@ -131,6 +114,7 @@ ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float*
             const std::uint32_t at = lineWrite - (std::uint32_t)whole[k + j];
             const std::uint32_t oldest = (at - 3) & mask;
             const bool contiguous = oldest <= mask - 3;
+            __builtin_prefetch (data + ((at + prefetchAhead) & mask));
 #if defined(__SSE2__)
             rows[j] = contiguous ? _mm_loadu_ps (data + oldest)
                                  : _mm_setr_ps (data[oldest], data[(at - 2) & mask], data[(at - 1) & mask],
@@ -145,12 +129,15 @@ ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float*
         }
 #if defined(__SSE2__)
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
-        _mm_storeu_ps (y3 + k, rows[0]);
-        _mm_storeu_ps (y2 + k, rows[1]);
-        _mm_storeu_ps (y1 + k, rows[2]);
-        _mm_storeu_ps (y0 + k, rows[3]);
+        _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
+        const auto eight = [] (__m128 first, __m128 second) noexcept
+        { return Lanes8 (__builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7)); };
+        eight (rows[0], rows[4]).store (y3 + k);
+        eight (rows[1], rows[5]).store (y2 + k);
+        eight (rows[2], rows[6]).store (y1 + k);
+        eight (rows[3], rows[7]).store (y0 + k);
 #else
-        for (size_t j = 0; j < 4; ++j)
+        for (size_t j = 0; j < 8; ++j)
         {
             y3[k + (int)j] = rows[j][0];
             y2[k + (int)j] = rows[j][1];
@@ -445,23 +432,26 @@ REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
 REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept
 {
     // The feedback matrix (a 16-point Hadamard transform in natural order), the tank input, the
-    // saturator, the limiter, and the writes.
-    hadamard16 (o.data());
+    // saturator, the limiter, and the writes. Up to the limiter the lines stay in two vectors.
+    Lanes8 low = Lanes8::load (o.data()), high = Lanes8::load (o.data() + 8);
+    hadamard16 (low, high);
 
     const float q = saturationAmount;
-    const bool saturate = q >= 0.0001f;
     const float s = std::min (q, 1.0f);
     const float drive = 1.0f + 8.0f * s;
     const float inScaledL = 0.18f * tankL, inScaledR = 0.18f * tankR;
 
-    for (size_t k = 0; k < 8; ++k)
-    {
-        o[k] = gain * o[k] + kInputSign[k] * inScaledL;
-        o[k + 8] = gain * o[k + 8] + kInputSign[k] * inScaledR;
-    }
+    low = Lanes8 (gain) * low + kInputSign * Lanes8 (inScaledL);
+    high = Lanes8 (gain) * high + kInputSign * Lanes8 (inScaledR);
 
-    if (saturate)
-        saturateLines (o.data(), numLines, drive, s);
+    if (q >= 0.0001f)
+    {
+        const Lanes8 driveLanes (drive), inverseDrive (1.0f / drive), amount (s);
+        low = reverbmath::saturateLine (low, driveLanes, inverseDrive, amount);
+        high = reverbmath::saturateLine (high, driveLanes, inverseDrive, amount);
+    }
+    low.store (o.data());
+    high.store (o.data() + 8);
 
     if (!allWithin (o.data(), numLines, 0.85f))
     {
