@@ -240,6 +240,9 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
     float* preL = predelayL.start;
     float* preR = predelayR.start;
     const int readDelay = std::max (predelaySamples, 1);
+    // The low-passes' states in locals: the stores into the lines and signals could otherwise
+    // overwrite them, as far as the compiler knows, and each sample would wait for them in memory.
+    float lowpassL = chL.inputLowpass, lowpassR = chR.inputLowpass;
 
     for (int n = 0; n < count; ++n)
     {
@@ -252,10 +255,10 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
         signals.dryR[i] = dryR;
 
         // Predelay: the lines hold the input without its content below 25 Hz.
-        chL.inputLowpass += (dryL - chL.inputLowpass) * inputLowpassCoef;
-        chR.inputLowpass += (dryR - chR.inputLowpass) * inputLowpassCoef;
-        preL[predelayWrite & predelayMask] = dryL - chL.inputLowpass;
-        preR[predelayWrite & predelayMask] = dryR - chR.inputLowpass;
+        lowpassL += (dryL - lowpassL) * inputLowpassCoef;
+        lowpassR += (dryR - lowpassR) * inputLowpassCoef;
+        preL[predelayWrite & predelayMask] = dryL - lowpassL;
+        preR[predelayWrite & predelayMask] = dryR - lowpassR;
         ++predelayWrite;
         // Whole-sample reads of the predelay lines, `delay` samples behind the newest one.
         const std::uint32_t newest = predelayWrite - 1;
@@ -280,15 +283,24 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
         signals.erL[i] = erL * erScale;
         signals.erR[i] = erR * erScale;
     }
+    chL.inputLowpass = lowpassL;
+    chR.inputLowpass = lowpassR;
 
     for (auto* ch : {&chL, &chR})
     {
         float* er = ch == &chL ? signals.erL.data() : signals.erR.data();
         ch->erDiffuser[0].processBlock (er, count);
         ch->erDiffuser[1].processBlock (er, count);
-        for (int n = 0; n < count; ++n)
-            er[n] = ch->erShelf.process (er[n]);
     }
+    // Both shelves side by side, from local copies.
+    auto shelfL = chL.erShelf, shelfR = chR.erShelf;
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        signals.erL[i] = shelfL.process (signals.erL[i]);
+        signals.erR[i] = shelfR.process (signals.erR[i]);
+    }
+    chL.erShelf = shelfL;
+    chR.erShelf = shelfR;
 }
 
 // The network's steps for one sample, in the order runNetwork() takes them. They are inlined
@@ -535,6 +547,14 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
         for (auto& allpass : ch.outputDiffuser)
             allpass.processBlock (diffused.data(), count);
 
+        // The filters' states in local copies, so that the stores into the echo and the output
+        // cannot force them back to memory between samples.
+        auto springEq = ch.springEq;
+        auto airShelf = ch.airShelf, colourShelf = ch.colourShelf, toneLow = ch.toneLow, toneHigh = ch.toneHigh;
+        float dcX1 = ch.dcX1, dcY1 = ch.dcY1;
+        float* echo = ch.echo.data();
+        int echoIndex = ch.echoIndex;
+
         for (int n = 0; n < count; ++n)
         {
             const auto i = (size_t)n;
@@ -546,24 +566,33 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
             float y = (1.0f - extra) * p[i] + extra * diffused[i];
 
             // Colouring.
-            y = (1.0f - spring) * y + spring * ch.springEq.process (y);
+            y = (1.0f - spring) * y + spring * springEq.process (y);
             if (quantise)
                 y = std::round (y * quantiseSteps) / quantiseSteps;
-            y = ch.toneHigh.process (ch.toneLow.process (ch.colourShelf.process (ch.airShelf.process (y))));
+            y = toneHigh.process (toneLow.process (colourShelf.process (airShelf.process (y))));
             y *= toneGain;
-            const float blocked = y - ch.dcX1 + dcCoef * ch.dcY1;
-            ch.dcX1 = y;
-            ch.dcY1 = blocked;
+            const float blocked = y - dcX1 + dcCoef * dcY1;
+            dcX1 = y;
+            dcY1 = blocked;
             y = blocked;
 
             // Echo and mix.
-            float& slot = ch.echo[(size_t)ch.echoIndex];
+            float& slot = echo[echoIndex];
             const float e = slot;
             slot = std::clamp (y + 0.62f * e, -1.5f, 1.5f);
-            if (++ch.echoIndex >= echoLength)
-                ch.echoIndex = 0;
+            if (++echoIndex >= echoLength)
+                echoIndex = 0;
 
             outs[n] = softLimit (drys[n] * (1.0f - wetMix) + (y + 0.075f * e) * wetScale);
         }
+
+        ch.springEq = springEq;
+        ch.airShelf = airShelf;
+        ch.colourShelf = colourShelf;
+        ch.toneLow = toneLow;
+        ch.toneHigh = toneHigh;
+        ch.dcX1 = dcX1;
+        ch.dcY1 = dcY1;
+        ch.echoIndex = echoIndex;
     }
 }
