@@ -1,5 +1,7 @@
 #include "effects/units/OrvaneChorus.h"
 #include "effects/units/OrvaneDelay.h"
+#include "effects/units/OrvaneDistortion.h"
+#include "effects/units/OrvaneOverdrive.h"
 #include "effects/units/ThreeBandEq.h"
 #include "effects/units/VinylLoFi.h"
 
@@ -33,11 +35,23 @@ template <typename Unit> void seedRecordedUnit (Unit&, long)
 {
 }
 
+// The drive units are prepared for a largest block as well.
+template <typename Unit>
+auto prepareRecordedUnit (Unit& unit, double sampleRate, int) -> decltype (unit.prepare (sampleRate, 512), void())
+{
+    unit.prepare (sampleRate, 512);
+}
+
+template <typename Unit> void prepareRecordedUnit (Unit& unit, double sampleRate, long)
+{
+    unit.prepare (sampleRate);
+}
+
 template <typename Unit, typename Settings> std::uint64_t recordedUnitHash (const RecordedUnitRun<Settings>& run)
 {
     Unit unit;
     unit.setSettings (run.first);
-    unit.prepare (run.sampleRate);
+    prepareRecordedUnit (unit, run.sampleRate, 0);
     seedRecordedUnit (unit, 0);
 
     std::uint32_t seed = 99u;
@@ -138,6 +152,29 @@ OrvaneChorus::Settings recordedChorus (float mode, float depth, float width, boo
     return s;
 }
 
+OrvaneOverdrive::Settings recordedOverdrive (float mode, float drive, float tone, bool on = true)
+{
+    OrvaneOverdrive::Settings s;
+    s.on = on;
+    s.drive = drive;
+    s.tone = tone;
+    s.level = 0.5f;
+    s.mix = 0.85f;
+    s.mode = mode;
+    return s;
+}
+
+OrvaneDistortion::Settings recordedDistortion (float drive, float filterHz, bool on = true)
+{
+    OrvaneDistortion::Settings s;
+    s.on = on;
+    s.drive = drive;
+    s.filterHz = filterHz;
+    s.level = 0.4f;
+    s.mix = 0.9f;
+    return s;
+}
+
 ThreeBandEq::Settings recordedEq (float lowCut, float highCut, float low, float mid, float high)
 {
     ThreeBandEq::Settings s;
@@ -192,5 +229,21 @@ TEST (UnitRecordingTest, EqOutputMatchesTheRecording)
     expectRecordedUnitRuns<ThreeBandEq, ThreeBandEq::Settings> ({
         {44100.0, recordedEq (20, 20000, 1.12f, -4.73f, 3.66f), recordedEq (120, 9000, -12, 6, -3),
          recordedEq (20, 16000, 15, 0, 15), 0x3c7718ad0ff91898ull},
+    });
+}
+
+TEST (UnitRecordingTest, DriveUnitsOutputMatchesTheRecording)
+{
+    expectRecordedUnitRuns<OrvaneOverdrive, OrvaneOverdrive::Settings> ({
+        {44100.0, recordedOverdrive (0, 0.14f, 0.9f), recordedOverdrive (0, 0.8f, 0.2f),
+         recordedOverdrive (0, 0.5f, 0.5f, false), 0x12300dbec78b0eb5ull},
+        {96000.0, recordedOverdrive (1, 0.3f, 0.7f), recordedOverdrive (1, 1, 0), recordedOverdrive (0, 0.6f, 1),
+         0x2b3a41db2c6f4070ull},
+    });
+    expectRecordedUnitRuns<OrvaneDistortion, OrvaneDistortion::Settings> ({
+        {44100.0, recordedDistortion (0.35f, 6102.6f), recordedDistortion (1, 800),
+         recordedDistortion (0.1f, 20000, false), 0x3ac2e9b4124991fbull},
+        {96000.0, recordedDistortion (0.7f, 3000), recordedDistortion (0, 200), recordedDistortion (0.5f, 12000),
+         0xe3c9c447277a4004ull},
     });
 }
