@@ -35,8 +35,9 @@ using reverbmath::Lanes8;
 // set.
 const Lanes8 kInputSign{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f}};
 
-// v + (the lanes of v in the order given) * signs: one butterfly stage of the Hadamard transform
-// within each vector, with the sums and differences of lane pairs `half` apart.
+// (the lanes of v in the order given) + v * signs: one butterfly stage of the Hadamard transform
+// within each vector, each lane paired with the one the order names (a sign of -1 makes it the
+// difference, exactly as a - b).
 template <int... order> inline Lanes8 butterfly (Lanes8 v, Lanes8 signs) noexcept
 {
     return Lanes8 (__builtin_shufflevector (v.v, v.v, order...)) + v * signs;
@@ -550,7 +551,8 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
         // The filters' states in local copies, so that the stores into the echo and the output
         // cannot force them back to memory between samples.
         auto springEq = ch.springEq;
-        auto airShelf = ch.airShelf, colourShelf = ch.colourShelf, toneLow = ch.toneLow, toneHigh = ch.toneHigh;
+        auto airShelf = ch.airShelf, colourShelf = ch.colourShelf, toneLow = ch.toneLow,
+             toneHigh = ch.toneHigh;
         float dcX1 = ch.dcX1, dcY1 = ch.dcY1;
         float* echo = ch.echo.data();
         int echoIndex = ch.echoIndex;

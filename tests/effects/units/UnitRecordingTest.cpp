@@ -31,13 +31,12 @@ auto seedRecordedUnit (Unit& unit, int) -> decltype (unit.setRandomSeed (std::in
     unit.setRandomSeed (4242);
 }
 
-template <typename Unit> void seedRecordedUnit (Unit&, long)
-{
-}
+template <typename Unit> void seedRecordedUnit (Unit&, long) {}
 
 // The drive units are prepared for a largest block as well.
 template <typename Unit>
-auto prepareRecordedUnit (Unit& unit, double sampleRate, int) -> decltype (unit.prepare (sampleRate, 512), void())
+auto prepareRecordedUnit (Unit& unit, double sampleRate, int)
+    -> decltype (unit.prepare (sampleRate, 512), void())
 {
     unit.prepare (sampleRate, 512);
 }
@@ -47,7 +46,8 @@ template <typename Unit> void prepareRecordedUnit (Unit& unit, double sampleRate
     unit.prepare (sampleRate);
 }
 
-template <typename Unit, typename Settings> std::uint64_t recordedUnitHash (const RecordedUnitRun<Settings>& run)
+template <typename Unit, typename Settings>
+std::uint64_t recordedUnitHash (const RecordedUnitRun<Settings>& run)
 {
     Unit unit;
     unit.setSettings (run.first);
@@ -98,7 +98,8 @@ template <typename Unit, typename Settings> std::uint64_t recordedUnitHash (cons
     return hash;
 }
 
-template <typename Unit, typename Settings> void expectRecordedUnitRuns (const std::vector<RecordedUnitRun<Settings>>& runs)
+template <typename Unit, typename Settings>
+void expectRecordedUnitRuns (const std::vector<RecordedUnitRun<Settings>>& runs)
 {
     for (size_t k = 0; k < runs.size(); ++k)
     {
@@ -108,7 +109,8 @@ template <typename Unit, typename Settings> void expectRecordedUnitRuns (const s
     }
 }
 
-OrvaneDelay::Settings recordedDelay (float mode, bool pingPong, float hiCut, float loCut, float duck, bool on = true)
+OrvaneDelay::Settings recordedDelay (float mode, bool pingPong, float hiCut, float loCut, float duck,
+                                     bool on = true)
 {
     OrvaneDelay::Settings s;
     s.on = on;
@@ -126,7 +128,8 @@ OrvaneDelay::Settings recordedDelay (float mode, bool pingPong, float hiCut, flo
     return s;
 }
 
-VinylLoFi::Settings recordedVinyl (float age, float warmth, float noise, float wow, float flutter, bool on = true)
+VinylLoFi::Settings recordedVinyl (float age, float warmth, float noise, float wow, float flutter,
+                                   bool on = true)
 {
     VinylLoFi::Settings s;
     s.on = on;
@@ -218,9 +221,10 @@ TEST (UnitRecordingTest, VinylOutputMatchesTheRecording)
 TEST (UnitRecordingTest, ChorusOutputMatchesTheRecording)
 {
     expectRecordedUnitRuns<OrvaneChorus, OrvaneChorus::Settings> ({
-        {44100.0, recordedChorus (0, 0.2f, 0.5f), recordedChorus (1, 0.9f, 0), recordedChorus (0, 0.5f, 1, false),
-         0xd6f114ec348ef791ull},
-        {48000.0, recordedChorus (2, 0.7f, 0.5f), recordedChorus (0, 1, 0.3f), recordedChorus (1, 0, 0.5f), 0xef7abe846adf39caull},
+        {44100.0, recordedChorus (0, 0.2f, 0.5f), recordedChorus (1, 0.9f, 0),
+         recordedChorus (0, 0.5f, 1, false), 0xd6f114ec348ef791ull},
+        {48000.0, recordedChorus (2, 0.7f, 0.5f), recordedChorus (0, 1, 0.3f), recordedChorus (1, 0, 0.5f),
+         0xef7abe846adf39caull},
     });
 }
 
@@ -237,13 +241,13 @@ TEST (UnitRecordingTest, DriveUnitsOutputMatchesTheRecording)
     expectRecordedUnitRuns<OrvaneOverdrive, OrvaneOverdrive::Settings> ({
         {44100.0, recordedOverdrive (0, 0.14f, 0.9f), recordedOverdrive (0, 0.8f, 0.2f),
          recordedOverdrive (0, 0.5f, 0.5f, false), 0x12300dbec78b0eb5ull},
-        {96000.0, recordedOverdrive (1, 0.3f, 0.7f), recordedOverdrive (1, 1, 0), recordedOverdrive (0, 0.6f, 1),
-         0x2b3a41db2c6f4070ull},
+        {96000.0, recordedOverdrive (1, 0.3f, 0.7f), recordedOverdrive (1, 1, 0),
+         recordedOverdrive (0, 0.6f, 1), 0x2b3a41db2c6f4070ull},
     });
     expectRecordedUnitRuns<OrvaneDistortion, OrvaneDistortion::Settings> ({
         {44100.0, recordedDistortion (0.35f, 6102.6f), recordedDistortion (1, 800),
          recordedDistortion (0.1f, 20000, false), 0x3ac2e9b4124991fbull},
-        {96000.0, recordedDistortion (0.7f, 3000), recordedDistortion (0, 200), recordedDistortion (0.5f, 12000),
-         0xe3c9c447277a4004ull},
+        {96000.0, recordedDistortion (0.7f, 3000), recordedDistortion (0, 200),
+         recordedDistortion (0.5f, 12000), 0xe3c9c447277a4004ull},
     });
 }
