@@ -1,14 +1,11 @@
 #pragma once
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 // The reverb's fast approximations, each written once and generic in its value type: a float,
-// or Lanes4 (four floats in an SSE register), so that the loops over the sixteen lines run four
-// lines at a time with the same operations, in the same order, as the one-value form.
+// or Lanes8 (eight floats side by side), so that the loops over the sixteen lines run eight lines
+// at a time with the same operations, in the same order, as the one-value form.
 //
 // They are the reverb's own: the rational tanh here is cheaper and coarser (error below 1e-4,
 // clamped to -1..1) than voicemath::tanh (the voice's, exact to a few float roundings) and
@@ -34,61 +31,67 @@ inline float truncated (float x) noexcept
     return (float)(int)x;
 }
 
-#if defined(__SSE2__)
-// Four lanes; a float converts to all four.
-struct Lanes4
+// Eight lanes: one AVX register where the code is compiled for AVX, two SSE registers elsewhere.
+// min and max pick as the SSE instructions do (the second value on a tie or a NaN).
+struct Lanes8
 {
-    __m128 v;
+    typedef float Floats __attribute__ ((vector_size (32)));
+    typedef int Ints __attribute__ ((vector_size (32)));
+    Floats v;
 
-    Lanes4 (__m128 lanes) noexcept
+    Lanes8 (Floats lanes) noexcept
         : v (lanes)
     {
     }
 
-    Lanes4 (float x) noexcept
-        : v (_mm_set1_ps (x))
+    Lanes8 (float x) noexcept
+        : v (Floats{x, x, x, x, x, x, x, x})
     {
     }
 
-    static Lanes4 load (const float* p) noexcept { return _mm_loadu_ps (p); }
-    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+    static Lanes8 load (const float* p) noexcept
+    {
+        Floats lanes;
+        std::memcpy (&lanes, p, sizeof lanes);
+        return lanes;
+    }
+    void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
 };
 
-inline Lanes4 operator+ (Lanes4 a, Lanes4 b) noexcept
+inline Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept
 {
-    return _mm_add_ps (a.v, b.v);
+    return a.v + b.v;
 }
 
-inline Lanes4 operator- (Lanes4 a, Lanes4 b) noexcept
+inline Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept
 {
-    return _mm_sub_ps (a.v, b.v);
+    return a.v - b.v;
 }
 
-inline Lanes4 operator* (Lanes4 a, Lanes4 b) noexcept
+inline Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept
 {
-    return _mm_mul_ps (a.v, b.v);
+    return a.v * b.v;
 }
 
-inline Lanes4 operator/ (Lanes4 a, Lanes4 b) noexcept
+inline Lanes8 operator/ (Lanes8 a, Lanes8 b) noexcept
 {
-    return _mm_div_ps (a.v, b.v);
+    return a.v / b.v;
 }
 
-inline Lanes4 min (Lanes4 a, Lanes4 b) noexcept
+inline Lanes8 min (Lanes8 a, Lanes8 b) noexcept
 {
-    return _mm_min_ps (a.v, b.v);
+    return a.v < b.v ? a.v : b.v;
 }
 
-inline Lanes4 max (Lanes4 a, Lanes4 b) noexcept
+inline Lanes8 max (Lanes8 a, Lanes8 b) noexcept
 {
-    return _mm_max_ps (a.v, b.v);
+    return a.v > b.v ? a.v : b.v;
 }
 
-inline Lanes4 truncated (Lanes4 x) noexcept
+inline Lanes8 truncated (Lanes8 x) noexcept
 {
-    return _mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v));
+    return __builtin_convertvector (__builtin_convertvector (x.v, Lanes8::Ints), Lanes8::Floats);
 }
-#endif
 
 // sin (2 pi p) for p in -0.5..0.5, by folding into -0.25..0.25 and an odd polynomial (error
 // below 4e-6).

@@ -29,57 +29,37 @@ inline float sanitise (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// The sign of each line's input: negative for the lines with bit 1 set.
-constexpr std::array<float, 8> kInputSign{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+using reverbmath::Lanes8;
 
-// The 16-point Hadamard transform in natural (Sylvester) order, in place: H[i][j] =
-// (-1)^popcount (i & j), unscaled.
-void hadamard16 (float* v) noexcept
+// The sign of each line's input, lines 0 to 7 and 8 to 15 alike: negative for the lines with bit 1
+// set.
+const Lanes8 kInputSign{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f}};
+
+// (the lanes of v in the order given) + v * signs: one butterfly stage of the Hadamard transform
+// within each vector, each lane paired with the one the order names (a sign of -1 makes it the
+// difference, exactly as a - b).
+template <int... order> inline Lanes8 butterfly (Lanes8 v, Lanes8 signs) noexcept
 {
-#if defined(__SSE2__)
-    // Four vectors of four lines: the butterflies between vectors are plain sums and differences,
-    // those inside a vector pair the lanes by shuffles.
-    __m128 a[4] = {_mm_loadu_ps (v), _mm_loadu_ps (v + 4), _mm_loadu_ps (v + 8), _mm_loadu_ps (v + 12)};
-    const __m128 alternate = _mm_set_ps (-1.0f, 1.0f, -1.0f, 1.0f);
-    const __m128 halves = _mm_set_ps (-1.0f, -1.0f, 1.0f, 1.0f);
-    for (auto& x : a)
-    {
-        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 3, 0, 1)), _mm_mul_ps (x, alternate));
-        x = _mm_add_ps (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 0, 3, 2)), _mm_mul_ps (x, halves));
-    }
-    const __m128 b0 = _mm_add_ps (a[0], a[1]), b1 = _mm_sub_ps (a[0], a[1]);
-    const __m128 b2 = _mm_add_ps (a[2], a[3]), b3 = _mm_sub_ps (a[2], a[3]);
-    _mm_storeu_ps (v, _mm_add_ps (b0, b2));
-    _mm_storeu_ps (v + 4, _mm_add_ps (b1, b3));
-    _mm_storeu_ps (v + 8, _mm_sub_ps (b0, b2));
-    _mm_storeu_ps (v + 12, _mm_sub_ps (b1, b3));
-#else
-    for (int half = 1; half < 16; half <<= 1)
-        for (int i = 0; i < 16; i += 2 * half)
-            for (int j = i; j < i + half; ++j)
-            {
-                const float a = v[j], b = v[j + half];
-                v[j] = a + b;
-                v[j + half] = a - b;
-            }
-#endif
+    return Lanes8 (__builtin_shufflevector (v.v, v.v, order...)) + v * signs;
 }
 
-// The per-line saturator (reverbmath::saturateLine) over the sixteen lines, four at a time where
-// the processor has SSE2.
-ORVANE_TARGET_CLONES void saturateLines (float* lines, int count, float drive, float amount) noexcept
+// The 16-point Hadamard transform in natural (Sylvester) order, in place on lines 0 to 7 (low) and
+// 8 to 15 (high): H[i][j] = (-1)^popcount (i & j), unscaled. Its stages pair lanes 1, 2, 4 and 8
+// apart, in that order, each sum and difference as the one-value butterfly a + b, a - b.
+inline void hadamard16 (Lanes8& low, Lanes8& high) noexcept
 {
-    const float inverseDrive = 1.0f / drive;
-    int k = 0;
-#if defined(__SSE2__)
-    using reverbmath::Lanes4;
-    for (; k + 4 <= count; k += 4)
-        reverbmath::saturateLine (Lanes4::load (lines + k), Lanes4 (drive), Lanes4 (inverseDrive),
-                                  Lanes4 (amount))
-            .store (lines + k);
-#endif
-    for (; k < count; ++k)
-        lines[k] = reverbmath::saturateLine (lines[k], drive, inverseDrive, amount);
+    const Lanes8 pairs{Lanes8::Floats{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f}};
+    const Lanes8 twos{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f}};
+    const Lanes8 fours{Lanes8::Floats{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f}};
+    for (auto* v : {&low, &high})
+    {
+        *v = butterfly<1, 0, 3, 2, 5, 4, 7, 6> (*v, pairs);
+        *v = butterfly<2, 3, 0, 1, 6, 7, 4, 5> (*v, twos);
+        *v = butterfly<4, 5, 6, 7, 0, 1, 2, 3> (*v, fours);
+    }
+    const Lanes8 sum = low + high, difference = low - high;
+    low = sum;
+    high = difference;
 }
 
 // True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
@@ -111,19 +91,23 @@ inline float softLimit (float out) noexcept
 
 } // namespace
 
-ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
-                                                        float* y3) const noexcept
+REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
+                                               float* y3) const noexcept
 {
-    for (int k = 0; k < numLines; k += 4)
+    // The four samples of a read lie next to each other unless they wrap around the line's end.
+    // One row per line, oldest first; the rows of four lines are then turned into one array per
+    // neighbour, and those of eight lines written as one vector, as the interpolation reads them.
+    // The data a read will want `prefetchAhead` samples on is asked for now: the lines are long,
+    // and their samples come back from far in the caches by then.
+    constexpr std::uint32_t prefetchAhead = 32;
+    for (int k = 0; k < numLines; k += 8)
     {
-        // The four samples of a read lie next to each other unless they wrap around the line's end.
-        // One row per line, oldest first; the rows are then turned into one array per neighbour.
 #if defined(__SSE2__)
-        __m128 rows[4];
+        __m128 rows[8];
 #else
-        std::array<std::array<float, 4>, 4> rows;
+        std::array<std::array<float, 4>, 8> rows;
 #endif
-        for (int j = 0; j < 4; ++j)
+        for (int j = 0; j < 8; ++j)
         {
             const auto line = (size_t)(k + j);
             const float* data = lineData[line];
@@ -131,6 +115,7 @@ ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float*
             const std::uint32_t at = lineWrite - (std::uint32_t)whole[k + j];
             const std::uint32_t oldest = (at - 3) & mask;
             const bool contiguous = oldest <= mask - 3;
+            __builtin_prefetch (data + ((at + prefetchAhead) & mask));
 #if defined(__SSE2__)
             rows[j] = contiguous ? _mm_loadu_ps (data + oldest)
                                  : _mm_setr_ps (data[oldest], data[(at - 2) & mask], data[(at - 1) & mask],
@@ -145,12 +130,15 @@ ORVANE_TARGET_CLONES void VeskReverb::gatherNeighbours (const int* whole, float*
         }
 #if defined(__SSE2__)
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
-        _mm_storeu_ps (y3 + k, rows[0]);
-        _mm_storeu_ps (y2 + k, rows[1]);
-        _mm_storeu_ps (y1 + k, rows[2]);
-        _mm_storeu_ps (y0 + k, rows[3]);
+        _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
+        const auto eight = [] (__m128 first, __m128 second) noexcept
+        { return Lanes8 (__builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7)); };
+        eight (rows[0], rows[4]).store (y3 + k);
+        eight (rows[1], rows[5]).store (y2 + k);
+        eight (rows[2], rows[6]).store (y1 + k);
+        eight (rows[3], rows[7]).store (y0 + k);
 #else
-        for (size_t j = 0; j < 4; ++j)
+        for (size_t j = 0; j < 8; ++j)
         {
             y3[k + (int)j] = rows[j][0];
             y2[k + (int)j] = rows[j][1];
@@ -253,6 +241,9 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
     float* preL = predelayL.start;
     float* preR = predelayR.start;
     const int readDelay = std::max (predelaySamples, 1);
+    // The low-passes' states in locals: the stores into the lines and signals could otherwise
+    // overwrite them, as far as the compiler knows, and each sample would wait for them in memory.
+    float lowpassL = chL.inputLowpass, lowpassR = chR.inputLowpass;
 
     for (int n = 0; n < count; ++n)
     {
@@ -265,10 +256,10 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
         signals.dryR[i] = dryR;
 
         // Predelay: the lines hold the input without its content below 25 Hz.
-        chL.inputLowpass += (dryL - chL.inputLowpass) * inputLowpassCoef;
-        chR.inputLowpass += (dryR - chR.inputLowpass) * inputLowpassCoef;
-        preL[predelayWrite & predelayMask] = dryL - chL.inputLowpass;
-        preR[predelayWrite & predelayMask] = dryR - chR.inputLowpass;
+        lowpassL += (dryL - lowpassL) * inputLowpassCoef;
+        lowpassR += (dryR - lowpassR) * inputLowpassCoef;
+        preL[predelayWrite & predelayMask] = dryL - lowpassL;
+        preR[predelayWrite & predelayMask] = dryR - lowpassR;
         ++predelayWrite;
         // Whole-sample reads of the predelay lines, `delay` samples behind the newest one.
         const std::uint32_t newest = predelayWrite - 1;
@@ -293,15 +284,24 @@ ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* 
         signals.erL[i] = erL * erScale;
         signals.erR[i] = erR * erScale;
     }
+    chL.inputLowpass = lowpassL;
+    chR.inputLowpass = lowpassR;
 
     for (auto* ch : {&chL, &chR})
     {
         float* er = ch == &chL ? signals.erL.data() : signals.erR.data();
         ch->erDiffuser[0].processBlock (er, count);
         ch->erDiffuser[1].processBlock (er, count);
-        for (int n = 0; n < count; ++n)
-            er[n] = ch->erShelf.process (er[n]);
     }
+    // Both shelves side by side, from local copies.
+    auto shelfL = chL.erShelf, shelfR = chR.erShelf;
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        signals.erL[i] = shelfL.process (signals.erL[i]);
+        signals.erR[i] = shelfR.process (signals.erR[i]);
+    }
+    chL.erShelf = shelfL;
+    chR.erShelf = shelfR;
 }
 
 // The network's steps for one sample, in the order runNetwork() takes them. They are inlined
@@ -445,23 +445,26 @@ REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
 REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept
 {
     // The feedback matrix (a 16-point Hadamard transform in natural order), the tank input, the
-    // saturator, the limiter, and the writes.
-    hadamard16 (o.data());
+    // saturator, the limiter, and the writes. Up to the limiter the lines stay in two vectors.
+    Lanes8 low = Lanes8::load (o.data()), high = Lanes8::load (o.data() + 8);
+    hadamard16 (low, high);
 
     const float q = saturationAmount;
-    const bool saturate = q >= 0.0001f;
     const float s = std::min (q, 1.0f);
     const float drive = 1.0f + 8.0f * s;
     const float inScaledL = 0.18f * tankL, inScaledR = 0.18f * tankR;
 
-    for (size_t k = 0; k < 8; ++k)
-    {
-        o[k] = gain * o[k] + kInputSign[k] * inScaledL;
-        o[k + 8] = gain * o[k + 8] + kInputSign[k] * inScaledR;
-    }
+    low = Lanes8 (gain) * low + kInputSign * Lanes8 (inScaledL);
+    high = Lanes8 (gain) * high + kInputSign * Lanes8 (inScaledR);
 
-    if (saturate)
-        saturateLines (o.data(), numLines, drive, s);
+    if (q >= 0.0001f)
+    {
+        const Lanes8 driveLanes (drive), inverseDrive (1.0f / drive), amount (s);
+        low = reverbmath::saturateLine (low, driveLanes, inverseDrive, amount);
+        high = reverbmath::saturateLine (high, driveLanes, inverseDrive, amount);
+    }
+    low.store (o.data());
+    high.store (o.data() + 8);
 
     if (!allWithin (o.data(), numLines, 0.85f))
     {
@@ -545,6 +548,15 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
         for (auto& allpass : ch.outputDiffuser)
             allpass.processBlock (diffused.data(), count);
 
+        // The filters' states in local copies, so that the stores into the echo and the output
+        // cannot force them back to memory between samples.
+        auto springEq = ch.springEq;
+        auto airShelf = ch.airShelf, colourShelf = ch.colourShelf, toneLow = ch.toneLow,
+             toneHigh = ch.toneHigh;
+        float dcX1 = ch.dcX1, dcY1 = ch.dcY1;
+        float* echo = ch.echo.data();
+        int echoIndex = ch.echoIndex;
+
         for (int n = 0; n < count; ++n)
         {
             const auto i = (size_t)n;
@@ -556,24 +568,33 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
             float y = (1.0f - extra) * p[i] + extra * diffused[i];
 
             // Colouring.
-            y = (1.0f - spring) * y + spring * ch.springEq.process (y);
+            y = (1.0f - spring) * y + spring * springEq.process (y);
             if (quantise)
                 y = std::round (y * quantiseSteps) / quantiseSteps;
-            y = ch.toneHigh.process (ch.toneLow.process (ch.colourShelf.process (ch.airShelf.process (y))));
+            y = toneHigh.process (toneLow.process (colourShelf.process (airShelf.process (y))));
             y *= toneGain;
-            const float blocked = y - ch.dcX1 + dcCoef * ch.dcY1;
-            ch.dcX1 = y;
-            ch.dcY1 = blocked;
+            const float blocked = y - dcX1 + dcCoef * dcY1;
+            dcX1 = y;
+            dcY1 = blocked;
             y = blocked;
 
             // Echo and mix.
-            float& slot = ch.echo[(size_t)ch.echoIndex];
+            float& slot = echo[echoIndex];
             const float e = slot;
             slot = std::clamp (y + 0.62f * e, -1.5f, 1.5f);
-            if (++ch.echoIndex >= echoLength)
-                ch.echoIndex = 0;
+            if (++echoIndex >= echoLength)
+                echoIndex = 0;
 
             outs[n] = softLimit (drys[n] * (1.0f - wetMix) + (y + 0.075f * e) * wetScale);
         }
+
+        ch.springEq = springEq;
+        ch.airShelf = airShelf;
+        ch.colourShelf = colourShelf;
+        ch.toneLow = toneLow;
+        ch.toneHigh = toneHigh;
+        ch.dcX1 = dcX1;
+        ch.dcY1 = dcY1;
+        ch.echoIndex = echoIndex;
     }
 }

@@ -146,14 +146,17 @@ void OrvaneDistortion::process (float* left, float* right, int numSamples) noexc
     const float gain = 1.0f + 200.0f * d2 + 600.0f * d2 * d2;
     const float cF = unitmath::onePole (filter, sampleRate);
     const float wetGain = mix * level, dryGain = 1.0f - mix;
+    // The low-pass states in a local copy, which the output stores cannot overwrite.
+    auto post = postState;
 
     stage.run (
         left, right, numSamples, [gain] (int, float x) { return gain * x; },
         [this] (float* l, float* r, int n) { clipRun (clipMemory, l, r, n, slewScale, followerDecay); },
         [&] (int ch, float y, float dry)
         {
-            float& lp = postState[(size_t)ch];
+            float& lp = post[(size_t)ch];
             lp += cF * (y - lp);
             return dry * dryGain + wetGain * lp;
         });
+    postState = post;
 }

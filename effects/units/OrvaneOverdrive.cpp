@@ -235,7 +235,10 @@ void OrvaneOverdrive::processBlue (float* left, float* right, int numSamples) no
     const float G = (1.0f + 0.93f * d) * 2.76f / (8.6f * (d + 0.09f) + 1.0f - 0.07f * d);
     const float T = std::pow (10.0f, (tone - 0.5f) * 22.7f / 20.0f) - 1.0f;
     const float wetGain = mix * level, dryGain = 1.0f - mix;
-    auto& s = blueStates;
+    // The filters' states in a local copy: the stores into the output and the stage's buffers could
+    // otherwise overwrite them, as far as the compiler knows, and every sample would wait for them
+    // in memory.
+    auto s = blueStates;
 
     stage.run (
         left, right, numSamples,
@@ -257,6 +260,7 @@ void OrvaneOverdrive::processBlue (float* left, float* right, int numSamples) no
             const float wet = m + T * (m - s[4][ch]);
             return dry * dryGain + wetGain * wet;
         });
+    blueStates = s;
 }
 
 void OrvaneOverdrive::processRed (float* left, float* right, int numSamples) noexcept
@@ -274,7 +278,10 @@ void OrvaneOverdrive::processRed (float* left, float* right, int numSamples) noe
         (float)(1.0 - std::exp (-unitmath::twoPi * 3000.0 * std::sqrt (std::pow (10.0, x5)) / sampleRate));
     const float preGain = (float)g * 0.864f;
     const float wetGain = mix * level, dryGain = 1.0f - mix;
-    auto& s = redStates;
+    // The filters' states in a local copy: the stores into the output and the stage's buffers could
+    // otherwise overwrite them, as far as the compiler knows, and every sample would wait for them
+    // in memory.
+    auto s = redStates;
 
     stage.run (
         left, right, numSamples,
@@ -296,4 +303,5 @@ void OrvaneOverdrive::processRed (float* left, float* right, int numSamples) noe
             const float wet = w + T * (w - s[3][ch]);
             return dry * dryGain + wetGain * wet;
         });
+    redStates = s;
 }

@@ -45,10 +45,9 @@ TEST (ReverbMathTest, ApproximationsStayWithinTheirStatedErrors)
     }
 }
 
-#if defined(__SSE2__)
-TEST (ReverbMathTest, FourLaneSaturatorGivesEachLaneTheOneValueFormsBits)
+TEST (ReverbMathTest, EightLaneSaturatorGivesEachLaneTheOneValueFormsBits)
 {
-    // The feedback lines run four at a time; every lane must be what the one-value form gives, at
+    // The feedback lines run eight at a time; every lane must be what the one-value form gives, at
     // several drives and amounts.
     const auto values = reverbMathLineValues();
 
@@ -56,19 +55,18 @@ TEST (ReverbMathTest, FourLaneSaturatorGivesEachLaneTheOneValueFormsBits)
     {
         const float drive = 1.0f + 8.0f * amount, inverse = 1.0f / drive;
 
-        for (size_t k = 0; k + 4 <= values.size(); k += 4)
+        for (size_t k = 0; k + 8 <= values.size(); k += 8)
         {
-            float lanes[4];
-            reverbmath::saturateLine (reverbmath::Lanes4::load (values.data() + k),
-                                      reverbmath::Lanes4 (drive), reverbmath::Lanes4 (inverse),
-                                      reverbmath::Lanes4 (amount))
+            float lanes[8];
+            reverbmath::saturateLine (reverbmath::Lanes8::load (values.data() + k),
+                                      reverbmath::Lanes8 (drive), reverbmath::Lanes8 (inverse),
+                                      reverbmath::Lanes8 (amount))
                 .store (lanes);
 
-            for (size_t l = 0; l < 4; ++l)
+            for (size_t l = 0; l < 8; ++l)
                 EXPECT_EQ (reverbMathBits (lanes[l]),
                            reverbMathBits (reverbmath::saturateLine (values[k + l], drive, inverse, amount)))
                     << "value " << values[k + l] << " amount " << amount;
         }
     }
 }
-#endif
