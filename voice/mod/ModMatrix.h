@@ -49,6 +49,9 @@ public:
 
     float dest (int slot) const noexcept { return dests[(size_t)slot]; }
 
+    // Whether an enabled route writes destination slot d (as of the last apply() or applyChunk()).
+    bool writes (int d) const noexcept { return d >= 0 && d < ModDest::count && ((writtenDests >> d) & 1u) != 0; }
+
     // apply() over n samples at once, with the same arithmetic for every sample. perSample[s]
     // holds source s's n values where that source changes within the stretch, or is null where
     // `sources` holds its value throughout. Every destination an enabled route writes gets its
@@ -64,25 +67,31 @@ public:
         if (n < 1)
             return;
 
-        for (int r = 0; r < numActive; ++r)
-            std::fill (out[active[(size_t)r].dest], out[active[(size_t)r].dest] + n, 0.0f);
-
+        // The first route into a destination adds its term to 0 as it is written, not to a
+        // cleared row read back: the same sums (0 + -0 is +0 either way).
         for (int r = 0; r < numActive; ++r)
         {
             const auto& route = active[(size_t)r];
             float* const d = out[route.dest];
             const float amount = route.amount;
+            const float* const values = perSample[(size_t)route.source];
+            const float value = sources[(size_t)route.source];
 
-            if (const float* const values = perSample[(size_t)route.source])
+            if (route.first)
+            {
+                if (values != nullptr)
+                    for (int i = 0; i < n; ++i)
+                        d[i] = 0.0f + values[i] * amount;
+                else
+                    for (int i = 0; i < n; ++i)
+                        d[i] = 0.0f + value * amount;
+            }
+            else if (values != nullptr)
                 for (int i = 0; i < n; ++i)
                     d[i] += values[i] * amount;
             else
-            {
-                const float value = sources[(size_t)route.source];
-
                 for (int i = 0; i < n; ++i)
                     d[i] += value * amount;
-            }
         }
 
         for (int r = 0; r < numActive; ++r)
@@ -97,6 +106,7 @@ private:
     {
         std::int32_t source, dest;
         float amount;
+        bool first; // the first enabled route into its destination
     };
 
     void compile() noexcept;
@@ -107,5 +117,6 @@ private:
     std::array<float, ModDest::count> dests{};
     std::array<ActiveRoute, numRoutes> active{};
     int numActive = 0;
+    std::uint32_t writtenDests = 0; // bit d: an enabled route writes destination d
     bool dirty = false;
 };

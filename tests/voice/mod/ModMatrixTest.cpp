@@ -90,8 +90,13 @@ TEST (ModMatrixTest, RoutesSumUnscaledIntoTheirDestinationsEverySample)
 TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
 {
     // Routes that share destinations (summing order matters for the bits), mix per-sample and
-    // held sources, include a disabled route and one straight from a held source.
+    // held sources, include a disabled route and one straight from a held source; the first
+    // route into VCO1's pitch and the only one into VCO2's give -0 where their source is 0 (the
+    // chunk form adds that term to 0 as apply() does: +0), the first from a per-sample source,
+    // the other from a held one.
     const ModRoute routes[] = {
+        {ModSource::lfo2, ModDest::vco1Pitch, -0.8f, true},
+        {ModSource::aftertouch, ModDest::vco2Pitch, -0.6f, true},
         {ModSource::lfo1, ModDest::cutoff, 0.37f, true},
         {ModSource::filterEnv, ModDest::cutoff, -1.3f, true},
         {ModSource::velocity, ModDest::cutoff, 0.71f, true},
@@ -108,6 +113,8 @@ TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
     for (auto& row : rows)
         for (auto& v : row)
             v = random.nextFloat() * 2.0f - 1.0f;
+
+    rows[1][3] = 0.0f; // LFO 2
 
     ModMatrix perSample, chunk;
 
@@ -146,9 +153,17 @@ TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
     float out[ModDest::count][32]{};
     chunk.applyChunk (values, out, n);
 
-    for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan})
+    for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan, ModDest::vco1Pitch,
+                        ModDest::vco2Pitch})
     {
         EXPECT_EQ (0, std::memcmp (expected[d], out[d], sizeof (expected[d]))) << "destination " << d;
         EXPECT_EQ (perSample.dest (d), chunk.dest (d)) << "destination " << d << " after the chunk";
     }
+
+    // The rows written are those of the enabled routes' destinations (the pan's route is off).
+    for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::vco1Pitch, ModDest::vco2Pitch})
+        EXPECT_TRUE (chunk.writes (d)) << "destination " << d;
+
+    for (const int d : {(int)ModDest::pan, (int)ModDest::amp, (int)ModDest::none, -1, (int)ModDest::count})
+        EXPECT_FALSE (chunk.writes (d)) << "destination " << d;
 }
