@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // A voice's modulation routes with their source slots and destination accumulators. The voice
 // writes `sources` every sample and calls apply(), which clears the destinations and adds
@@ -68,31 +69,40 @@ public:
             return;
 
         // The first route into a destination adds its term to 0 as it is written, not to a
-        // cleared row read back: the same sums (0 + -0 is +0 either way).
-        for (int r = 0; r < numActive; ++r)
+        // cleared row read back: the same sums (0 + -0 is +0 either way). A whole row (the usual
+        // length) runs loops of a fixed count; a source's values are never a row of out.
+        const auto runRoutes = [&] (auto length)
         {
-            const auto& route = active[(size_t)r];
-            float* const d = out[route.dest];
-            const float amount = route.amount;
-            const float* const values = perSample[(size_t)route.source];
-            const float value = sources[(size_t)route.source];
-
-            if (route.first)
+            for (int r = 0; r < numActive; ++r)
             {
-                if (values != nullptr)
-                    for (int i = 0; i < n; ++i)
-                        d[i] = 0.0f + values[i] * amount;
+                const auto& route = active[(size_t)r];
+                float* __restrict const d = out[route.dest];
+                const float amount = route.amount;
+                const float* __restrict const values = perSample[(size_t)route.source];
+                const float value = sources[(size_t)route.source];
+
+                if (route.first)
+                {
+                    if (values != nullptr)
+                        for (int i = 0; i < length; ++i)
+                            d[i] = 0.0f + values[i] * amount;
+                    else
+                        for (int i = 0; i < length; ++i)
+                            d[i] = 0.0f + value * amount;
+                }
+                else if (values != nullptr)
+                    for (int i = 0; i < length; ++i)
+                        d[i] += values[i] * amount;
                 else
-                    for (int i = 0; i < n; ++i)
-                        d[i] = 0.0f + value * amount;
+                    for (int i = 0; i < length; ++i)
+                        d[i] += value * amount;
             }
-            else if (values != nullptr)
-                for (int i = 0; i < n; ++i)
-                    d[i] += values[i] * amount;
-            else
-                for (int i = 0; i < n; ++i)
-                    d[i] += value * amount;
-        }
+        };
+
+        if (n == (int)rowLength)
+            runRoutes (std::integral_constant<int, (int)rowLength>{});
+        else
+            runRoutes (n);
 
         for (int r = 0; r < numActive; ++r)
             dests[(size_t)active[(size_t)r].dest] = out[active[(size_t)r].dest][n - 1];
