@@ -51,7 +51,10 @@ public:
     float dest (int slot) const noexcept { return dests[(size_t)slot]; }
 
     // Whether an enabled route writes destination slot d (as of the last apply() or applyChunk()).
-    bool writes (int d) const noexcept { return d >= 0 && d < ModDest::count && ((writtenDests >> d) & 1u) != 0; }
+    bool writes (int d) const noexcept
+    {
+        return d >= 0 && d < ModDest::count && ((writtenDests >> d) & 1u) != 0;
+    }
 
     // apply() over n samples at once, with the same arithmetic for every sample. perSample[s]
     // holds source s's n values where that source changes within the stretch, or is null where

@@ -292,9 +292,9 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
     const float c = curveAmount;
     const float sustain = sustainLevel;
 
-    // Where every position is in log2's fast range, each of the whole stretch's values is made in
-    // one pass with the fast cores (the exponentials' arguments, at most 0.42 x 128 in size, are
-    // then in theirs), over all maxRun lanes: those past count hold the end, x = 1.
+    // Where every position is in log2's fast range, the whole stretch's values are made with the
+    // fast cores (the exponentials' arguments, at most 0.42 x 128 in size, are then in theirs),
+    // over all maxRun lanes: those past count hold the end, x = 1.
     std::fill (x + count, x + maxRun, 1.0f);
     int outOfRange = 0;
 

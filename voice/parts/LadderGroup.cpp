@@ -14,7 +14,8 @@ template <std::size_t W> struct LadderGroup::Lanes
 {
     static constexpr int L = (int)W;
 
-    float in1[chunkSize][W], uClean[chunkSize][W], kClean[chunkSize][W], in2[chunkSize][W], resonance[chunkSize][W];
+    float in1[chunkSize][W], uClean[chunkSize][W], kClean[chunkSize][W], in2[chunkSize][W],
+        resonance[chunkSize][W];
     float kCharacter[chunkSize][W], g1[chunkSize][W], g2[chunkSize][W];
     float characterGain[chunkSize][W], averageAmount[chunkSize][W];
     std::int32_t averageOn[chunkSize][W];

@@ -159,16 +159,18 @@ TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
         float out[ModDest::count][rowLength]{};
         chunk.applyChunk (values, out, n);
 
-        for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan, ModDest::vco1Pitch,
-                            ModDest::vco2Pitch})
+        for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan,
+                            ModDest::vco1Pitch, ModDest::vco2Pitch})
         {
-            EXPECT_EQ (0, std::memcmp (expected[d], out[d], (size_t)n * sizeof (float))) << "destination " << d;
+            EXPECT_EQ (0, std::memcmp (expected[d], out[d], (size_t)n * sizeof (float)))
+                << "destination " << d;
             EXPECT_EQ (perSample.dest (d), chunk.dest (d)) << "destination " << d << " after the chunk";
         }
     }
 
     // The rows written are those of the enabled routes' destinations (the pan's route is off).
-    for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::vco1Pitch, ModDest::vco2Pitch})
+    for (const int d :
+         {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::vco1Pitch, ModDest::vco2Pitch})
         EXPECT_TRUE (chunk.writes (d)) << "destination " << d;
 
     for (const int d : {(int)ModDest::pan, (int)ModDest::amp, (int)ModDest::none, -1, (int)ModDest::count})

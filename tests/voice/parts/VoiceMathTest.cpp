@@ -140,9 +140,23 @@ TEST (VoiceMathTest, ArrayFormsMatchTheOneValueFormsBitForBit)
 TEST (VoiceMathTest, TanhRangeIsTheSeriesOrTheExponentialRange)
 {
     const float edge = 125.0f / (2.0f * 1.44269504088896340736f);
-    std::vector<float> values{0.0f, -0.0f, 0.4f, -0.4f, std::nextafter (0.4f, 0.0f), edge, -edge,
-                              std::nextafter (edge, 0.0f), std::nextafter (edge, 100.0f), 43.0f, 44.0f,
-                              1e-40f, 3.4e38f, inf, -inf, quietNan, -quietNan};
+    std::vector<float> values{0.0f,
+                              -0.0f,
+                              0.4f,
+                              -0.4f,
+                              std::nextafter (0.4f, 0.0f),
+                              edge,
+                              -edge,
+                              std::nextafter (edge, 0.0f),
+                              std::nextafter (edge, 100.0f),
+                              43.0f,
+                              44.0f,
+                              1e-40f,
+                              3.4e38f,
+                              inf,
+                              -inf,
+                              quietNan,
+                              -quietNan};
     juce::Random random (11);
 
     for (int i = 0; i < 2000; ++i)
@@ -150,8 +164,8 @@ TEST (VoiceMathTest, TanhRangeIsTheSeriesOrTheExponentialRange)
 
     for (const float x : values)
     {
-        const bool expected = (std::fabs (x) < 0.4f)
-                              | voicemath::detail::inExp2Range (2.0f * 1.44269504088896340736f * std::fabs (x));
+        const bool expected = (std::fabs (x) < 0.4f) |
+                              voicemath::detail::inExp2Range (2.0f * 1.44269504088896340736f * std::fabs (x));
         EXPECT_EQ (voicemath::detail::inTanhRange (x), expected) << x;
     }
 }
