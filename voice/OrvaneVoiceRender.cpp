@@ -473,11 +473,7 @@ ORVANE_TARGET_CLONES void OrvaneVoice::beginPasses (const ChunkConstants& k, int
 
     if (sh.routesUsed)
     {
-        // Every destination a matrix row can choose (the first choice is "none"); those no
-        // route writes stay 0.
-        for (size_t choice = 1; choice < kMatrixDestMap.size(); ++choice)
-            std::fill (routeOut[kMatrixDestMap[choice]], routeOut[kMatrixDestMap[choice]] + count, 0.0f);
-
+        // Only the destinations a route writes get rows; the others read noRoute (below).
         std::array<const float*, ModSource::count> perSample{};
         perSample[ModSource::lfo1] = l1s;
         perSample[ModSource::lfo2] = l2s;
@@ -491,7 +487,8 @@ ORVANE_TARGET_CLONES void OrvaneVoice::beginPasses (const ChunkConstants& k, int
         sources[ModSource::modEnv] = em[count - 1];
     }
 
-    const auto routed = [&] (int d) -> const float* { return sh.routesUsed ? routeOut[d] : noRoute; };
+    const auto routed = [&] (int d) -> const float*
+    { return sh.routesUsed && modMatrix.writes (d) ? routeOut[d] : noRoute; };
     const float *dPitch = routed (ModDest::pitch), *d1Pitch = routed (ModDest::vco1Pitch),
                 *d2Pitch = routed (ModDest::vco2Pitch), *d3Pitch = routed (ModDest::vco3Pitch),
                 *d1Pw = routed (ModDest::vco1PulseWidth), *d2Pw = routed (ModDest::vco2PulseWidth),

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // A voice's modulation routes with their source slots and destination accumulators. The voice
 // writes `sources` every sample and calls apply(), which clears the destinations and adds
@@ -49,6 +50,12 @@ public:
 
     float dest (int slot) const noexcept { return dests[(size_t)slot]; }
 
+    // Whether an enabled route writes destination slot d (as of the last apply() or applyChunk()).
+    bool writes (int d) const noexcept
+    {
+        return d >= 0 && d < ModDest::count && ((writtenDests >> d) & 1u) != 0;
+    }
+
     // apply() over n samples at once, with the same arithmetic for every sample. perSample[s]
     // holds source s's n values where that source changes within the stretch, or is null where
     // `sources` holds its value throughout. Every destination an enabled route writes gets its
@@ -64,26 +71,41 @@ public:
         if (n < 1)
             return;
 
-        for (int r = 0; r < numActive; ++r)
-            std::fill (out[active[(size_t)r].dest], out[active[(size_t)r].dest] + n, 0.0f);
-
-        for (int r = 0; r < numActive; ++r)
+        // The first route into a destination adds its term to 0 as it is written, not to a
+        // cleared row read back: the same sums (0 + -0 is +0 either way). A whole row (the usual
+        // length) runs loops of a fixed count; a source's values are never a row of out.
+        const auto runRoutes = [&] (auto length)
         {
-            const auto& route = active[(size_t)r];
-            float* const d = out[route.dest];
-            const float amount = route.amount;
-
-            if (const float* const values = perSample[(size_t)route.source])
-                for (int i = 0; i < n; ++i)
-                    d[i] += values[i] * amount;
-            else
+            for (int r = 0; r < numActive; ++r)
             {
+                const auto& route = active[(size_t)r];
+                float* __restrict const d = out[route.dest];
+                const float amount = route.amount;
+                const float* __restrict const values = perSample[(size_t)route.source];
                 const float value = sources[(size_t)route.source];
 
-                for (int i = 0; i < n; ++i)
-                    d[i] += value * amount;
+                if (route.first)
+                {
+                    if (values != nullptr)
+                        for (int i = 0; i < length; ++i)
+                            d[i] = 0.0f + values[i] * amount;
+                    else
+                        for (int i = 0; i < length; ++i)
+                            d[i] = 0.0f + value * amount;
+                }
+                else if (values != nullptr)
+                    for (int i = 0; i < length; ++i)
+                        d[i] += values[i] * amount;
+                else
+                    for (int i = 0; i < length; ++i)
+                        d[i] += value * amount;
             }
-        }
+        };
+
+        if (n == (int)rowLength)
+            runRoutes (std::integral_constant<int, (int)rowLength>{});
+        else
+            runRoutes (n);
 
         for (int r = 0; r < numActive; ++r)
             dests[(size_t)active[(size_t)r].dest] = out[active[(size_t)r].dest][n - 1];
@@ -97,6 +119,7 @@ private:
     {
         std::int32_t source, dest;
         float amount;
+        bool first; // the first enabled route into its destination
     };
 
     void compile() noexcept;
@@ -107,5 +130,6 @@ private:
     std::array<float, ModDest::count> dests{};
     std::array<ActiveRoute, numRoutes> active{};
     int numActive = 0;
+    std::uint32_t writtenDests = 0; // bit d: an enabled route writes destination d
     bool dirty = false;
 };

@@ -292,9 +292,9 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
     const float c = curveAmount;
     const float sustain = sustainLevel;
 
-    // Where every position is in log2's fast range, each of the whole stretch's values is made in
-    // one pass with the fast cores (the exponentials' arguments, at most 0.42 x 128 in size, are
-    // then in theirs), over all maxRun lanes: those past count hold the end, x = 1.
+    // Where every position is in log2's fast range, the whole stretch's values are made with the
+    // fast cores (the exponentials' arguments, at most 0.42 x 128 in size, are then in theirs),
+    // over all maxRun lanes: those past count hold the end, x = 1.
     std::fill (x + count, x + maxRun, 1.0f);
     int outOfRange = 0;
 
@@ -309,21 +309,33 @@ ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
         // over by the stretches that follow).
         float* const target = n == maxRun ? out : y;
 
+        // In short passes, one function over every lane at a time: each pass's vector iterations
+        // are independent chains short enough for the processor to run all of them side by side
+        // (one long pass per lane keeps it waiting on one chain at a time).
+        float lx[maxRun];
+
+        for (int i = 0; i < maxRun; ++i)
+            lx[i] = log2Core (x[i]);
+
         if (c == 0.0f || c == 1.0f)
         {
             const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
 
             for (int i = 0; i < maxRun; ++i)
-                target[i] = decayLevel (sustain, exp2Core (power * log2Core (x[i])));
+                target[i] = decayLevel (sustain, exp2Core (power * lx[i]));
         }
         else
         {
+            float shape042[maxRun];
+
             for (int i = 0; i < maxRun; ++i)
-            {
-                const float lx = log2Core (x[i]);
-                target[i] = decayLevel (sustain, decayMix (c, exp2Core (decayPowerAtCurve0 * lx),
-                                                           exp2Core (decayPowerAtCurve1 * lx)));
-            }
+                shape042[i] = exp2Core (decayPowerAtCurve0 * lx[i]);
+
+            for (int i = 0; i < maxRun; ++i)
+                lx[i] = exp2Core (decayPowerAtCurve1 * lx[i]);
+
+            for (int i = 0; i < maxRun; ++i)
+                target[i] = decayLevel (sustain, decayMix (c, shape042[i], lx[i]));
         }
 
         if (target == y)

@@ -14,7 +14,8 @@ template <std::size_t W> struct LadderGroup::Lanes
 {
     static constexpr int L = (int)W;
 
-    float in1[chunkSize][W], uClean[chunkSize][W], kClean[chunkSize][W], in2[chunkSize][W];
+    float in1[chunkSize][W], uClean[chunkSize][W], kClean[chunkSize][W], in2[chunkSize][W],
+        resonance[chunkSize][W];
     float kCharacter[chunkSize][W], g1[chunkSize][W], g2[chunkSize][W];
     float characterGain[chunkSize][W], averageAmount[chunkSize][W];
     std::int32_t averageOn[chunkSize][W];
@@ -27,6 +28,7 @@ template <std::size_t W> struct LadderGroup::Lanes
 
     // DualFilter's ladders and low average, and the serial routing's drive.
     float clean[4][W], character[4][W], lastOutput[W], average[W], cleanGain[W], ch[W];
+    float cleanResonanceScale[W], characterResonanceScale[W];
     float serialFactor[W];
     std::int32_t serialDriven[W];
 
@@ -75,19 +77,20 @@ template <std::size_t W> struct LadderGroup::Lanes
             return;
         }
 
+        // The values made from the resonance alone are made again in the lanes (resonanceValues()),
+        // from one array instead of five; the serial routing does not read in2.
         for (int i = 0; i < n; ++i)
         {
             in1[i][l] = c.in1[i];
             uClean[i][l] = c.uClean[i];
-            kClean[i][l] = c.kClean[i];
-            in2[i][l] = c.in2[i];
-            kCharacter[i][l] = c.kCharacter[i];
             g1[i][l] = c.g1[i];
             g2[i][l] = c.g2[i];
-            characterGain[i][l] = c.characterGain[i];
-            averageAmount[i][l] = c.averageAmount[i];
-            averageOn[i][l] = filtersteps::averageOn (c.resonance[i], mixCharacter) ? 1 : 0;
+            resonance[i][l] = c.resonance[i];
         }
+
+        if (kind == Kind::parallelLadders)
+            for (int i = 0; i < n; ++i)
+                in2[i][l] = c.in2[i];
 
         for (int j = 0; j < 4; ++j)
         {
@@ -99,6 +102,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         average[l] = states.lowAverage;
         cleanGain[l] = settings.cleanGain;
         ch[l] = mixCharacter;
+        cleanResonanceScale[l] = settings.cleanResonanceScale;
+        characterResonanceScale[l] = settings.characterResonanceScale;
         serialFactor[l] = filtersteps::characterDriveGain (settings.characterDrive);
         serialDriven[l] = settings.characterDrive > 0.0f ? 1 : 0;
     }
@@ -139,7 +144,7 @@ template <std::size_t W> struct LadderGroup::Lanes
         for (int i = 0; i < n; ++i)
         {
             in1[i][l] = uClean[i][l] = kClean[i][l] = in2[i][l] = kCharacter[i][l] = 0.0f;
-            g1[i][l] = g2[i][l] = characterGain[i][l] = averageAmount[i][l] = 0.0f;
+            g1[i][l] = g2[i][l] = characterGain[i][l] = averageAmount[i][l] = resonance[i][l] = 0.0f;
             averageOn[i][l] = 0;
         }
 
@@ -147,6 +152,7 @@ template <std::size_t W> struct LadderGroup::Lanes
             clean[j][l] = character[j][l] = 0.0f;
 
         lastOutput[l] = average[l] = cleanGain[l] = ch[l] = serialFactor[l] = 0.0f;
+        cleanResonanceScale[l] = characterResonanceScale[l] = 0.0f;
         serialDriven[l] = 0;
         warmLow[l] = warmShelf[l] = colourLow[l] = colourMid[l] = colourHigh[l] = 0.0f;
         warmLowCoefficient[l] = warmShelfCoefficient[l] = 0.0f;
@@ -421,9 +427,29 @@ template <std::size_t W> struct LadderGroup::Lanes
         }
     }
 
+    // DualFilter::driveChunk()'s values made from the resonance, every lane: the same operations.
+    // (A lane without a filter has resonance and scales 0: no feedback.)
+    ORVANE_TARGET_CLONES void resonanceValues (int n) noexcept
+    {
+        using filtersteps::ladderFeedback;
+
+        for (int i = 0; i < n; ++i)
+            for (int l = 0; l < L; ++l)
+            {
+                const float res = resonance[i][l];
+                kClean[i][l] = res * cleanResonanceScale[l] * ladderFeedback;
+                kCharacter[i][l] = res * characterResonanceScale[l] * ladderFeedback;
+                characterGain[i][l] = filtersteps::characterGain (res);
+                averageAmount[i][l] = filtersteps::averageAmount (res, ch[l]);
+                averageOn[i][l] = filtersteps::averageOn (res, ch[l]) ? 1 : 0;
+            }
+    }
+
     // The ladders of every lane over the chunk, in the parallel or the serial routing.
     void ladders (int n, bool serial) noexcept
     {
+        resonanceValues (n);
+
         int feedback1 = 0, feedback2 = 0;
 
         for (int i = 0; i < n; ++i)

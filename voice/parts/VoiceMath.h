@@ -138,9 +138,11 @@ inline float tanhCore (float x) noexcept
     return a < 0.4f ? series : exponential;
 }
 
+// Where the series or the exponential applies: |x| < 0.4, or 2 log2(e) |x| in exp2's fast range.
+// The product is at least 0 (or NaN) and below 1.2 wherever |x| < 0.4, so one comparison decides.
 inline bool inTanhRange (float x) noexcept
 {
-    return (std::fabs (x) < 0.4f) | inExp2Range (2.0f * 1.44269504088896340736f * std::fabs (x));
+    return 2.0f * 1.44269504088896340736f * std::fabs (x) < 125.0f;
 }
 } // namespace detail
 

@@ -90,8 +90,13 @@ TEST (ModMatrixTest, RoutesSumUnscaledIntoTheirDestinationsEverySample)
 TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
 {
     // Routes that share destinations (summing order matters for the bits), mix per-sample and
-    // held sources, include a disabled route and one straight from a held source.
+    // held sources, include a disabled route and one straight from a held source; the first
+    // route into VCO1's pitch and the only one into VCO2's give -0 where their source is 0 (the
+    // chunk form adds that term to 0 as apply() does: +0), the first from a per-sample source,
+    // the other from a held one.
     const ModRoute routes[] = {
+        {ModSource::lfo2, ModDest::vco1Pitch, -0.8f, true},
+        {ModSource::aftertouch, ModDest::vco2Pitch, -0.6f, true},
         {ModSource::lfo1, ModDest::cutoff, 0.37f, true},
         {ModSource::filterEnv, ModDest::cutoff, -1.3f, true},
         {ModSource::velocity, ModDest::cutoff, 0.71f, true},
@@ -101,54 +106,73 @@ TEST (ModMatrixTest, ChunkFormGivesTheSameBitsAsApplyPerSample)
         {ModSource::lfo1, ModDest::resonance, 1.0e-3f, true},
     };
 
-    constexpr int n = 29;
-    float rows[4][n];
-    juce::Random random (42);
+    ModMatrix chunk;
 
-    for (auto& row : rows)
-        for (auto& v : row)
-            v = random.nextFloat() * 2.0f - 1.0f;
-
-    ModMatrix perSample, chunk;
-
-    for (int r = 0; r < (int)std::size (routes); ++r)
+    // A stretch shorter than a row, and a whole row (the loops of fixed length).
+    for (const int n : {29, 32})
     {
-        perSample.setRoute (r, routes[r]);
-        chunk.setRoute (r, routes[r]);
-    }
+        SCOPED_TRACE (n);
+        constexpr int rowLength = 32;
+        float rows[4][rowLength];
+        juce::Random random (42);
 
-    for (auto* m : {&perSample, &chunk})
-    {
-        m->sources[ModSource::velocity] = 0.83f;
-        m->sources[ModSource::modWheel] = -0.4f;
-    }
+        for (auto& row : rows)
+            for (auto& v : row)
+                v = random.nextFloat() * 2.0f - 1.0f;
 
-    const int perSampleSources[] = {ModSource::lfo1, ModSource::lfo2, ModSource::filterEnv,
-                                    ModSource::modEnv};
-    float expected[ModDest::count][n]{};
+        rows[1][3] = 0.0f; // LFO 2
 
-    for (int i = 0; i < n; ++i)
-    {
+        ModMatrix perSample;
+
+        for (int r = 0; r < (int)std::size (routes); ++r)
+        {
+            perSample.setRoute (r, routes[r]);
+            chunk.setRoute (r, routes[r]);
+        }
+
+        for (auto* m : {&perSample, &chunk})
+        {
+            m->sources[ModSource::velocity] = 0.83f;
+            m->sources[ModSource::modWheel] = -0.4f;
+        }
+
+        const int perSampleSources[] = {ModSource::lfo1, ModSource::lfo2, ModSource::filterEnv,
+                                        ModSource::modEnv};
+        float expected[ModDest::count][rowLength]{};
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int s = 0; s < 4; ++s)
+                perSample.sources[(size_t)perSampleSources[s]] = rows[s][i];
+
+            perSample.apply();
+
+            for (int d = 0; d < ModDest::count; ++d)
+                expected[d][i] = perSample.dest (d);
+        }
+
+        std::array<const float*, ModSource::count> values{};
+
         for (int s = 0; s < 4; ++s)
-            perSample.sources[(size_t)perSampleSources[s]] = rows[s][i];
+            values[(size_t)perSampleSources[s]] = rows[s];
 
-        perSample.apply();
+        float out[ModDest::count][rowLength]{};
+        chunk.applyChunk (values, out, n);
 
-        for (int d = 0; d < ModDest::count; ++d)
-            expected[d][i] = perSample.dest (d);
+        for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan,
+                            ModDest::vco1Pitch, ModDest::vco2Pitch})
+        {
+            EXPECT_EQ (0, std::memcmp (expected[d], out[d], (size_t)n * sizeof (float)))
+                << "destination " << d;
+            EXPECT_EQ (perSample.dest (d), chunk.dest (d)) << "destination " << d << " after the chunk";
+        }
     }
 
-    std::array<const float*, ModSource::count> values{};
+    // The rows written are those of the enabled routes' destinations (the pan's route is off).
+    for (const int d :
+         {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::vco1Pitch, ModDest::vco2Pitch})
+        EXPECT_TRUE (chunk.writes (d)) << "destination " << d;
 
-    for (int s = 0; s < 4; ++s)
-        values[(size_t)perSampleSources[s]] = rows[s];
-
-    float out[ModDest::count][32]{};
-    chunk.applyChunk (values, out, n);
-
-    for (const int d : {ModDest::cutoff, ModDest::pitch, ModDest::resonance, ModDest::pan})
-    {
-        EXPECT_EQ (0, std::memcmp (expected[d], out[d], sizeof (expected[d]))) << "destination " << d;
-        EXPECT_EQ (perSample.dest (d), chunk.dest (d)) << "destination " << d << " after the chunk";
-    }
+    for (const int d : {(int)ModDest::pan, (int)ModDest::amp, (int)ModDest::none, -1, (int)ModDest::count})
+        EXPECT_FALSE (chunk.writes (d)) << "destination " << d;
 }

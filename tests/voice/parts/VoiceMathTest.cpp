@@ -135,6 +135,41 @@ TEST (VoiceMathTest, ArrayFormsMatchTheOneValueFormsBitForBit)
     }
 }
 
+// The saturator's fast-range test in one comparison against its definition: the series' range or
+// the exponential's argument in exp2's fast range.
+TEST (VoiceMathTest, TanhRangeIsTheSeriesOrTheExponentialRange)
+{
+    const float edge = 125.0f / (2.0f * 1.44269504088896340736f);
+    std::vector<float> values{0.0f,
+                              -0.0f,
+                              0.4f,
+                              -0.4f,
+                              std::nextafter (0.4f, 0.0f),
+                              edge,
+                              -edge,
+                              std::nextafter (edge, 0.0f),
+                              std::nextafter (edge, 100.0f),
+                              43.0f,
+                              44.0f,
+                              1e-40f,
+                              3.4e38f,
+                              inf,
+                              -inf,
+                              quietNan,
+                              -quietNan};
+    juce::Random random (11);
+
+    for (int i = 0; i < 2000; ++i)
+        values.push_back ((random.nextFloat() - 0.5f) * (float)std::pow (2.0, random.nextInt (20) - 8));
+
+    for (const float x : values)
+    {
+        const bool expected = (std::fabs (x) < 0.4f) |
+                              voicemath::detail::inExp2Range (2.0f * 1.44269504088896340736f * std::fabs (x));
+        EXPECT_EQ (voicemath::detail::inTanhRange (x), expected) << x;
+    }
+}
+
 TEST (VoiceMathTest, OrderedClampGivesTheSameBitsAsClamp)
 {
     const float values[] = {0.0f,  -0.0f,  2.999999f, 3.0f, 3.000001f, -3.0f,     -3.000001f, 1e-40f, -1e-40f,
