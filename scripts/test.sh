@@ -51,7 +51,8 @@ if ! wait "$asan_build"; then
 fi
 trap - EXIT
 tail -n 1 "$asan_log"
-# One process per core, each with its share of the tests: under the sanitizers, starting a process
-# for every test would cost more than the tests themselves.
+# Two processes per core, each with its share of the tests: under the sanitizers, starting a
+# process for every test would cost more than the tests themselves, and with two per core a share
+# that happens to hold the slow tests does not keep the others' cores waiting at the end.
 xvfb-run -a -s "$xserver_args" "$root/scripts/run-test-shards.sh" \
-    "$root/build-asan/tests/orvane_tests" "$jobs"
+    "$root/build-asan/tests/orvane_tests" "$((jobs * 2))"

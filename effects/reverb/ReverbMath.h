@@ -33,69 +33,76 @@ inline float truncated (float x) noexcept
 
 // Eight lanes: one AVX register where the code is compiled for AVX, two SSE registers elsewhere.
 // min and max pick as the SSE instructions do (the second value on a tie or a NaN).
+//
+// A function that takes or returns lanes by value is always inlined (REVERB_LANES_INLINE): the
+// AVX copy of a block function passes a 32-byte vector in a register, code built for the baseline
+// passes it in memory, so an out-of-line call between the two (which an unoptimised build makes)
+// would read the wrong bytes.
+#define REVERB_LANES_INLINE inline __attribute__ ((always_inline))
+
 struct Lanes8
 {
     typedef float Floats __attribute__ ((vector_size (32)));
     typedef int Ints __attribute__ ((vector_size (32)));
     Floats v;
 
-    Lanes8 (Floats lanes) noexcept
+    __attribute__ ((always_inline)) Lanes8 (Floats lanes) noexcept
         : v (lanes)
     {
     }
 
-    Lanes8 (float x) noexcept
+    __attribute__ ((always_inline)) Lanes8 (float x) noexcept
         : v (Floats{x, x, x, x, x, x, x, x})
     {
     }
 
-    static Lanes8 load (const float* p) noexcept
+    __attribute__ ((always_inline)) static Lanes8 load (const float* p) noexcept
     {
         Floats lanes;
         std::memcpy (&lanes, p, sizeof lanes);
         return lanes;
     }
-    void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
+    __attribute__ ((always_inline)) void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
 };
 
-inline Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept
+REVERB_LANES_INLINE Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept
 {
     return a.v + b.v;
 }
 
-inline Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept
+REVERB_LANES_INLINE Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept
 {
     return a.v - b.v;
 }
 
-inline Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept
+REVERB_LANES_INLINE Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept
 {
     return a.v * b.v;
 }
 
-inline Lanes8 operator/ (Lanes8 a, Lanes8 b) noexcept
+REVERB_LANES_INLINE Lanes8 operator/ (Lanes8 a, Lanes8 b) noexcept
 {
     return a.v / b.v;
 }
 
-inline Lanes8 min (Lanes8 a, Lanes8 b) noexcept
+REVERB_LANES_INLINE Lanes8 min (Lanes8 a, Lanes8 b) noexcept
 {
     return a.v < b.v ? a.v : b.v;
 }
 
-inline Lanes8 max (Lanes8 a, Lanes8 b) noexcept
+REVERB_LANES_INLINE Lanes8 max (Lanes8 a, Lanes8 b) noexcept
 {
     return a.v > b.v ? a.v : b.v;
 }
 
-inline Lanes8 truncated (Lanes8 x) noexcept
+REVERB_LANES_INLINE Lanes8 truncated (Lanes8 x) noexcept
 {
     return __builtin_convertvector (__builtin_convertvector (x.v, Lanes8::Ints), Lanes8::Floats);
 }
 
 // sin (2 pi p) for p in -0.5..0.5, by folding into -0.25..0.25 and an odd polynomial (error
 // below 4e-6).
-template <typename V> inline V sinOfTurn (V p) noexcept
+template <typename V> REVERB_LANES_INLINE V sinOfTurn (V p) noexcept
 {
     const V upper = min (p, V (0.5f) - p);
     const V q = max (upper, V (-0.5f) - upper);
@@ -120,7 +127,7 @@ inline float advancePhase (float phase, float increment) noexcept
 }
 
 // sin (x) for any moderate x.
-template <typename V> inline V fastSin (V x) noexcept
+template <typename V> REVERB_LANES_INLINE V fastSin (V x) noexcept
 {
     V p = min (max (x * V (1.0f / twoPi), V (-1.0e6f)), V (1.0e6f));
     p = p - truncated (p);
@@ -129,7 +136,7 @@ template <typename V> inline V fastSin (V x) noexcept
 }
 
 // tanh by a rational approximation, limited to -1..1 (error below 1e-4).
-template <typename V> inline V rationalTanh (V x) noexcept
+template <typename V> REVERB_LANES_INLINE V rationalTanh (V x) noexcept
 {
     x = min (max (x, V (-5.0f)), V (5.0f));
     const V x2 = x * x;
@@ -140,7 +147,7 @@ template <typename V> inline V rationalTanh (V x) noexcept
 
 // The feedback lines' saturator on a line's value u: th = tanh (u drive),
 // u + ((th + 0.15 sin (3 u drive) th^2) / drive - u) amount.
-template <typename V> inline V saturateLine (V u, V drive, V inverseDrive, V amount) noexcept
+template <typename V> REVERB_LANES_INLINE V saturateLine (V u, V drive, V inverseDrive, V amount) noexcept
 {
     const V driven = u * drive;
     const V th = rationalTanh (driven);

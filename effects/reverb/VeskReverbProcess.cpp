@@ -38,7 +38,7 @@ const Lanes8 kInputSign{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.
 // (the lanes of v in the order given) + v * signs: one butterfly stage of the Hadamard transform
 // within each vector, each lane paired with the one the order names (a sign of -1 makes it the
 // difference, exactly as a - b).
-template <int... order> inline Lanes8 butterfly (Lanes8 v, Lanes8 signs) noexcept
+template <int... order> REVERB_LANES_INLINE Lanes8 butterfly (Lanes8 v, Lanes8 signs) noexcept
 {
     return Lanes8 (__builtin_shufflevector (v.v, v.v, order...)) + v * signs;
 }
@@ -46,7 +46,7 @@ template <int... order> inline Lanes8 butterfly (Lanes8 v, Lanes8 signs) noexcep
 // The 16-point Hadamard transform in natural (Sylvester) order, in place on lines 0 to 7 (low) and
 // 8 to 15 (high): H[i][j] = (-1)^popcount (i & j), unscaled. Its stages pair lanes 1, 2, 4 and 8
 // apart, in that order, each sum and difference as the one-value butterfly a + b, a - b.
-inline void hadamard16 (Lanes8& low, Lanes8& high) noexcept
+REVERB_LANES_INLINE void hadamard16 (Lanes8& low, Lanes8& high) noexcept
 {
     const Lanes8 pairs{Lanes8::Floats{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f}};
     const Lanes8 twos{Lanes8::Floats{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f}};
@@ -61,6 +61,14 @@ inline void hadamard16 (Lanes8& low, Lanes8& high) noexcept
     low = sum;
     high = difference;
 }
+
+#if defined(__SSE2__)
+// Two four-lane rows stored as one eight-lane vector.
+REVERB_LANES_INLINE void storeEight (__m128 first, __m128 second, float* out) noexcept
+{
+    Lanes8 (__builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7)).store (out);
+}
+#endif
 
 // True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
 inline bool allWithin (const float* values, int count, float limit) noexcept
@@ -131,12 +139,10 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
 #if defined(__SSE2__)
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
         _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
-        const auto eight = [] (__m128 first, __m128 second) noexcept
-        { return Lanes8 (__builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7)); };
-        eight (rows[0], rows[4]).store (y3 + k);
-        eight (rows[1], rows[5]).store (y2 + k);
-        eight (rows[2], rows[6]).store (y1 + k);
-        eight (rows[3], rows[7]).store (y0 + k);
+        storeEight (rows[0], rows[4], y3 + k);
+        storeEight (rows[1], rows[5], y2 + k);
+        storeEight (rows[2], rows[6], y1 + k);
+        storeEight (rows[3], rows[7], y0 + k);
 #else
         for (size_t j = 0; j < 8; ++j)
         {
