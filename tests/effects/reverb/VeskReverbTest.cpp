@@ -2,6 +2,7 @@
 #include "effects/units/OrvaneReverb.h"
 
 #include "effects/reverb/ReverbMeasure.h"
+#include "support/OutputHash.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -70,21 +70,8 @@ template <typename Engine> std::uint64_t recordedRunHash (const RecordedRun& run
     engine.size = run.size;
     engine.prepare (run.sampleRate);
 
-    std::uint32_t seed = 777u;
-    const auto noise = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return (float)(seed >> 8) / 8388608.0f - 1.0f;
-    };
-
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto addBits = [&hash] (float value)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof bits);
-        for (int b = 0; b < 4; ++b)
-            hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
-    };
+    testing_support::RepeatableNoise noise{777u};
+    testing_support::OutputHash hash;
 
     static constexpr int blockSizes[] = {1, 31, 32, 33, 97, 7, 64, 200, 512};
     std::vector<float> left (512), right (512);
@@ -106,8 +93,8 @@ template <typename Engine> std::uint64_t recordedRunHash (const RecordedRun& run
         for (int i = 0; i < count; ++i)
         {
             const bool burst = block < 24 && i % 3 == 0;
-            left[(size_t)i] = burst ? noise() : 0.0f;
-            right[(size_t)i] = burst ? noise() : 0.0f;
+            left[(size_t)i] = burst ? noise.next() : 0.0f;
+            right[(size_t)i] = burst ? noise.next() : 0.0f;
         }
         if (block == 12)
         {
@@ -117,11 +104,11 @@ template <typename Engine> std::uint64_t recordedRunHash (const RecordedRun& run
         engine.process (left.data(), right.data(), count);
         for (int i = 0; i < count; ++i)
         {
-            addBits (left[(size_t)i]);
-            addBits (right[(size_t)i]);
+            hash.add (left[(size_t)i]);
+            hash.add (right[(size_t)i]);
         }
     }
-    return hash;
+    return hash.value;
 }
 } // namespace
 

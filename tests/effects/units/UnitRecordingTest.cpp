@@ -4,11 +4,11 @@
 #include "effects/units/OrvaneOverdrive.h"
 #include "effects/units/ThreeBandEq.h"
 #include "effects/units/VinylLoFi.h"
+#include "support/OutputHash.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // The units' output stays bit for bit what it was when these hashes were recorded (before their
@@ -54,21 +54,8 @@ std::uint64_t recordedUnitHash (const RecordedUnitRun<Settings>& run)
     prepareRecordedUnit (unit, run.sampleRate, 0);
     seedRecordedUnit (unit, 0);
 
-    std::uint32_t seed = 99u;
-    const auto noise = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return (float)(seed >> 8) / 8388608.0f - 1.0f;
-    };
-
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto addBits = [&hash] (float value)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof bits);
-        for (int b = 0; b < 4; ++b)
-            hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
-    };
+    testing_support::RepeatableNoise noise{99u};
+    testing_support::OutputHash hash;
 
     static constexpr int blockSizes[] = {1, 31, 32, 33, 97, 7, 64, 200, 512};
     std::vector<float> left (512), right (512);
@@ -85,17 +72,17 @@ std::uint64_t recordedUnitHash (const RecordedUnitRun<Settings>& run)
             // Loud bursts, quiet stretches and silence, so that saturation, filters and tails all
             // take part.
             const float level = block < 15 ? 0.9f : (block < 30 ? 0.05f : (block < 45 ? 0.0f : 1.6f));
-            left[(size_t)i] = level * noise();
-            right[(size_t)i] = level * noise();
+            left[(size_t)i] = level * noise.next();
+            right[(size_t)i] = level * noise.next();
         }
         unit.process (left.data(), right.data(), count);
         for (int i = 0; i < count; ++i)
         {
-            addBits (left[(size_t)i]);
-            addBits (right[(size_t)i]);
+            hash.add (left[(size_t)i]);
+            hash.add (right[(size_t)i]);
         }
     }
-    return hash;
+    return hash.value;
 }
 
 template <typename Unit, typename Settings>
