@@ -26,6 +26,9 @@
 //   process_core_pct      percent of one core the whole process takes over the run (every thread,
 //                         the helpers' spinning and sleeping included)
 //   longest_block_ms      the slowest single block seen (wall clock; the budget is 11.6 ms)
+//   longest_block_cpu_ms  the calling thread's processor time in its costliest block: on one
+//                         thread, what the slowest block costs with the time the machine gave to
+//                         others (preemption, a virtual processor held back) left out
 //   helpers               the helper threads rendering layers
 // The Paced cases start each block when an audio device would ask for it (every 11.6 ms, at once
 // when the last block ran late), so the helpers sleep between blocks as they do in use; the
@@ -102,7 +105,7 @@ void renderProcessor (benchmark::State& state, const Load& load)
         }
     }
 
-    double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
+    double longest = 0.0, longestCpu = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
     const auto processCpuStart = processCpuSeconds();
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
         std::chrono::duration<double> (blockSize / rate));
@@ -120,7 +123,9 @@ void renderProcessor (benchmark::State& state, const Load& load)
         const auto start = std::chrono::steady_clock::now();
         processor.processBlock (audio, midi);
         const auto end = std::chrono::steady_clock::now();
-        cpuSeconds += threadCpuSeconds() - cpuStart;
+        const auto blockCpuSeconds = threadCpuSeconds() - cpuStart;
+        cpuSeconds += blockCpuSeconds;
+        longestCpu = std::max (longestCpu, 1000.0 * blockCpuSeconds);
         benchmark::DoNotOptimize (audio.getReadPointer (0));
         const auto blockMs = std::chrono::duration<double, std::milli> (end - start).count();
         wallSeconds += blockMs / 1000.0;
@@ -134,6 +139,7 @@ void renderProcessor (benchmark::State& state, const Load& load)
     state.counters["wall_realtime_factor"] = audioSeconds / wallSeconds;
     state.counters["process_core_pct"] = 100.0 * processSeconds / audioSeconds;
     state.counters["longest_block_ms"] = longest;
+    state.counters["longest_block_cpu_ms"] = longestCpu;
     state.counters["helpers"] = ProcessorTestAccess::layerWorkers (processor).getNumHelpers();
 }
 
