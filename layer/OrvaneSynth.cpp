@@ -255,51 +255,33 @@ void OrvaneSynth::renderVoices (juce::AudioBuffer<float>& outputAudio, int start
         const int start = startSample + done;
         int added = 0;
 
-        // The drift walks of the voices rendered in passes, side by side.
-        int ahead = 0;
+        // The voices rendered in passes: their drift walks side by side, their passes up to the
+        // oscillators, the oscillators of several voices together, then (below) each voice's mix.
+        // The voices' units are their own, so only the order within a voice counts.
+        int inPasses = 0;
+        const auto renderPassVoices = [&]
+        {
+            OrvaneVoice::advanceControls (passVoices.data(), inPasses, n);
+
+            for (int k = 0; k < inPasses; ++k)
+                passVoices[(size_t)k]->beginPasses (passVoices[(size_t)k]->beginChunk (n), start, n);
+
+            OrvaneVoice::renderOscillators (passVoices.data(), inPasses);
+            inPasses = 0;
+        };
 
         for (int v = 0; v < numVoices; ++v)
         {
             auto* voice = static_cast<OrvaneVoice*> (voices.getUnchecked (v));
 
             if (voice->renderingBlock && !voice->shared->routesReadOscillators)
-                aheadVoices[(size_t)ahead++] = voice;
+                passVoices[(size_t)inPasses++] = voice;
 
-            if (ahead == (int)aheadVoices.size())
-            {
-                OrvaneVoice::advanceControls (aheadVoices.data(), ahead, n);
-                ahead = 0;
-            }
+            if (inPasses == (int)passVoices.size())
+                renderPassVoices();
         }
 
-        OrvaneVoice::advanceControls (aheadVoices.data(), ahead, n);
-
-        // The voices rendered in passes up to their oscillators, the oscillators of several voices
-        // together, then each voice's mix: the voices' units are their own, so only the order
-        // within a voice counts.
-        int inPasses = 0;
-
-        for (int v = 0; v < numVoices; ++v)
-        {
-            auto& voice = *static_cast<OrvaneVoice*> (voices.getUnchecked (v));
-
-            if (voice.renderingBlock && !voice.shared->routesReadOscillators)
-            {
-                voice.beginPasses (voice.beginChunk (n), start, n);
-
-                if (inPasses < (int)passVoices.size())
-                {
-                    passVoices[(size_t)inPasses++] = &voice;
-                }
-                else
-                {
-                    OrvaneVoice* const alone = &voice;
-                    OrvaneVoice::renderOscillators (&alone, 1);
-                }
-            }
-        }
-
-        OrvaneVoice::renderOscillators (passVoices.data(), inPasses);
+        renderPassVoices();
 
         for (int v = 0; v < numVoices; ++v)
         {

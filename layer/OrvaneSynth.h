@@ -71,9 +71,9 @@ private:
     LadderGroup ladders;
     const UnisonSpread* unison = nullptr;
 
-    // The voices whose chunk controls are made side by side (see OrvaneVoice::advanceControls).
-    std::array<OrvaneVoice*, 64> aheadVoices{};
-    std::array<OrvaneVoice*, 64> passVoices{}; // the voices whose oscillators run together
+    // The voices rendered in passes, whose chunk controls and oscillators run side by side (see
+    // OrvaneVoice::advanceControls and OrvaneVoice::renderOscillators).
+    std::array<OrvaneVoice*, 64> passVoices{};
 
     static bool isValidChannel (int midiChannel) noexcept
     {
