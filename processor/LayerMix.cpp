@@ -51,17 +51,6 @@ void LayerMix::beginBlock (int numSamples)
         scratch.setSize (2, std::max (1, numSamples), false, false, true);
 }
 
-void LayerMix::mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi,
-                         juce::AudioBuffer<float>& output, int numSamples, double bpm, std::uint32_t soloMask,
-                         std::atomic<float> (&peak)[2])
-{
-    if (!beginLayer (index, layer, layerMidi, peak))
-        return;
-
-    renderLayer (index, layer, layerMidi, numSamples, bpm, soloMask, peak);
-    addLayer (index, output, numSamples);
-}
-
 bool LayerMix::beginLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi,
                            std::atomic<float> (&peak)[2])
 {

@@ -48,11 +48,6 @@ public:
     // Audio thread, in layer order: adds a rendered layer at its level and pan to the output.
     void addLayer (int index, juce::AudioBuffer<float>& output, int numSamples);
 
-    // All three steps for one layer.
-    void mixLayer (int index, LayerEngine& layer, const juce::MidiBuffer& layerMidi,
-                   juce::AudioBuffer<float>& output, int numSamples, double bpm, std::uint32_t soloMask,
-                   std::atomic<float> (&peak)[2]);
-
     // A two-channel scratch buffer, free again once the layers are mixed.
     juce::AudioBuffer<float>& getScratch() noexcept { return scratches[0]; }
 
