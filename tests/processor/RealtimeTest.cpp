@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,58 @@ TEST (RealtimeTest, SteadyStateBlockNeitherAllocatesNorLocksForeignMutexes)
     ASSERT_EQ (countActiveVoices (processor->layers[0]->getSynth()), 6)
         << "three held, two new, and the signal";
     EXPECT_TRUE (processor->limiterEngaged.load());
+}
+
+// The master chain going to rest after a note, resting, and waking for a full chord with every
+// master effect on: none of it allocates, frees or locks anything but the voice locks.
+TEST (RealtimeTest, MasterChainRestingAndWakingNeitherAllocatesNorLocks)
+{
+    auto processor = makePreparedProcessor();
+    for (const auto* id : {"eq_on", "od_on", "dist_on", "delay_on", "reverb_on"})
+        setParam (*processor, juce::String ("m_") + id, 1.0f);
+    setParam (*processor, "m_reverb_decay", 0.3f);
+    setParam (*processor, "m_delay_bpmsync", 0.0f);
+    setParam (*processor, "m_delay_fb", 0.0f);
+    setParam (*processor, "aeg_release", 20.0f);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    juce::AudioBuffer<float> audio (2, blockSize);
+    RealtimeProbe::Counts counts;
+    bool rested = false;
+
+    {
+        RealtimeProbe::Scope probe ({&processor->layers[0]->getSynth().getVoiceLock(),
+                                     &processor->layers[1]->getSynth().getVoiceLock(),
+                                     &processor->layers[2]->getSynth().getVoiceLock(),
+                                     &processor->layers[3]->getSynth().getVoiceLock()});
+
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+            if (block == 5)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+            if (block == 380)
+                for (int note = 30; note < 94; ++note)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), note);
+
+            audio.clear();
+            processor->processBlock (audio, midi);
+            midi.clear();
+            rested = rested || ProcessorTestAccess::masterStage (*processor).isChainResting();
+        }
+
+        counts = probe.counts();
+    }
+
+    ASSERT_TRUE (rested);
+    EXPECT_FALSE (ProcessorTestAccess::masterStage (*processor).isChainResting());
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
+
+    if (RealtimeProbe::interceptsLocks())
+    {
+        EXPECT_EQ (counts.foreignLocks, 0);
+    }
 }
