@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <time.h>
 
 // The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The layers
@@ -29,6 +30,8 @@
 //   longest_block_cpu_ms  the calling thread's processor time in its costliest block: on one
 //                         thread, what the slowest block costs with the time the machine gave to
 //                         others (preemption, a virtual processor held back) left out
+//   median_block_cpu_ms, p99_block_cpu_ms
+//                         the same for the middle block and the block 99 % of blocks stay under
 //   helpers               the helper threads rendering layers
 // The Paced cases start each block when an audio device would ask for it (every 11.6 ms, at once
 // when the last block ran late), so the helpers sleep between blocks as they do in use; the
@@ -62,6 +65,35 @@ double processCpuSeconds() noexcept
     clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
     return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
 }
+
+// Per-block times, kept in storage reserved before the run, reported as the middle, the 99th
+// percentile and the largest.
+class BlockTimes
+{
+public:
+    explicit BlockTimes (std::size_t capacity) { times.reserve (capacity); }
+
+    void add (double ms)
+    {
+        if (times.size() < times.capacity())
+            times.push_back (ms);
+    }
+
+    void report (benchmark::State& state, const std::string& suffix)
+    {
+        if (times.empty())
+            return;
+        std::sort (times.begin(), times.end());
+        const auto at = [this] (double fraction)
+        { return times[std::min (times.size() - 1, (std::size_t)(fraction * (double)times.size()))]; };
+        state.counters["median_" + suffix] = at (0.5);
+        state.counters["p99_" + suffix] = at (0.99);
+        state.counters["longest_" + suffix] = times.back();
+    }
+
+private:
+    std::vector<double> times;
+};
 
 void renderProcessor (benchmark::State& state, const Load& load)
 {
@@ -105,7 +137,8 @@ void renderProcessor (benchmark::State& state, const Load& load)
         }
     }
 
-    double longest = 0.0, longestCpu = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
+    double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
+    BlockTimes blockCpuMs ((std::size_t)state.max_iterations);
     const auto processCpuStart = processCpuSeconds();
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
         std::chrono::duration<double> (blockSize / rate));
@@ -125,7 +158,7 @@ void renderProcessor (benchmark::State& state, const Load& load)
         const auto end = std::chrono::steady_clock::now();
         const auto blockCpuSeconds = threadCpuSeconds() - cpuStart;
         cpuSeconds += blockCpuSeconds;
-        longestCpu = std::max (longestCpu, 1000.0 * blockCpuSeconds);
+        blockCpuMs.add (1000.0 * blockCpuSeconds);
         benchmark::DoNotOptimize (audio.getReadPointer (0));
         const auto blockMs = std::chrono::duration<double, std::milli> (end - start).count();
         wallSeconds += blockMs / 1000.0;
@@ -139,7 +172,7 @@ void renderProcessor (benchmark::State& state, const Load& load)
     state.counters["wall_realtime_factor"] = audioSeconds / wallSeconds;
     state.counters["process_core_pct"] = 100.0 * processSeconds / audioSeconds;
     state.counters["longest_block_ms"] = longest;
-    state.counters["longest_block_cpu_ms"] = longestCpu;
+    blockCpuMs.report (state, "block_cpu_ms");
     state.counters["helpers"] = ProcessorTestAccess::layerWorkers (processor).getNumHelpers();
 }
 
@@ -288,3 +321,30 @@ static void BM_ProcessorMemory96k (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ProcessorMemory96k)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// The machine's own scatter: the same fixed work every block (a one-pole over 80 kB, about as long
+// as a realistic block), timed as the loads are. Its longest block over its median shows how much
+// of a load's longest block the machine adds to work that does not change; run it in the same
+// minute and on the same core as the load it is set beside.
+static void BM_MachineConstantWork (benchmark::State& state)
+{
+    std::vector<float> input (20000, 1.0f), output (20000, 0.5f);
+    BlockTimes blockCpuMs ((std::size_t)state.max_iterations);
+    for (auto _ : state)
+    {
+        const auto cpuStart = threadCpuSeconds();
+        for (int pass = 0; pass < 300; ++pass)
+        {
+            float sum = 0.0f;
+            for (std::size_t i = 0; i < output.size(); ++i)
+            {
+                output[i] = output[i] * 0.999f + input[i] * 0.001f;
+                sum += output[i];
+            }
+            benchmark::DoNotOptimize (sum);
+        }
+        blockCpuMs.add (1000.0 * (threadCpuSeconds() - cpuStart));
+    }
+    blockCpuMs.report (state, "block_cpu_ms");
+}
+BENCHMARK (BM_MachineConstantWork)->Unit (benchmark::kMillisecond)->Iterations (862);
