@@ -13,7 +13,7 @@
 // sanitizer's runtime has started, and their instrumented code crashes there.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
     !defined(__SANITIZE_THREAD__)
-#define ORVANE_TARGET_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#define ORVANE_TARGET_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
 #else
 #define ORVANE_TARGET_CLONES
 #endif
