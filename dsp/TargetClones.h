@@ -1,10 +1,12 @@
 #pragma once
 
-// ORVANE_TARGET_CLONES marks a block-level DSP function that is compiled twice: for CPUs with
-// AVX2 and for the x86-64 baseline. The loader picks one copy for the machine it runs on, once.
-// Neither copy may fuse a multiply and an add (FMA is not among the targets), so both perform the
-// same IEEE operations in the same order and give the same output bits; the AVX2 copy only does
-// more of them per instruction.
+// ORVANE_TARGET_CLONES marks a block-level DSP function that is compiled three times: for CPUs
+// with AVX-512 (the x86-64-v4 level), for CPUs with AVX2 and for the x86-64 baseline. The loader
+// picks one copy for the machine it runs on, once. No copy may fuse a multiply and an add: the
+// AVX-512 level has fused instructions, so the library is built with -ffp-contract=off, and the
+// AVX2 target leaves FMA out. So every copy performs the same IEEE operations in the same order and
+// gives the same output bits; the wider copies only do more of them per instruction, with more
+// registers to keep them in.
 //
 // Mark functions that each process a whole block or chunk: a marked function cannot be inlined
 // into its caller, and everything it inlines is compiled for its target.
