@@ -3,6 +3,8 @@
 #include "dsp/SafeSetting.h"
 #include "voice/parts/VoiceMath.h"
 
+#include <cstdint>
+
 // The voice's sub oscillator: a band-limited square one octave below the note frequency. Pitch
 // wheel, glide, modulation and drift do not reach it.
 class SubOscillator
@@ -63,13 +65,29 @@ public:
             const int count = n - done < maxRun ? n - done : maxRun;
             float p = phase;
 
+            // A wrap comes once in hundreds of samples: the run's sums alone first, a chain of
+            // additions only; where one of them reaches 1 the run is made again with its wraps.
+            std::int32_t wraps = 0;
+
             for (int i = 0; i < count; ++i)
             {
                 phases[i] = p;
                 p += inc;
+                wraps |= p >= 1.0f ? 1 : 0;
+            }
 
-                if (p >= 1.0f)
-                    p -= 1.0f;
+            if (wraps != 0)
+            {
+                p = phase;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    phases[i] = p;
+                    p += inc;
+
+                    if (p >= 1.0f)
+                        p -= 1.0f;
+                }
             }
 
             phase = p;
