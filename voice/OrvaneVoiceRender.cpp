@@ -145,16 +145,59 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
         }
 #endif
 
+        // Each voice's column of the lane arrays into its own.
+        int columnsDone = 0;
+
+#if defined(__x86_64__) || defined(__SSE__)
+        // Four voices and four samples at a time.
+        const int whole = n & ~3;
+
+        for (; columnsDone + 4 <= m; columnsDone += 4)
+        {
+            const int v = columnsDone;
+
+            const auto columns = [&] (const float (&rows)[chunkSize][lanes], float (OrvaneVoice::*column)[chunkSize])
+            {
+                float* const c0 = group[v]->*column;
+                float* const c1 = group[v + 1]->*column;
+                float* const c2 = group[v + 2]->*column;
+                float* const c3 = group[v + 3]->*column;
+
+                for (int i = 0; i < whole; i += 4)
+                {
+                    __m128 r0 = _mm_load_ps (rows[i] + v), r1 = _mm_load_ps (rows[i + 1] + v),
+                           r2 = _mm_load_ps (rows[i + 2] + v), r3 = _mm_load_ps (rows[i + 3] + v);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    _mm_storeu_ps (c0 + i, r0);
+                    _mm_storeu_ps (c1 + i, r1);
+                    _mm_storeu_ps (c2 + i, r2);
+                    _mm_storeu_ps (c3 + i, r3);
+                }
+
+                for (int i = whole; i < n; ++i)
+                {
+                    c0[i] = rows[i][v];
+                    c1[i] = rows[i][v + 1];
+                    c2[i] = rows[i][v + 2];
+                    c3[i] = rows[i][v + 3];
+                }
+            };
+
+            columns (walks, &OrvaneVoice::aheadWalks);
+            columns (phases, &OrvaneVoice::aheadPhases);
+        }
+#endif
+
+        for (int v = columnsDone; v < m; ++v)
+            for (int i = 0; i < n; ++i)
+            {
+                group[v]->aheadWalks[i] = walks[i][v];
+                group[v]->aheadPhases[i] = phases[i][v];
+            }
+
         for (int v = 0; v < m; ++v)
         {
             auto& voice = *group[v];
-
-            for (int i = 0; i < n; ++i)
-            {
-                voice.aheadWalks[i] = walks[i][v];
-                voice.aheadPhases[i] = phases[i][v];
-            }
-
             voice.random.setSeed (seeds[v]);
             voice.driftWalk = walk[v];
             voice.wheelLfoPhase = phase[v];
