@@ -63,18 +63,29 @@ public:
         for (int done = 0; done < n; done += maxRun)
         {
             const int count = n - done < maxRun ? n - done : maxRun;
-            float p = phase;
+            float p = phase, step = 0.0f;
 
-            // A wrap comes once in hundreds of samples: the run's sums alone first, a chain of
-            // additions only; where one of them reaches 1 the run is made again with its wraps.
+            // While the sums stay on the grid of the phase's power of two they are the phase
+            // plus multiples of one step (voicemath::evenSteps), all below 1, so none wraps.
+            // Otherwise the sums alone first, a chain of additions only (a wrap comes once in
+            // hundreds of samples); where one of them reaches 1 the run is made again with its
+            // wraps.
             std::int32_t wraps = 0;
 
-            for (int i = 0; i < count; ++i)
+            if (voicemath::evenSteps (p, inc, count, step) && p + (float)count * step < 1.0f)
             {
-                phases[i] = p;
-                p += inc;
-                wraps |= p >= 1.0f ? 1 : 0;
+                for (int i = 0; i < count; ++i)
+                    phases[i] = p + (float)i * step;
+
+                p += (float)count * step;
             }
+            else
+                for (int i = 0; i < count; ++i)
+                {
+                    phases[i] = p;
+                    p += inc;
+                    wraps |= p >= 1.0f ? 1 : 0;
+                }
 
             if (wraps != 0)
             {
