@@ -77,8 +77,8 @@ namespace
         const __m128i lowProduct = _mm_mul_epu32 (s, multiplierLow);
         const __m128i cross = _mm_add_epi64 (_mm_mul_epu32 (_mm_srli_epi64 (s, 32), multiplierLow),
                                              _mm_mul_epu32 (s, multiplierHigh));
-        return _mm_and_si128 (_mm_add_epi64 (_mm_add_epi64 (lowProduct, _mm_slli_epi64 (cross, 32)), increment),
-                              mask48);
+        return _mm_and_si128 (
+            _mm_add_epi64 (_mm_add_epi64 (lowProduct, _mm_slli_epi64 (cross, 32)), increment), mask48);
     };
 
     a = next (a);
@@ -93,7 +93,8 @@ namespace
     };
     const __m128i high = gather (_mm_srli_epi64 (a, 32), _mm_srli_epi64 (b, 32));
     const __m128i low = _mm_and_si128 (gather (_mm_srli_epi64 (a, 16), _mm_srli_epi64 (b, 16)), low16);
-    const __m128 x = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (high), _mm_set1_ps (65536.0f)), _mm_cvtepi32_ps (low));
+    const __m128 x =
+        _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (high), _mm_set1_ps (65536.0f)), _mm_cvtepi32_ps (low));
     const __m128 result = _mm_mul_ps (x, _mm_set1_ps (1.0f / 4294967296.0f));
 
     // nextFloat() gives 1 - epsilon where result is 1, and the clamp takes the minimum with
@@ -207,7 +208,8 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
         {
             const int v = columnsDone;
 
-            const auto columns = [&] (const float (&rows)[chunkSize][lanes], float (OrvaneVoice::*column)[chunkSize])
+            const auto columns =
+                [&] (const float (&rows)[chunkSize][lanes], float (OrvaneVoice::*column)[chunkSize])
             {
                 float* const c0 = group[v]->*column;
                 float* const c1 = group[v + 1]->*column;

@@ -78,10 +78,10 @@ struct GroupCase
     int typeLater = -1;    // the type from the second half on, -1 unchanged
 };
 
-// Renders every case through full groups and groups of eight, six and three filters and through the block form,
-// and expects the same bits of each. Chunks of odd lengths, one filter's (the fifth's) a sample
-// shorter every other time, more filters than one group holds; a chunk the group refuses goes
-// through the block form.
+// Renders every case through full groups, groups of eight, six and three filters and the block
+// form, and expects the same bits of each. Chunks of odd lengths, one filter's (the fifth's) a
+// sample shorter every other time, more filters than one group holds; a chunk the group refuses
+// goes through the block form.
 void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
 {
     const int count = (int)cases.size();
