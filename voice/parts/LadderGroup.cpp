@@ -387,9 +387,11 @@ template <std::size_t W> struct LadderGroup::Lanes
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
     [[gnu::always_inline]] void serialStep (int i) noexcept
     {
+        // The core inlined whatever the inliner's limits (flatten): the first and last steps,
+        // left to those limits, called it out of line and so ran their lanes one by one.
         if (serialInRange<feedback1, feedback2, cleanPart, characterPart> (i))
             serialStep<feedback1, feedback2, cleanPart, characterPart> (
-                i, [] (float x) { return voicemath::detail::tanhCore (x); });
+                i, [](float x) __attribute__ ((flatten)) { return voicemath::detail::tanhCore (x); });
         else
             serialStep<feedback1, feedback2, cleanPart, characterPart> (i, [] (float x)
                                                                         { return voicemath::tanh (x); });
