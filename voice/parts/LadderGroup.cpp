@@ -678,16 +678,20 @@ void LadderGroup::run() noexcept
     if (count == 0)
         return;
 
-    // Lanes without a filter cost as much as those with one: up to a quarter of a group, the
-    // filters run their own loops, up to half a group in half as many lanes.
-    if (count <= lanes / 4)
+    // Lanes without a filter cost as much as those with one: one or two filters run their own
+    // loops, more run in the fewest lanes (four, eight or all) that hold them.
+    static_assert (lanes == 16);
+
+    if (count <= 2)
         for (int l = 0; l < count; ++l)
         {
             auto& m = members[(size_t)l];
             m.filter->runPreparedChunk (m.chunk, m.saved, m.out, length);
         }
-    else if (count <= lanes / 2)
-        runLanes<lanes / 2>();
+    else if (count <= 4)
+        runLanes<4>();
+    else if (count <= 8)
+        runLanes<8>();
     else
         runLanes<lanes>();
 

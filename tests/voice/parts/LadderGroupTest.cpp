@@ -87,9 +87,8 @@ void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
     const int count = (int)cases.size();
     constexpr int n = 300, half = 150;
 
-    // Full groups, and groups of eight, six and three (fewer filters than lanes, and the
-    // half-width lanes); what is left at the end of a chunk runs too, a few filters in their own
-    // loops.
+    // Full groups, and groups of eight, six and three (fewer filters than lanes, and the narrower
+    // lanes); what is left at the end of a chunk runs too, one or two filters in their own loops.
     for (const int groupSize : {LadderGroup::lanes, 8, 6, 3})
     {
         std::vector<DualFilter> grouped, reference;
