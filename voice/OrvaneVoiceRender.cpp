@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The voice's two chunk renderers and the per-sample controls they step through. Both renderers
 // take each formula from VoiceSteps.h, so they give the same bits.
@@ -52,6 +57,54 @@ inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
     return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// SampleRandom::nextFloat() clamped as nextDriftWalk() clamps it, for four generators whose seeds
+// are the 64-bit lanes of a and b; advances them. The integer steps are exact; the conversion of
+// the 32-bit draw x to float is x's high and low 16 bits converted exactly, x's high half scaled
+// exactly and the two added: one rounding of x, as the conversion itself makes. The division by
+// 2^32 is exact, so a multiplication by 2^-32 gives its bits.
+[[gnu::always_inline]] inline __m128 drawPairs (__m128i& a, __m128i& b) noexcept
+{
+    const __m128i multiplierLow = _mm_set1_epi64x (0xdeece66dLL), multiplierHigh = _mm_set1_epi64x (0x5LL),
+                  increment = _mm_set1_epi64x (11), mask48 = _mm_set1_epi64x (0xffffffffffffLL),
+                  low16 = _mm_set1_epi32 (0xffff);
+
+    const auto next = [&] (__m128i s)
+    {
+        // s * 0x5deece66d modulo 2^64 from 32 x 32-bit products.
+        const __m128i lowProduct = _mm_mul_epu32 (s, multiplierLow);
+        const __m128i cross = _mm_add_epi64 (_mm_mul_epu32 (_mm_srli_epi64 (s, 32), multiplierLow),
+                                             _mm_mul_epu32 (s, multiplierHigh));
+        return _mm_and_si128 (
+            _mm_add_epi64 (_mm_add_epi64 (lowProduct, _mm_slli_epi64 (cross, 32)), increment), mask48);
+    };
+
+    a = next (a);
+    b = next (b);
+
+    // The draw x = seed >> 16 (below 2^32): its high 16 bits are seed >> 32, its low ones
+    // (seed >> 16) & 0xffff, each in the low 32 bits of its lane; gathered four to a register.
+    const auto gather = [] (__m128i x, __m128i y)
+    {
+        return _mm_castps_si128 (
+            _mm_shuffle_ps (_mm_castsi128_ps (x), _mm_castsi128_ps (y), _MM_SHUFFLE (2, 0, 2, 0)));
+    };
+    const __m128i high = gather (_mm_srli_epi64 (a, 32), _mm_srli_epi64 (b, 32));
+    const __m128i low = _mm_and_si128 (gather (_mm_srli_epi64 (a, 16), _mm_srli_epi64 (b, 16)), low16);
+    const __m128 x =
+        _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (high), _mm_set1_ps (65536.0f)), _mm_cvtepi32_ps (low));
+    const __m128 result = _mm_mul_ps (x, _mm_set1_ps (1.0f / 4294967296.0f));
+
+    // nextFloat() gives 1 - epsilon where result is 1, and the clamp takes the minimum with
+    // 0.9999999f, which is 1 - epsilon: the minimum alone gives the same value (and no NaN comes).
+    static_assert (0.9999999f == 1.0f - std::numeric_limits<float>::epsilon());
+    return _mm_min_ps (result, _mm_set1_ps (0.9999999f));
+}
+} // namespace
+#endif
+
 void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept
 {
     constexpr int lanes = 8; // two four-lane halves
@@ -79,7 +132,7 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
 
         alignas (16) float walks[chunkSize][lanes], phases[chunkSize][lanes];
 
-#if defined(__x86_64__) || defined(__SSE__)
+#if defined(__SSE2__)
         // voicesteps::driftWalk() and wheelPhase(), four lanes per instruction: the same
         // operations, clampOrdered()'s minimum and maximum as such, the phase's conditional wrap
         // as a select.
@@ -93,20 +146,16 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
             p[h] = _mm_load_ps (phase + 4 * h);
         }
 
+        // The generators' seeds, two per register.
+        __m128i seedPairs[lanes / 2];
+
+        for (int j = 0; j < lanes / 2; ++j)
+            seedPairs[j] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (seeds + 2 * j));
+
         for (int i = 0; i < n; ++i)
         {
-            float u[lanes];
-
-            for (int v = 0; v < lanes; ++v)
-            {
-                SampleRandom random (seeds[v]);
-                u[v] = std::min (random.nextFloat(), 0.9999999f);
-                seeds[v] = random.getSeed();
-            }
-
-            // Built in registers: a store of lanes in pairs read back as four would stall.
-            const __m128 draws[2] = {_mm_setr_ps (u[0], u[1], u[2], u[3]),
-                                     _mm_setr_ps (u[4], u[5], u[6], u[7])};
+            const __m128 draws[2] = {drawPairs (seedPairs[0], seedPairs[1]),
+                                     drawPairs (seedPairs[2], seedPairs[3])};
 
             for (int h = 0; h < 2; ++h)
             {
@@ -129,6 +178,9 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
             _mm_store_ps (walk + 4 * h, w[h]);
             _mm_store_ps (phase + 4 * h, p[h]);
         }
+
+        for (int j = 0; j < lanes / 2; ++j)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (seeds + 2 * j), seedPairs[j]);
 #else
         for (int i = 0; i < n; ++i)
         {
@@ -145,16 +197,60 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
         }
 #endif
 
+        // Each voice's column of the lane arrays into its own.
+        int columnsDone = 0;
+
+#if defined(__x86_64__) || defined(__SSE__)
+        // Four voices and four samples at a time.
+        const int whole = n & ~3;
+
+        for (; columnsDone + 4 <= m; columnsDone += 4)
+        {
+            const int v = columnsDone;
+
+            const auto columns =
+                [&] (const float (&rows)[chunkSize][lanes], float (OrvaneVoice::*column)[chunkSize])
+            {
+                float* const c0 = group[v]->*column;
+                float* const c1 = group[v + 1]->*column;
+                float* const c2 = group[v + 2]->*column;
+                float* const c3 = group[v + 3]->*column;
+
+                for (int i = 0; i < whole; i += 4)
+                {
+                    __m128 r0 = _mm_load_ps (rows[i] + v), r1 = _mm_load_ps (rows[i + 1] + v),
+                           r2 = _mm_load_ps (rows[i + 2] + v), r3 = _mm_load_ps (rows[i + 3] + v);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    _mm_storeu_ps (c0 + i, r0);
+                    _mm_storeu_ps (c1 + i, r1);
+                    _mm_storeu_ps (c2 + i, r2);
+                    _mm_storeu_ps (c3 + i, r3);
+                }
+
+                for (int i = whole; i < n; ++i)
+                {
+                    c0[i] = rows[i][v];
+                    c1[i] = rows[i][v + 1];
+                    c2[i] = rows[i][v + 2];
+                    c3[i] = rows[i][v + 3];
+                }
+            };
+
+            columns (walks, &OrvaneVoice::aheadWalks);
+            columns (phases, &OrvaneVoice::aheadPhases);
+        }
+#endif
+
+        for (int v = columnsDone; v < m; ++v)
+            for (int i = 0; i < n; ++i)
+            {
+                group[v]->aheadWalks[i] = walks[i][v];
+                group[v]->aheadPhases[i] = phases[i][v];
+            }
+
         for (int v = 0; v < m; ++v)
         {
             auto& voice = *group[v];
-
-            for (int i = 0; i < n; ++i)
-            {
-                voice.aheadWalks[i] = walks[i][v];
-                voice.aheadPhases[i] = phases[i][v];
-            }
-
             voice.random.setSeed (seeds[v]);
             voice.driftWalk = walk[v];
             voice.wheelLfoPhase = phase[v];

@@ -144,44 +144,9 @@ inline int DAHDSREnvelope::skipTimed (int n) noexcept
     return count;
 }
 
-// `time += dt` for a positive normal time t0 of binade [2^e, 2^(e+1)), whose floats are the
-// multiples of u = 2^(e-23): while the exact sum stays below 2^(e+1), rounding it to the nearest
-// multiple of u adds dt rounded to a multiple of u, the same D every time (unless dt lies exactly
-// halfway between two multiples, where the rounding goes to the even one and so depends on the
-// time). So the n sums are t0 + D, t0 + 2D, ... as long as t0 + (n + 1) D < 2^(e+1); each of
-// these products and sums is exact, so they give the serial sums' bits.
 inline bool DAHDSREnvelope::evenSteps (float time, int n, float& step) const noexcept
 {
-    std::uint32_t bits;
-    std::memcpy (&bits, &time, sizeof bits);
-    const auto biasedExponent = bits >> 23; // the sign bit too: a negative time fails below
-
-    if (biasedExponent < 24 || biasedExponent > 253)
-        return false;
-
-    const auto powerOfTwo = [] (std::uint32_t exponentBits)
-    {
-        const std::uint32_t b = exponentBits << 23;
-        float f;
-        std::memcpy (&f, &b, sizeof f);
-        return f;
-    };
-
-    const float u = powerOfTwo (biasedExponent - 23);
-    const float top = powerOfTwo (biasedExponent + 1);
-    const float d = (time + dt) - time; // exact: both are multiples of u
-
-    if (!(dt >= u) || !(d >= u))
-        return false;
-
-    if (std::fabs (dt - d) == 0.5f * u) // exact, as d / 2 <= dt <= 2 d
-        return false;
-
-    if (!((double)time + (double)(n + 1) * (double)d < (double)top))
-        return false;
-
-    step = d;
-    return true;
+    return voicemath::evenSteps (time, dt, n, step);
 }
 
 inline float DAHDSREnvelope::stageTimes (float* times, int n) const noexcept

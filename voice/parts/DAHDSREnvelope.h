@@ -126,7 +126,7 @@ private:
     // Returns the last of them.
     float stageTimes (float* times, int n) const noexcept;
     // The rounded step of `time += dt` while every sum of the next n stays on one power of two's
-    // grid (see the definition); false where it does not, or where a sum rounds a tie.
+    // grid (see voicemath::evenSteps); false where it does not, or where a sum rounds a tie.
     bool evenSteps (float time, int n, float& step) const noexcept;
     int advanceStage (float length, float* x, int n) noexcept;
     int runDelay (float* out, int n) noexcept;

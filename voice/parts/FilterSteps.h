@@ -9,6 +9,8 @@
 // lane group that runs several filters' ladders together (LadderGroup) and the tests' one-sample
 // reference model all call these. A state is passed as plain references (a pole array may be any
 // type whose [j] gives the pole's state), so that a lane of the group's arrays is a state too.
+// The ladders' steps are always inlined: a loop over the group's lanes vectorises only where
+// every call in it is inlined, and in a large unit the inliner's limits leave some out.
 namespace filtersteps
 {
 constexpr float minFrequency = 20.0f;
@@ -114,7 +116,7 @@ inline void vowelFormantsAt (float log2OfRatio, float& f1, float& f2, float& a2)
 }
 
 // A ladder's four one-pole stages from input u with coefficient g; returns the fourth output.
-template <typename Poles, typename V> inline V runPoles (Poles& s, V g, V u) noexcept
+template <typename Poles, typename V> [[gnu::always_inline]] inline V runPoles (Poles& s, V g, V u) noexcept
 {
     for (int j = 0; j < 4; ++j)
     {
@@ -131,7 +133,7 @@ template <typename Poles, typename V> inline V runPoles (Poles& s, V g, V u) noe
 // both sides are computed and one chosen (for loops over lanes), otherwise the saturator runs
 // only where it is needed; the value is the same.
 template <bool branchFree, typename V, typename Saturated>
-inline V withFeedback (V k, V without, Saturated saturated) noexcept
+[[gnu::always_inline]] inline V withFeedback (V k, V without, Saturated saturated) noexcept
 {
     if constexpr (branchFree)
     {
@@ -146,8 +148,8 @@ inline V withFeedback (V k, V without, Saturated saturated) noexcept
 // saturator's value is uClean, the driven input's alone. Without feedback no sample of the
 // chunk has feedback and the saturator is left out. Returns the ladder's output after its gain.
 template <bool feedback, bool branchFree, typename Poles, typename Tanh>
-inline float cleanLadder (Poles& clean, float in1, float uClean, float k, float g1, float cleanGain,
-                          Tanh tanhOf) noexcept
+[[gnu::always_inline]] inline float cleanLadder (Poles& clean, float in1, float uClean, float k, float g1,
+                                                 float cleanGain, Tanh tanhOf) noexcept
 {
     float u = uClean;
 
@@ -163,7 +165,8 @@ inline float cleanLadder (Poles& clean, float in1, float uClean, float k, float 
 // The serial routing's input of the character ladder: the clean ladder's output, through the
 // character drive's saturator where that drive is on.
 template <bool branchFree, typename Tanh>
-inline float serialInput (float outClean, bool driven, float driveFactor, Tanh tanhOf) noexcept
+[[gnu::always_inline]] inline float serialInput (float outClean, bool driven, float driveFactor,
+                                                 Tanh tanhOf) noexcept
 {
     if constexpr (branchFree)
     {
@@ -177,7 +180,8 @@ inline float serialInput (float outClean, bool driven, float driveFactor, Tanh t
 // The character ladder's input u less its saturated feedback (amount k, of its last output);
 // without feedback, as for cleanLadder().
 template <bool feedback, bool branchFree, typename Tanh>
-inline float characterFeedback (float u, float k, float lastOutput, Tanh tanhOf) noexcept
+[[gnu::always_inline]] inline float characterFeedback (float u, float k, float lastOutput,
+                                                       Tanh tanhOf) noexcept
 {
     if constexpr (feedback)
     {
@@ -192,9 +196,9 @@ inline float characterFeedback (float u, float k, float lastOutput, Tanh tanhOf)
 // the mix of both ladders' outputs; the second half of ladderPair(), for a form that runs the
 // clean ladders first.
 template <typename Poles>
-inline float characterLadder (Poles& character, float& lastOutput, float& average, float u, float g2,
-                              float gain, bool averaging, float amount, float outClean,
-                              float mixCharacter) noexcept
+[[gnu::always_inline]] inline float
+characterLadder (Poles& character, float& lastOutput, float& average, float u, float g2, float gain,
+                 bool averaging, float amount, float outClean, float mixCharacter) noexcept
 {
     lastOutput = runPoles (character, g2, u);
     float outCharacter = gain * lastOutput;

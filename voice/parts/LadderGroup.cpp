@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <xmmintrin.h>
+
 // The lane arrays of one run: the chunks' per-sample values sample-major and lane-minor, the
 // states and the filters' own values one per lane. The loops over the lanes are plain loops the
 // compiler vectorises: every choice of the one-filter code becomes a select between both sides,
@@ -42,7 +44,9 @@ template <std::size_t W> struct LadderGroup::Lanes
     float warmth[W], warmGain[W], invWarmGain[W], colour[W];
     std::int32_t warm[W], coloured[W];
 
-    void load (int l, const DualFilter& f, const DualFilter::Chunk& c, int n, Kind kind) noexcept
+    // The filter's states and own values into lane l (its per-sample values go in with
+    // loadSamples()).
+    void load (int l, const DualFilter& f, Kind kind) noexcept
     {
         const auto& settings = f.getSettings();
         const auto& states = f.getStates();
@@ -52,23 +56,6 @@ template <std::size_t W> struct LadderGroup::Lanes
 
         if (kind != Kind::parallelLadders && kind != Kind::serialLadders)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                in1[i][l] = c.in1[i];
-                g1[i][l] = c.g1[i];
-                k[i][l] = c.k[i];
-                a[i][l] = c.a[i];
-            }
-
-            if (kind == Kind::vowel)
-                for (int i = 0; i < n; ++i)
-                {
-                    g2[i][l] = c.g2[i];
-                    aBand2[i][l] = c.aBand2[i];
-                    a2[i][l] = c.a2[i];
-                    gain[i][l] = c.gain[i];
-                }
-
             const auto& first = kind == Kind::vowel ? states.vowelBand1 : states.svf;
             ic1[l] = first.ic1;
             ic2[l] = first.ic2;
@@ -76,21 +63,6 @@ template <std::size_t W> struct LadderGroup::Lanes
             band2Ic2[l] = states.vowelBand2.ic2;
             return;
         }
-
-        // The values made from the resonance alone are made again in the lanes (resonanceValues()),
-        // from one array instead of five; the serial routing does not read in2.
-        for (int i = 0; i < n; ++i)
-        {
-            in1[i][l] = c.in1[i];
-            uClean[i][l] = c.uClean[i];
-            g1[i][l] = c.g1[i];
-            g2[i][l] = c.g2[i];
-            resonance[i][l] = c.resonance[i];
-        }
-
-        if (kind == Kind::parallelLadders)
-            for (int i = 0; i < n; ++i)
-                in2[i][l] = c.in2[i];
 
         for (int j = 0; j < 4; ++j)
         {
@@ -106,6 +78,108 @@ template <std::size_t W> struct LadderGroup::Lanes
         characterResonanceScale[l] = settings.characterResonanceScale;
         serialFactor[l] = filtersteps::characterDriveGain (settings.characterDrive);
         serialDriven[l] = settings.characterDrive > 0.0f ? 1 : 0;
+    }
+
+    // dst[i][l] = rows[l][i] for every lane and the samples up to n rounded up to a multiple of
+    // four (a row holds chunkSize values), four lanes and four samples at a time.
+    static void interleave (float (&dst)[chunkSize][W], const float* const* rows, int n) noexcept
+    {
+        static_assert (W % 4 == 0 && chunkSize % 4 == 0);
+
+        for (int l = 0; l < L; l += 4)
+            for (int i = 0; i < n; i += 4)
+            {
+                __m128 r0 = _mm_loadu_ps (rows[l] + i), r1 = _mm_loadu_ps (rows[l + 1] + i),
+                       r2 = _mm_loadu_ps (rows[l + 2] + i), r3 = _mm_loadu_ps (rows[l + 3] + i);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (&dst[i][l], r0);
+                _mm_storeu_ps (&dst[i + 1][l], r1);
+                _mm_storeu_ps (&dst[i + 2][l], r2);
+                _mm_storeu_ps (&dst[i + 3][l], r3);
+            }
+    }
+
+    // The chunks' per-sample values of the members' lanes, and zeros in the lanes past count. The
+    // values made from the resonance alone are made again in the lanes (resonanceValues()), from
+    // one array instead of five; the serial routing does not read in2.
+    void loadSamples (const Member* members, int count, int n, Kind kind) noexcept
+    {
+        static constexpr float none[chunkSize]{};
+        const float* rows[W];
+
+        const auto take = [&] (float (&dst)[chunkSize][W], auto field)
+        {
+            for (int l = 0; l < L; ++l)
+                rows[l] = l < count ? members[l].chunk.*field : none;
+
+            interleave (dst, rows, n);
+        };
+
+        using C = DualFilter::Chunk;
+
+        if (kind != Kind::parallelLadders && kind != Kind::serialLadders)
+        {
+            take (in1, &C::in1);
+            take (g1, &C::g1);
+            take (k, &C::k);
+            take (a, &C::a);
+
+            if (kind == Kind::vowel)
+            {
+                take (g2, &C::g2);
+                take (aBand2, &C::aBand2);
+                take (a2, &C::a2);
+                take (gain, &C::gain);
+            }
+            return;
+        }
+
+        take (in1, &C::in1);
+        take (uClean, &C::uClean);
+        take (g1, &C::g1);
+        take (g2, &C::g2);
+        take (resonance, &C::resonance);
+
+        if (kind == Kind::parallelLadders)
+            take (in2, &C::in2);
+    }
+
+    // The lanes' outputs into the members' arrays: rows[l][i] = out[i][l] for l < count, i < n.
+    void storeOutputs (const Member* members, int count, int n) const noexcept
+    {
+        const int whole = n & ~3;
+        int l = 0;
+
+        for (; l + 4 <= count; l += 4)
+        {
+            float* const y0 = members[l].out;
+            float* const y1 = members[l + 1].out;
+            float* const y2 = members[l + 2].out;
+            float* const y3 = members[l + 3].out;
+
+            for (int i = 0; i < whole; i += 4)
+            {
+                __m128 r0 = _mm_loadu_ps (&out[i][l]), r1 = _mm_loadu_ps (&out[i + 1][l]),
+                       r2 = _mm_loadu_ps (&out[i + 2][l]), r3 = _mm_loadu_ps (&out[i + 3][l]);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (y0 + i, r0);
+                _mm_storeu_ps (y1 + i, r1);
+                _mm_storeu_ps (y2 + i, r2);
+                _mm_storeu_ps (y3 + i, r3);
+            }
+
+            for (int i = whole; i < n; ++i)
+            {
+                y0[i] = out[i][l];
+                y1[i] = out[i][l + 1];
+                y2[i] = out[i][l + 2];
+                y3[i] = out[i][l + 3];
+            }
+        }
+
+        for (; l < count; ++l)
+            for (int i = 0; i < n; ++i)
+                members[l].out[i] = out[i][l];
     }
 
     void loadPost (int l, const PostFilterStages& post) noexcept
@@ -161,7 +235,8 @@ template <std::size_t W> struct LadderGroup::Lanes
         warm[l] = coloured[l] = 0;
     }
 
-    void store (int l, DualFilter& f, float* y, int n, Kind kind) const noexcept
+    // Lane l's states into its filter.
+    void store (int l, DualFilter& f, Kind kind) const noexcept
     {
         auto states = f.getStates();
 
@@ -197,9 +272,6 @@ template <std::size_t W> struct LadderGroup::Lanes
 
         states.post.setState (p);
         f.setStates (states);
-
-        for (int i = 0; i < n; ++i)
-            y[i] = out[i][l];
     }
 
     // A lane of a pole array: [j] is the lane's state of pole j.
@@ -315,9 +387,11 @@ template <std::size_t W> struct LadderGroup::Lanes
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
     [[gnu::always_inline]] void serialStep (int i) noexcept
     {
+        // The core inlined whatever the inliner's limits (flatten): the first and last steps,
+        // left to those limits, called it out of line and so ran their lanes one by one.
         if (serialInRange<feedback1, feedback2, cleanPart, characterPart> (i))
             serialStep<feedback1, feedback2, cleanPart, characterPart> (
-                i, [] (float x) { return voicemath::detail::tanhCore (x); });
+                i, [](float x) __attribute__ ((flatten)) { return voicemath::detail::tanhCore (x); });
         else
             serialStep<feedback1, feedback2, cleanPart, characterPart> (i, [] (float x)
                                                                         { return voicemath::tanh (x); });
@@ -604,16 +678,20 @@ void LadderGroup::run() noexcept
     if (count == 0)
         return;
 
-    // Lanes without a filter cost as much as those with one: up to a quarter of a group, the
-    // filters run their own loops, up to half a group in half as many lanes.
-    if (count <= lanes / 4)
+    // Lanes without a filter cost as much as those with one: one or two filters run their own
+    // loops, more run in the fewest lanes (four, eight or all) that hold them.
+    static_assert (lanes == 16);
+
+    if (count <= 2)
         for (int l = 0; l < count; ++l)
         {
             auto& m = members[(size_t)l];
             m.filter->runPreparedChunk (m.chunk, m.saved, m.out, length);
         }
-    else if (count <= lanes / 2)
-        runLanes<lanes / 2>();
+    else if (count <= 4)
+        runLanes<4>();
+    else if (count <= 8)
+        runLanes<8>();
     else
         runLanes<lanes>();
 
@@ -628,18 +706,21 @@ template <std::size_t W> void LadderGroup::runLanes() noexcept
     for (int l = 0; l < (int)W; ++l)
     {
         if (l < count)
-            lanesOfRun.load (l, *members[(size_t)l].filter, members[(size_t)l].chunk, n, runKind);
+            lanesOfRun.load (l, *members[(size_t)l].filter, runKind);
         else
             lanesOfRun.clear (l, n, runKind);
     }
 
+    lanesOfRun.loadSamples (members.data(), count, n, runKind);
+
     lanesOfRun.filters (n, runKind);
     lanesOfRun.post (n);
+    lanesOfRun.storeOutputs (members.data(), count, n);
 
     for (int l = 0; l < count; ++l)
     {
         auto& m = members[(size_t)l];
-        lanesOfRun.store (l, *m.filter, m.out, n, runKind);
+        lanesOfRun.store (l, *m.filter, runKind);
         m.filter->guardChunk (m.chunk, m.saved, m.out, n);
     }
 }

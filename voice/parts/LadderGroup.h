@@ -19,7 +19,9 @@
 class LadderGroup
 {
 public:
-    static constexpr int lanes = 8;
+    // Two AVX vectors' worth: each step of the ladders' chains then has two independent
+    // vectors to work on while the other waits.
+    static constexpr int lanes = 16;
 
     // Takes a chunk of n samples (1..32) of the filter, arrays as for DualFilter::process(), and
     // returns true; or returns false, doing nothing, when the chunk's length or kind (type and

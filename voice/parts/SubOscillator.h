@@ -3,6 +3,8 @@
 #include "dsp/SafeSetting.h"
 #include "voice/parts/VoiceMath.h"
 
+#include <cstdint>
+
 // The voice's sub oscillator: a band-limited square one octave below the note frequency. Pitch
 // wheel, glide, modulation and drift do not reach it.
 class SubOscillator
@@ -61,15 +63,42 @@ public:
         for (int done = 0; done < n; done += maxRun)
         {
             const int count = n - done < maxRun ? n - done : maxRun;
-            float p = phase;
+            float p = phase, step = 0.0f;
 
-            for (int i = 0; i < count; ++i)
+            // While the sums stay on the grid of the phase's power of two they are the phase
+            // plus multiples of one step (voicemath::evenSteps), all below 1, so none wraps.
+            // Otherwise the sums alone first, a chain of additions only (a wrap comes once in
+            // hundreds of samples); where one of them reaches 1 the run is made again with its
+            // wraps.
+            std::int32_t wraps = 0;
+
+            if (voicemath::evenSteps (p, inc, count, step) && p + (float)count * step < 1.0f)
             {
-                phases[i] = p;
-                p += inc;
+                for (int i = 0; i < count; ++i)
+                    phases[i] = p + (float)i * step;
 
-                if (p >= 1.0f)
-                    p -= 1.0f;
+                p += (float)count * step;
+            }
+            else
+                for (int i = 0; i < count; ++i)
+                {
+                    phases[i] = p;
+                    p += inc;
+                    wraps |= p >= 1.0f ? 1 : 0;
+                }
+
+            if (wraps != 0)
+            {
+                p = phase;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    phases[i] = p;
+                    p += inc;
+
+                    if (p >= 1.0f)
+                        p -= 1.0f;
+                }
             }
 
             phase = p;

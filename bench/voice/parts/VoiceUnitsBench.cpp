@@ -260,7 +260,7 @@ static void BM_DualFilterBlockLadders (benchmark::State& state)
 BENCHMARK (BM_DualFilterBlockLadders)->ArgNames ({"resonance", "routing"})->ArgsProduct ({{0, 80}, {0, 1}});
 
 // Several filters in 32-sample chunks through LadderGroup, the filters and post stages of up to
-// eight at a time in vector lanes; per sample of one filter, as above. Kinds: 0 the LP24 ladders
+// sixteen at a time in vector lanes; per sample of one filter, as above. Kinds: 0 the LP24 ladders
 // in parallel routing, 1 in serial routing, 2 LP12, 3 HP, 4 BP, 5 vowel.
 static void BM_LadderGroup (benchmark::State& state)
 {

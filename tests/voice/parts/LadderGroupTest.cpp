@@ -78,18 +78,18 @@ struct GroupCase
     int typeLater = -1;    // the type from the second half on, -1 unchanged
 };
 
-// Renders every case through groups of eight, six and three filters and through the block form,
-// and expects the same bits of each. Chunks of odd lengths, one filter's (the fifth's) a sample
-// shorter every other time, more filters than one group holds; a chunk the group refuses goes
-// through the block form.
+// Renders every case through full groups, groups of eight, six and three filters and the block
+// form, and expects the same bits of each. Chunks of odd lengths, one filter's (the fifth's) a
+// sample shorter every other time, more filters than one group holds; a chunk the group refuses
+// goes through the block form.
 void expectGroupsGiveTheBitsOfTheBlockForm (const std::vector<GroupCase>& cases)
 {
     const int count = (int)cases.size();
     constexpr int n = 300, half = 150;
 
-    // Full groups, and groups of six and three (fewer filters than lanes, and the half-width
+    // Full groups, and groups of eight, six and three (fewer filters than lanes, and the narrower
     // lanes); what is left at the end of a chunk runs too, one or two filters in their own loops.
-    for (const int groupSize : {8, 6, 3})
+    for (const int groupSize : {LadderGroup::lanes, 8, 6, 3})
     {
         std::vector<DualFilter> grouped, reference;
         std::vector<GroupInputs> inputs;
