@@ -160,6 +160,7 @@ struct OrvaneOscillator::Piece
     alignas (32) float laneInc[blockLength * lanes];   // the supersaw's increments, sample-major
     alignas (32) float lanePhase[blockLength * lanes]; // its phases before each sample's step
     float inc[blockLength], start[blockLength], work[blockLength], highPass[blockLength];
+    float detune[blockLength]; // the supersaw's detune of every sample
 };
 
 ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones,
@@ -203,6 +204,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     {
         // The main phase steps beside the side saws; out receives the mix before the high-pass,
         // the piece's highPass the high-pass's coefficients.
+        laneIncrements (piece, n);
         stepSupersawLanes (piece, resetBefore, n);
         shapeSupersaw (piece, resetBefore, wrapped, out, n);
     }
@@ -260,12 +262,10 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece&
     if (!supersaw)
         return;
 
-    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
-                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
-
     // The detune of every sample. While the width stands still through the piece it is one value,
     // the one-sample form's; else its power for the whole piece (the same value either way).
-    float width[blockLength], detune[blockLength];
+    float width[blockLength];
+    float* const detune = piece.detune;
     int moves = 0;
 
     for (int i = 0; i < n; ++i)
@@ -309,10 +309,17 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece&
         lastDetuneWidth = width[n - 1];
         lastDetune = detune[n - 1];
     }
+}
 
-    // The increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane by lane
-    // (the spread's size times d taken from 1 or added to it, the product with inc held to 0.49),
-    // and the main phase's own increment in its lane.
+// The supersaw's increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane
+// by lane (the spread's size times d taken from 1 or added to it, the product with inc held to
+// 0.49), and the main phase's own increment in its lane.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::laneIncrements (Piece& piece, int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
+                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
     constexpr auto size = [] (float spread) { return spread < 0.0f ? -spread : spread; };
     constexpr auto below = [] (float spread) { return spread < 0.0f ? -1 : 0; };
     const LaneVector spreadSize{size (laneSpread[0]), size (laneSpread[1]), size (laneSpread[2]),
@@ -325,7 +332,7 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece&
 
     for (int i = 0; i < n; ++i)
     {
-        const float d = detune[i], incI = inc[i];
+        const float d = piece.detune[i], incI = piece.inc[i];
         const LaneVector dV{d, d, d, d, d, d, d, d}, incV{incI, incI, incI, incI, incI, incI, incI, incI};
         const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
         const LaneVector sizeTimesD = spreadSize * dV;
@@ -617,39 +624,6 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece
 
 namespace
 {
-// The phases of k supersaws (k a constant, so that each one's vector stays in a register), stepped
-// side by side: each supersaw's steps are its own, in its own order. Without restarts, no
-// supersaw has any (their arrays hold zeros) and none are looked for.
-template <int k, bool restarts>
-__attribute__ ((always_inline)) inline void
-stepLanesSideBySide (LaneVector* q, const float* const* laneInc, float* const* lanePhase,
-                     const std::uint8_t* const* restart, int n) noexcept
-{
-    LaneVector s[(std::size_t)k];
-
-    for (int m = 0; m < k; ++m)
-        s[m] = q[m];
-
-    for (int i = 0; i < n; ++i)
-#pragma GCC unroll 4
-        for (int m = 0; m < k; ++m)
-        {
-            if (restarts)
-                restartLanes (s[m], restart[m][i]);
-
-            LaneVector step;
-            std::memcpy (&step, laneInc[m] + i * lanes, sizeof step);
-            std::memcpy (lanePhase[m] + i * lanes, &s[m], sizeof s[m]);
-            advanceLanes (s[m], step);
-        }
-
-    for (int m = 0; m < k; ++m)
-        q[m] = s[m];
-}
-} // namespace
-
-namespace
-{
 // The main phases of k oscillators of the other waves (k a constant), stepped side by side as
 // stepMainPhase() steps one: restarts, start phases and wrap flags.
 template <int k>
@@ -753,6 +727,340 @@ runStages (const float* input, const float* coefficient, float* result, float* h
 }
 } // namespace
 
+namespace
+{
+// Eight vectors read as the rows of a matrix, replaced by its columns.
+__attribute__ ((always_inline)) inline void transposeEight (LaneVector* v) noexcept
+{
+    const LaneBits low{0, 8, 1, 9, 4, 12, 5, 13}, high{2, 10, 3, 11, 6, 14, 7, 15};
+    const LaneBits pairsLow{0, 1, 8, 9, 4, 5, 12, 13}, pairsHigh{2, 3, 10, 11, 6, 7, 14, 15};
+    const LaneBits halvesLow{0, 1, 2, 3, 8, 9, 10, 11}, halvesHigh{4, 5, 6, 7, 12, 13, 14, 15};
+    LaneVector t[8], u[8];
+
+    for (int r = 0; r < 8; r += 2)
+    {
+        t[r] = __builtin_shuffle (v[r], v[r + 1], low);
+        t[r + 1] = __builtin_shuffle (v[r], v[r + 1], high);
+    }
+
+    for (int r = 0; r < 8; r += 4)
+    {
+        u[r] = __builtin_shuffle (t[r], t[r + 2], pairsLow);
+        u[r + 1] = __builtin_shuffle (t[r], t[r + 2], pairsHigh);
+        u[r + 2] = __builtin_shuffle (t[r + 1], t[r + 3], pairsLow);
+        u[r + 3] = __builtin_shuffle (t[r + 1], t[r + 3], pairsHigh);
+    }
+
+    for (int r = 0; r < 4; ++r)
+    {
+        v[r] = __builtin_shuffle (u[r], u[r + 4], halvesLow);
+        v[r + 4] = __builtin_shuffle (u[r], u[r + 4], halvesHigh);
+    }
+}
+
+// Eight rows of samples (eight floats readable from each from every multiple of eight below n)
+// as one vector a sample, a row a lane: vectors[i] lane m is rows[m][i].
+__attribute__ ((always_inline)) inline void rowsToLanes (const float* const* rows, float* vectors, int n) noexcept
+{
+    for (int first = 0; first < n; first += lanes)
+    {
+        LaneVector v[lanes];
+
+        for (int m = 0; m < lanes; ++m)
+            std::memcpy (&v[m], rows[m] + first, sizeof v[m]);
+
+        transposeEight (v);
+
+        for (int m = 0; m < lanes; ++m)
+            std::memcpy (vectors + (first + m) * lanes, &v[m], sizeof v[m]);
+    }
+}
+
+// The reverse for count rows of n samples: rows[m][i] is vectors[i] lane m. Writes n floats a row.
+__attribute__ ((always_inline)) inline void lanesToRows (const float* vectors, float* const* rows, int count,
+                                                        int n) noexcept
+{
+    for (int first = 0; first < n; first += lanes)
+    {
+        LaneVector v[lanes];
+
+        for (int m = 0; m < lanes; ++m)
+            std::memcpy (&v[m], vectors + (first + m) * lanes, sizeof v[m]);
+
+        transposeEight (v);
+
+        if (first + lanes <= n)
+            for (int r = 0; r < count; ++r)
+                std::memcpy (rows[r] + first, &v[r], sizeof v[r]);
+        else
+            for (int r = 0; r < count; ++r)
+                for (int i = first; i < n; ++i)
+                    rows[r][i] = v[r][i - first];
+    }
+}
+
+// Whether any lane's bits are set.
+__attribute__ ((always_inline)) inline bool anyLane (const LaneBits& v) noexcept
+{
+    std::uint64_t w[4];
+    std::memcpy (w, &v, sizeof w);
+    return ((w[0] | w[1]) | (w[2] | w[3])) != 0;
+}
+
+// The phases of up to eight supersaws, a supersaw a lane, lanes 0..5 its side saws and 6 its main
+// phase, stepped sample by sample with their saws, the mix of those and the high-pass's
+// coefficient: the steps of stepSupersawLanes() and shapeSupersaw(), each lane in its own order.
+// incs and detunes hold a vector a sample; restartBits a bit a supersaw (restarts only),
+// mixes, coefficients and wraps (flags only, -1 where the main phase wrapped) receive one.
+template <bool restarts, bool flags>
+__attribute__ ((always_inline)) inline void
+stepSupersaws (LaneVector* phases, const float* incs, const float* detunes, const std::uint8_t* restartBits,
+               float* mixes, float* coefficients, float* wraps, int n) noexcept
+{
+    using namespace oscillatorsteps;
+    static_assert (OrvaneOscillator::numSideSaws == 6);
+
+    const LaneBits laneBit{1, 2, 4, 8, 16, 32, 64, 128};
+    const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
+    const LaneVector highPassCap{0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f};
+    LaneVector q[7];
+
+    for (int k = 0; k < 7; ++k)
+        q[k] = phases[k];
+
+    for (int i = 0; i < n; ++i)
+    {
+        LaneVector inc, d;
+        std::memcpy (&inc, incs + i * lanes, sizeof inc);
+        std::memcpy (&d, detunes + i * lanes, sizeof d);
+
+        if (restarts)
+        {
+            const std::int32_t r = restartBits[i];
+            const LaneBits restart = (LaneBits{r, r, r, r, r, r, r, r} & laneBit) != 0;
+            q[6] = (LaneVector)((LaneBits)q[6] & ~restart);
+        }
+
+        // sideIncrement (sideFactor (spread, d), inc), the spread's size times d taken from 1 or
+        // added to it.
+        LaneVector step[7];
+
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k)
+        {
+            const float size = sideSpread[k] < 0.0f ? -sideSpread[k] : sideSpread[k];
+            const LaneVector sizeTimesD = size * d;
+            const LaneVector factor = sideSpread[k] < 0.0f ? 1.0f - sizeTimesD : 1.0f + sizeTimesD;
+            const LaneVector product = factor * inc;
+            step[k] = cap < product ? cap : product;
+        }
+
+        step[6] = inc;
+
+        // The saws without residuals; with them (saw (p, polyBlepSelect (p, step))) where some lane
+        // is near its wrap, the residual exactly 0 elsewhere.
+        LaneVector saws[7];
+        LaneBits near{};
+
+#pragma GCC unroll 7
+        for (int k = 0; k < 7; ++k)
+        {
+            saws[k] = 2.0f * q[k] - 1.0f;
+            near |= (q[k] < step[k]) | (q[k] > 1.0f - step[k]);
+        }
+
+        if (anyLane (near))
+        {
+#pragma GCC unroll 7
+            for (int k = 0; k < 7; ++k)
+            {
+                const LaneVector p = q[k], s = step[k];
+                const LaneBits rises = p < s;
+                // p / s where it rises, (p - 1) / s elsewhere: one division for both.
+                const LaneVector x = (rises ? p : p - 1.0f) / s;
+                const LaneVector rising = 2.0f * x - x * x - 1.0f;
+                const LaneVector falling = x * x + 2.0f * x + 1.0f;
+                const LaneVector none{};
+                const LaneVector blep = rises ? rising : (p > 1.0f - s ? falling : none);
+                saws[k] = 2.0f * p - 1.0f - blep;
+            }
+        }
+
+        LaneVector sides{};
+
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k)
+            sides += saws[k];
+
+        const LaneVector mix = (saws[6] + sideSawLevel * sides) * supersawLevel;
+        const LaneVector product = voicemath::twoPi * inc;
+        const LaneVector coefficient = highPassCap < product ? highPassCap : product;
+        std::memcpy (mixes + i * lanes, &mix, sizeof mix);
+        std::memcpy (coefficients + i * lanes, &coefficient, sizeof coefficient);
+
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k)
+            advanceLanes (q[k], step[k]);
+
+        const LaneVector start = q[6];
+        advanceLanes (q[6], inc);
+
+        if (flags)
+        {
+            const LaneVector wrapped = (LaneVector)(q[6] < start);
+            std::memcpy (wraps + i * lanes, &wrapped, sizeof wrapped);
+        }
+    }
+
+    for (int k = 0; k < 7; ++k)
+        phases[k] = q[k];
+}
+} // namespace
+
+// processGroupPiece() for supersaws: their phases, saws and one-pole stages with a supersaw a lane.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether (const Job* const* jobs,
+                                                                                OrvaneOscillator* const* osc,
+                                                                                Piece* pieces, int count,
+                                                                                int offset, int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    // The increments and detunes, a vector a sample; the rows past n and count read zeros.
+    static constexpr float zeros[blockLength]{};
+    const int whole = (n + lanes - 1) / lanes * lanes;
+    const float* incRows[lanes];
+    const float* detuneRows[lanes];
+
+    for (int m = 0; m < lanes; ++m)
+    {
+        if (m < count)
+        {
+            std::fill (pieces[m].inc + n, pieces[m].inc + whole, 0.0f);
+            std::fill (pieces[m].detune + n, pieces[m].detune + whole, 0.0f);
+        }
+
+        incRows[m] = m < count ? pieces[m].inc : zeros;
+        detuneRows[m] = m < count ? pieces[m].detune : zeros;
+    }
+
+    alignas (32) float incs[blockLength * lanes], detunes[blockLength * lanes];
+    rowsToLanes (incRows, incs, n);
+    rowsToLanes (detuneRows, detunes, n);
+
+    // The restarts, a bit a supersaw, and whether any wrap flags are asked for.
+    std::uint8_t restartBits[blockLength]{};
+    bool anyFlags = false;
+
+    for (int m = 0; m < count; ++m)
+    {
+        const std::uint8_t* const restart = jobs[m]->resetBefore;
+        anyFlags = anyFlags || jobs[m]->wrapped != nullptr;
+
+        if (restart != nullptr)
+            for (int i = 0; i < n; ++i)
+                restartBits[i] |= (std::uint8_t)((restart[offset + i] != 0 ? 1 : 0) << m);
+    }
+
+    std::uint8_t anyRestart = 0;
+
+    for (int i = 0; i < n; ++i)
+        anyRestart |= restartBits[i];
+
+    LaneVector phases[7]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        for (int k = 0; k < numSideSaws; ++k)
+            phases[k][m] = osc[m]->sidePhases[(size_t)k];
+
+        phases[6][m] = osc[m]->phase;
+    }
+
+    alignas (32) float mixes[blockLength * lanes], coefficients[blockLength * lanes], wraps[blockLength * lanes];
+
+    if (anyRestart != 0 && anyFlags)
+        stepSupersaws<true, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    else if (anyRestart != 0)
+        stepSupersaws<true, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    else if (anyFlags)
+        stepSupersaws<false, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    else
+        stepSupersaws<false, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+
+    for (int m = 0; m < count; ++m)
+    {
+        for (int k = 0; k < numSideSaws; ++k)
+            osc[m]->sidePhases[(size_t)k] = phases[k][m];
+
+        osc[m]->phase = phases[6][m];
+    }
+
+    // The wrap flags: the lanes' bits, a row each, as 1 and 0.
+    if (anyFlags)
+    {
+        float wrapRow[lanes][blockLength];
+        float* wrapRows[lanes];
+
+        for (int m = 0; m < lanes; ++m)
+            wrapRows[m] = wrapRow[m];
+
+        lanesToRows (wraps, wrapRows, count, n);
+
+        for (int m = 0; m < count; ++m)
+            if (std::uint8_t* const wrapped = jobs[m]->wrapped; wrapped != nullptr)
+                for (int i = 0; i < n; ++i)
+                {
+                    std::int32_t bits;
+                    std::memcpy (&bits, wrapRow[m] + i, sizeof bits);
+                    wrapped[offset + i] = (std::uint8_t)(bits & 1);
+                }
+    }
+
+    // The high-pass, tone and warmth, a supersaw a lane (lanes past count run on zeros).
+    alignas (32) float highPassState[lanes]{}, tone[lanes]{}, toneK[lanes]{}, warm[lanes]{}, warmK[lanes]{},
+        lift[lanes]{}, gain[lanes]{}, amount[lanes]{}, invGain[lanes]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        const OrvaneOscillator& o = *osc[m];
+        highPassState[m] = o.supersawHighPassState;
+        tone[m] = o.toneState;
+        toneK[m] = o.toneCoefficient;
+        warm[m] = o.warmthState;
+        warmK[m] = o.warmthCoefficient;
+        lift[m] = warmthLift * o.warmthAmount;
+        gain[m] = o.warmthGain;
+        amount[m] = o.warmthAmount;
+        invGain[m] = o.invWarmthGain;
+    }
+
+    alignas (32) float result[blockLength * lanes];
+    const bool warmthStage = osc[0]->warmthOn();
+
+    if (warmthStage)
+        runStages<true, true> (mixes, coefficients, result, highPassState, tone, toneK, warm, warmK, lift, gain,
+                               amount, invGain, n);
+    else
+        runStages<true, false> (mixes, coefficients, result, highPassState, tone, toneK, warm, warmK, lift, gain,
+                                amount, invGain, n);
+
+    float* outs[lanes];
+
+    for (int m = 0; m < count; ++m)
+    {
+        OrvaneOscillator& o = *osc[m];
+        o.supersawHighPassState = highPassState[m];
+        o.toneState = tone[m];
+
+        if (warmthStage)
+            o.warmthState = warm[m];
+
+        outs[m] = jobs[m]->out + offset;
+    }
+
+    lanesToRows (result, outs, count, n);
+}
+
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
 {
     // The first oscillator that is on sets the group's kind (the supersaw or another wave, with
@@ -819,21 +1127,23 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     const std::uint8_t* restart[maxGroup];
     static constexpr std::uint8_t noRestarts[blockLength]{};
 
-    bool anyRestarts = false;
-
     for (int m = 0; m < count; ++m)
     {
         const Job& job = *jobs[m];
-        anyRestarts = anyRestarts || job.resetBefore != nullptr;
         osc[m] = job.oscillator;
         restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
         osc[m]->beginPiece (pieces[m], job.pwMod + offset, job.pitchSemitones + offset, job.fmIn + offset, n);
     }
 
-    const bool supersaws = osc[0]->supersaw;
+    if (osc[0]->supersaw)
+    {
+        supersawsTogether (jobs, osc, pieces, count, offset, n);
+        return;
+    }
+
 
     // The phases, up to four oscillators side by side; the other waves' shapes.
-    for (int first = 0; first < count && !supersaws; first += 4)
+    for (int first = 0; first < count; first += 4)
     {
         const int k = std::min (4, count - first);
         float ph[4];
@@ -875,79 +1185,13 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
         }
     }
 
-    for (int first = 0; first < count && supersaws; first += 4)
-    {
-        const int k = std::min (4, count - first);
-        LaneVector q[4];
-        const float* laneInc[4];
-        float* lanePhase[4];
-
-        for (int m = 0; m < k; ++m)
-        {
-            const OrvaneOscillator& o = *osc[first + m];
-            q[m] = LaneVector{o.sidePhases[0], o.sidePhases[1], o.sidePhases[2], o.sidePhases[3],
-                              o.sidePhases[4], o.sidePhases[5], o.phase,         0.0f};
-            laneInc[m] = pieces[first + m].laneInc;
-            lanePhase[m] = pieces[first + m].lanePhase;
-        }
-
-        switch (k)
-        {
-            case 1:
-                if (anyRestarts)
-                    stepLanesSideBySide<1, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<1, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-            case 2:
-                if (anyRestarts)
-                    stepLanesSideBySide<2, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<2, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-            case 3:
-                if (anyRestarts)
-                    stepLanesSideBySide<3, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<3, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-            default:
-                if (anyRestarts)
-                    stepLanesSideBySide<4, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<4, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-        }
-
-        for (int m = 0; m < k; ++m)
-        {
-            OrvaneOscillator& o = *osc[first + m];
-
-            for (int s = 0; s < numSideSaws; ++s)
-                o.sidePhases[(size_t)s] = q[m][s];
-
-            o.phase = q[m][mainLane];
-        }
-    }
-
-    // Each supersaw's mix before the high-pass, into its output; then every wave before the
-    // stages, the high-pass (of the supersaws), tone and warmth with one oscillator a lane (lanes
-    // past count run on zeros and are not read).
-    alignas (32) float input[blockLength * lanes]{}, coefficient[blockLength * lanes]{};
+    // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
+    // count run on zeros and are not read).
+    alignas (32) float input[blockLength * lanes]{};
 
     for (int m = 0; m < count; ++m)
     {
-        const Job& job = *jobs[m];
-        float* const out = job.out + offset;
-
-        if (supersaws)
-        {
-            osc[m]->shapeSupersaw (pieces[m], job.resetBefore != nullptr ? job.resetBefore + offset : nullptr,
-                                   job.wrapped != nullptr ? job.wrapped + offset : nullptr, out, n);
-
-            for (int i = 0; i < n; ++i)
-                coefficient[i * lanes + m] = pieces[m].highPass[i];
-        }
+        const float* const out = jobs[m]->out + offset;
 
         for (int i = 0; i < n; ++i)
             input[i * lanes + m] = out[i];
@@ -959,7 +1203,6 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     for (int m = 0; m < count; ++m)
     {
         const OrvaneOscillator& o = *osc[m];
-        highPassState[m] = o.supersawHighPassState;
         tone[m] = o.toneState;
         toneK[m] = o.toneCoefficient;
         warm[m] = o.warmthState;
@@ -973,34 +1216,25 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     alignas (32) float result[blockLength * lanes];
     const bool warmthStage = osc[0]->warmthOn();
 
-    if (supersaws && warmthStage)
-        runStages<true, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                               gain, amount, invGain, n);
-    else if (supersaws)
-        runStages<true, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                                gain, amount, invGain, n);
-    else if (warmthStage)
-        runStages<false, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                                gain, amount, invGain, n);
+    if (warmthStage)
+        runStages<false, true> (input, nullptr, result, highPassState, tone, toneK, warm, warmK, lift, gain,
+                                amount, invGain, n);
     else
-        runStages<false, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                                 gain, amount, invGain, n);
+        runStages<false, false> (input, nullptr, result, highPassState, tone, toneK, warm, warmK, lift, gain,
+                                 amount, invGain, n);
+
+    float* outs[lanes];
 
     for (int m = 0; m < count; ++m)
     {
         OrvaneOscillator& o = *osc[m];
-
-        if (supersaws)
-            o.supersawHighPassState = highPassState[m];
-
         o.toneState = tone[m];
 
         if (warmthStage)
             o.warmthState = warm[m];
 
-        float* const out = jobs[m]->out + offset;
-
-        for (int i = 0; i < n; ++i)
-            out[i] = result[i * lanes + m];
+        outs[m] = jobs[m]->out + offset;
     }
+
+    lanesToRows (result, outs, count, n);
 }
