@@ -194,8 +194,8 @@ private:
     void processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                        const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
     static void processGroupPiece (const Job* const* jobs, int count, int offset, int n) noexcept;
-    static void supersawsTogether (const Job* const* jobs, OrvaneOscillator* const* osc, Piece* pieces, int count,
-                                   int offset, int n) noexcept;
+    static void supersawsTogether (const Job* const* jobs, OrvaneOscillator* const* osc, Piece* pieces,
+                                   int count, int offset, int n) noexcept;
 
     // processPiece() in steps, which processGroupPiece() takes for several oscillators at once.
     void beginPiece (Piece& piece, const float* pwMod, const float* pitchSemitones, const float* fmIn,
