@@ -642,15 +642,16 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
     for (int i = 0; i < n; ++i)
         anyRestart |= restartBits[i];
 
-    LaneVector phases[7]{};
+    // The phases, a supersaw a row (its side saws' and its main phase), turned to a lane a vector.
+    LaneVector phases[lanes]{};
 
     for (int m = 0; m < count; ++m)
     {
-        for (int k = 0; k < numSideSaws; ++k)
-            phases[k][m] = osc[m]->sidePhases[(size_t)k];
-
-        phases[6][m] = osc[m]->phase;
+        const auto& side = osc[m]->sidePhases;
+        phases[m] = LaneVector{side[0], side[1], side[2], side[3], side[4], side[5], osc[m]->phase, 0.0f};
     }
+
+    transposeEight (phases);
 
     alignas (32) float mixes[blockLength * lanes], coefficients[blockLength * lanes],
         wraps[blockLength * lanes];
@@ -664,12 +665,14 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
     else
         stepSupersaws<false, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
 
+    transposeEight (phases);
+
     for (int m = 0; m < count; ++m)
     {
         for (int k = 0; k < numSideSaws; ++k)
-            osc[m]->sidePhases[(size_t)k] = phases[k][m];
+            osc[m]->sidePhases[(size_t)k] = phases[m][k];
 
-        osc[m]->phase = phases[6][m];
+        osc[m]->phase = phases[m][mainLane];
     }
 
     // The wrap flags: the lanes' bits, a row each, as 1 and 0.
