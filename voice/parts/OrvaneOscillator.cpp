@@ -1,10 +1,13 @@
 #include "voice/parts/OrvaneOscillator.h"
 #include "dsp/TargetClones.h"
+#include "voice/parts/OscillatorLanes.h"
 
 #include "dsp/SafeSetting.h"
 
 #include <algorithm>
 #include <cstring>
+
+using namespace oscillatorlanes;
 
 void OrvaneOscillator::prepare (double newSampleRate) noexcept
 {
@@ -123,43 +126,12 @@ void OrvaneOscillator::updateDerived() noexcept
     invFall = 1.0f / (1.0f - apex);
 }
 
-namespace
-{
-// The supersaw's lanes: 0..5 the side saws, 6 the main phase, 7 idle (a spread of 0, never read).
-// As plain loops over the lanes the compiler vectorises over the samples instead, or keeps the
-// lanes apart; these vectors keep them together.
-constexpr int lanes = 8, mainLane = 6;
-constexpr int maxSamples = 32; // the block form's pieces
-typedef float LaneVector __attribute__ ((vector_size (lanes * sizeof (float))));
-typedef std::int32_t LaneBits __attribute__ ((vector_size (lanes * sizeof (float))));
-static_assert (sizeof (LaneVector) == sizeof (LaneBits));
-static_assert (OrvaneOscillator::numSideSaws <= mainLane && mainLane == 6);
-
-// A restart clears the main lane's bits.
-constexpr LaneBits keepOnRestart{-1, -1, -1, -1, -1, -1, 0, -1};
-
-// Steps the lanes' phases on, each wrapped as the one-sample form wraps its phase. (The vectors go
-// by reference: by value they would be passed differently in the baseline copy.)
-__attribute__ ((always_inline)) inline void advanceLanes (LaneVector& q, const LaneVector& step) noexcept
-{
-    const LaneVector next = q + step;
-    q = next >= 1.0f ? next - 1.0f : next;
-}
-
-// Restarts the main lane's phase where asked: all bits kept, or the main lane's cleared.
-__attribute__ ((always_inline)) inline void restartLanes (LaneVector& q, std::uint8_t restart) noexcept
-{
-    const std::int32_t r = restart != 0 ? -1 : 0;
-    const LaneBits cleared = LaneBits{r, r, r, r, r, r, r, r} & ~keepOnRestart;
-    q = (LaneVector)((LaneBits)q & ~cleared);
-}
-} // namespace
-
 struct OrvaneOscillator::Piece
 {
     alignas (32) float laneInc[blockLength * lanes];   // the supersaw's increments, sample-major
     alignas (32) float lanePhase[blockLength * lanes]; // its phases before each sample's step
     float inc[blockLength], start[blockLength], work[blockLength], highPass[blockLength];
+    float detune[blockLength]; // the supersaw's detune of every sample
 };
 
 ORVANE_TARGET_CLONES void OrvaneOscillator::process (const float* pwMod, const float* pitchSemitones,
@@ -203,6 +175,7 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     {
         // The main phase steps beside the side saws; out receives the mix before the high-pass,
         // the piece's highPass the high-pass's coefficients.
+        laneIncrements (piece, n);
         stepSupersawLanes (piece, resetBefore, n);
         shapeSupersaw (piece, resetBefore, wrapped, out, n);
     }
@@ -260,12 +233,10 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece&
     if (!supersaw)
         return;
 
-    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
-                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
-
     // The detune of every sample. While the width stands still through the piece it is one value,
     // the one-sample form's; else its power for the whole piece (the same value either way).
-    float width[blockLength], detune[blockLength];
+    float width[blockLength];
+    float* const detune = piece.detune;
     int moves = 0;
 
     for (int i = 0; i < n; ++i)
@@ -309,10 +280,17 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece&
         lastDetuneWidth = width[n - 1];
         lastDetune = detune[n - 1];
     }
+}
 
-    // The increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane by lane
-    // (the spread's size times d taken from 1 or added to it, the product with inc held to 0.49),
-    // and the main phase's own increment in its lane.
+// The supersaw's increments, one vector a sample: sideIncrement (sideFactor (spread, d), inc) lane
+// by lane (the spread's size times d taken from 1 or added to it, the product with inc held to
+// 0.49), and the main phase's own increment in its lane.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::laneIncrements (Piece& piece, int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    constexpr float laneSpread[lanes] = {sideSpread[0], sideSpread[1], sideSpread[2], sideSpread[3],
+                                         sideSpread[4], sideSpread[5], 0.0f,          0.0f};
     constexpr auto size = [] (float spread) { return spread < 0.0f ? -spread : spread; };
     constexpr auto below = [] (float spread) { return spread < 0.0f ? -1 : 0; };
     const LaneVector spreadSize{size (laneSpread[0]), size (laneSpread[1]), size (laneSpread[2]),
@@ -325,7 +303,7 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece&
 
     for (int i = 0; i < n; ++i)
     {
-        const float d = detune[i], incI = inc[i];
+        const float d = piece.detune[i], incI = piece.inc[i];
         const LaneVector dV{d, d, d, d, d, d, d, d}, incV{incI, incI, incI, incI, incI, incI, incI, incI};
         const LaneVector cap{0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f};
         const LaneVector sizeTimesD = spreadSize * dV;
@@ -615,143 +593,153 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece
     }
 }
 
-namespace
+// processGroupPiece() for supersaws: their phases, saws and one-pole stages with a supersaw a lane.
+__attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether (const Job* const* jobs,
+                                                                                 OrvaneOscillator* const* osc,
+                                                                                 Piece* pieces, int count,
+                                                                                 int offset, int n) noexcept
 {
-// The phases of k supersaws (k a constant, so that each one's vector stays in a register), stepped
-// side by side: each supersaw's steps are its own, in its own order. Without restarts, no
-// supersaw has any (their arrays hold zeros) and none are looked for.
-template <int k, bool restarts>
-__attribute__ ((always_inline)) inline void
-stepLanesSideBySide (LaneVector* q, const float* const* laneInc, float* const* lanePhase,
-                     const std::uint8_t* const* restart, int n) noexcept
-{
-    LaneVector s[(std::size_t)k];
+    using namespace oscillatorsteps;
 
-    for (int m = 0; m < k; ++m)
-        s[m] = q[m];
+    // The increments and detunes, a vector a sample; the rows past n and count read zeros.
+    static constexpr float zeros[blockLength]{};
+    const int whole = (n + lanes - 1) / lanes * lanes;
+    const float* incRows[lanes];
+    const float* detuneRows[lanes];
 
-    for (int i = 0; i < n; ++i)
-#pragma GCC unroll 4
-        for (int m = 0; m < k; ++m)
-        {
-            if (restarts)
-                restartLanes (s[m], restart[m][i]);
-
-            LaneVector step;
-            std::memcpy (&step, laneInc[m] + i * lanes, sizeof step);
-            std::memcpy (lanePhase[m] + i * lanes, &s[m], sizeof s[m]);
-            advanceLanes (s[m], step);
-        }
-
-    for (int m = 0; m < k; ++m)
-        q[m] = s[m];
-}
-} // namespace
-
-namespace
-{
-// The main phases of k oscillators of the other waves (k a constant), stepped side by side as
-// stepMainPhase() steps one: restarts, start phases and wrap flags.
-template <int k>
-__attribute__ ((always_inline)) inline void
-stepPhasesSideBySide (float* phase, const float* const* inc, float* const* start,
-                      const std::uint8_t* const* restart, std::uint8_t* const* wrapped, int n) noexcept
-{
-    float s[(std::size_t)k];
-
-    for (int m = 0; m < k; ++m)
-        s[m] = phase[m];
-
-    for (int i = 0; i < n; ++i)
-#pragma GCC unroll 4
-        for (int m = 0; m < k; ++m)
-        {
-            const float ph = restart[m][i] != 0 ? 0.0f : s[m];
-            start[m][i] = ph;
-            float next = ph + inc[m][i];
-            next = next >= 1.0f ? next - 1.0f : next;
-            wrapped[m][i] = next < ph ? 1 : 0;
-            s[m] = next;
-        }
-
-    for (int m = 0; m < k; ++m)
-        phase[m] = s[m];
-}
-} // namespace
-
-namespace
-{
-// The supersaw's high-pass (with highPass), tone and warmth (with warmth) of up to eight
-// oscillators, one a lane, over n samples of lane-minor arrays, in the order finishPiece() takes
-// them: input the wave, coefficient the high-pass's coefficients, result the output. The states
-// (high-pass, tone, warm) are read from and written back to their arrays, the constants read.
-template <bool highPass, bool warmth>
-__attribute__ ((always_inline)) inline void
-runStages (const float* input, const float* coefficient, float* result, float* highPassState,
-           float* toneState, const float* toneK, float* warmState, const float* warmK, const float* lift,
-           const float* gain, const float* amount, const float* invGain, int n) noexcept
-{
-    LaneVector hp, tone, warm, toneKV, warmKV, liftV, gainV;
-    std::memcpy (&hp, highPassState, sizeof hp);
-    std::memcpy (&tone, toneState, sizeof tone);
-    std::memcpy (&warm, warmState, sizeof warm);
-    std::memcpy (&toneKV, toneK, sizeof toneKV);
-    std::memcpy (&warmKV, warmK, sizeof warmKV);
-    std::memcpy (&liftV, lift, sizeof liftV);
-    std::memcpy (&gainV, gain, sizeof gainV);
-    alignas (32) float saturated[maxSamples * lanes];
-
-    for (int i = 0; i < n; ++i)
+    for (int m = 0; m < lanes; ++m)
     {
-        LaneVector x;
-        std::memcpy (&x, input + i * lanes, sizeof x);
-
-        if (highPass)
+        if (m < count)
         {
-            LaneVector k;
-            std::memcpy (&k, coefficient + i * lanes, sizeof k);
-            hp += k * (x - hp);
-            x = x - hp;
+            std::fill (pieces[m].inc + n, pieces[m].inc + whole, 0.0f);
+            std::fill (pieces[m].detune + n, pieces[m].detune + whole, 0.0f);
         }
 
-        tone += toneKV * (x - tone);
-
-        if (warmth)
-        {
-            warm += warmKV * (tone - warm);
-            const LaneVector b = tone + liftV * (tone - warm);
-            const LaneVector g = gainV * b;
-            std::memcpy (result + i * lanes, &b, sizeof b);
-            std::memcpy (saturated + i * lanes, &g, sizeof g);
-        }
-        else
-        {
-            std::memcpy (result + i * lanes, &tone, sizeof tone);
-        }
+        incRows[m] = m < count ? pieces[m].inc : zeros;
+        detuneRows[m] = m < count ? pieces[m].detune : zeros;
     }
 
-    std::memcpy (highPassState, &hp, sizeof hp);
-    std::memcpy (toneState, &tone, sizeof tone);
+    alignas (32) float incs[blockLength * lanes], detunes[blockLength * lanes];
+    rowsToLanes (incRows, incs, n);
+    rowsToLanes (detuneRows, detunes, n);
 
-    if (warmth)
+    // The restarts, a bit a supersaw, and whether any wrap flags are asked for.
+    std::uint8_t restartBits[blockLength]{};
+    bool anyFlags = false;
+
+    for (int m = 0; m < count; ++m)
     {
-        std::memcpy (warmState, &warm, sizeof warm);
-        voicemath::tanh (saturated, saturated, n * lanes);
-        LaneVector amountV, invGainV;
-        std::memcpy (&amountV, amount, sizeof amountV);
-        std::memcpy (&invGainV, invGain, sizeof invGainV);
+        const std::uint8_t* const restart = jobs[m]->resetBefore;
+        anyFlags = anyFlags || jobs[m]->wrapped != nullptr;
 
-        for (int i = 0; i < n; ++i)
-        {
-            LaneVector b, t;
-            std::memcpy (&b, result + i * lanes, sizeof b);
-            std::memcpy (&t, saturated + i * lanes, sizeof t);
-            const LaneVector out = b + amountV * (t * invGainV - b);
-            std::memcpy (result + i * lanes, &out, sizeof out);
-        }
+        if (restart != nullptr)
+            for (int i = 0; i < n; ++i)
+                restartBits[i] |= (std::uint8_t) ((restart[offset + i] != 0 ? 1 : 0) << m);
     }
+
+    std::uint8_t anyRestart = 0;
+
+    for (int i = 0; i < n; ++i)
+        anyRestart |= restartBits[i];
+
+    // The phases, a supersaw a row (its side saws' and its main phase), turned to a lane a vector.
+    LaneVector phases[lanes]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        const auto& side = osc[m]->sidePhases;
+        phases[m] = LaneVector{side[0], side[1], side[2], side[3], side[4], side[5], osc[m]->phase, 0.0f};
+    }
+
+    transposeEight (phases);
+
+    alignas (32) float mixes[blockLength * lanes], coefficients[blockLength * lanes],
+        wraps[blockLength * lanes];
+
+    if (anyRestart != 0 && anyFlags)
+        stepSupersaws<true, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    else if (anyRestart != 0)
+        stepSupersaws<true, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    else if (anyFlags)
+        stepSupersaws<false, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    else
+        stepSupersaws<false, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+
+    transposeEight (phases);
+
+    for (int m = 0; m < count; ++m)
+    {
+        for (int k = 0; k < numSideSaws; ++k)
+            osc[m]->sidePhases[(size_t)k] = phases[m][k];
+
+        osc[m]->phase = phases[m][mainLane];
+    }
+
+    // The wrap flags: the lanes' bits, a row each, as 1 and 0.
+    if (anyFlags)
+    {
+        float wrapRow[lanes][blockLength];
+        float* wrapRows[lanes];
+
+        for (int m = 0; m < lanes; ++m)
+            wrapRows[m] = wrapRow[m];
+
+        lanesToRows (wraps, wrapRows, count, n);
+
+        for (int m = 0; m < count; ++m)
+            if (std::uint8_t* const wrapped = jobs[m]->wrapped; wrapped != nullptr)
+                for (int i = 0; i < n; ++i)
+                {
+                    std::int32_t bits;
+                    std::memcpy (&bits, wrapRow[m] + i, sizeof bits);
+                    wrapped[offset + i] = (std::uint8_t) (bits & 1);
+                }
+    }
+
+    // The high-pass, tone and warmth, a supersaw a lane (lanes past count run on zeros).
+    alignas (32) float highPassState[lanes]{}, tone[lanes]{}, toneK[lanes]{}, warm[lanes]{}, warmK[lanes]{},
+        lift[lanes]{}, gain[lanes]{}, amount[lanes]{}, invGain[lanes]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        const OrvaneOscillator& o = *osc[m];
+        highPassState[m] = o.supersawHighPassState;
+        tone[m] = o.toneState;
+        toneK[m] = o.toneCoefficient;
+        warm[m] = o.warmthState;
+        warmK[m] = o.warmthCoefficient;
+        lift[m] = warmthLift * o.warmthAmount;
+        gain[m] = o.warmthGain;
+        amount[m] = o.warmthAmount;
+        invGain[m] = o.invWarmthGain;
+    }
+
+    alignas (32) float result[blockLength * lanes];
+    const bool warmthStage = osc[0]->warmthOn();
+
+    if (warmthStage)
+        runStages<true, true> (mixes, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
+                               gain, amount, invGain, n);
+    else
+        runStages<true, false> (mixes, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
+                                gain, amount, invGain, n);
+
+    float* outs[lanes];
+
+    for (int m = 0; m < count; ++m)
+    {
+        OrvaneOscillator& o = *osc[m];
+        o.supersawHighPassState = highPassState[m];
+        o.toneState = tone[m];
+
+        if (warmthStage)
+            o.warmthState = warm[m];
+
+        outs[m] = jobs[m]->out + offset;
+    }
+
+    lanesToRows (result, outs, count, n);
 }
-} // namespace
 
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
 {
@@ -819,21 +807,22 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     const std::uint8_t* restart[maxGroup];
     static constexpr std::uint8_t noRestarts[blockLength]{};
 
-    bool anyRestarts = false;
-
     for (int m = 0; m < count; ++m)
     {
         const Job& job = *jobs[m];
-        anyRestarts = anyRestarts || job.resetBefore != nullptr;
         osc[m] = job.oscillator;
         restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
         osc[m]->beginPiece (pieces[m], job.pwMod + offset, job.pitchSemitones + offset, job.fmIn + offset, n);
     }
 
-    const bool supersaws = osc[0]->supersaw;
+    if (osc[0]->supersaw)
+    {
+        supersawsTogether (jobs, osc, pieces, count, offset, n);
+        return;
+    }
 
     // The phases, up to four oscillators side by side; the other waves' shapes.
-    for (int first = 0; first < count && !supersaws; first += 4)
+    for (int first = 0; first < count; first += 4)
     {
         const int k = std::min (4, count - first);
         float ph[4];
@@ -875,79 +864,13 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
         }
     }
 
-    for (int first = 0; first < count && supersaws; first += 4)
-    {
-        const int k = std::min (4, count - first);
-        LaneVector q[4];
-        const float* laneInc[4];
-        float* lanePhase[4];
-
-        for (int m = 0; m < k; ++m)
-        {
-            const OrvaneOscillator& o = *osc[first + m];
-            q[m] = LaneVector{o.sidePhases[0], o.sidePhases[1], o.sidePhases[2], o.sidePhases[3],
-                              o.sidePhases[4], o.sidePhases[5], o.phase,         0.0f};
-            laneInc[m] = pieces[first + m].laneInc;
-            lanePhase[m] = pieces[first + m].lanePhase;
-        }
-
-        switch (k)
-        {
-            case 1:
-                if (anyRestarts)
-                    stepLanesSideBySide<1, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<1, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-            case 2:
-                if (anyRestarts)
-                    stepLanesSideBySide<2, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<2, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-            case 3:
-                if (anyRestarts)
-                    stepLanesSideBySide<3, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<3, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-            default:
-                if (anyRestarts)
-                    stepLanesSideBySide<4, true> (q, laneInc, lanePhase, restart + first, n);
-                else
-                    stepLanesSideBySide<4, false> (q, laneInc, lanePhase, restart + first, n);
-                break;
-        }
-
-        for (int m = 0; m < k; ++m)
-        {
-            OrvaneOscillator& o = *osc[first + m];
-
-            for (int s = 0; s < numSideSaws; ++s)
-                o.sidePhases[(size_t)s] = q[m][s];
-
-            o.phase = q[m][mainLane];
-        }
-    }
-
-    // Each supersaw's mix before the high-pass, into its output; then every wave before the
-    // stages, the high-pass (of the supersaws), tone and warmth with one oscillator a lane (lanes
-    // past count run on zeros and are not read).
-    alignas (32) float input[blockLength * lanes]{}, coefficient[blockLength * lanes]{};
+    // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
+    // count run on zeros and are not read).
+    alignas (32) float input[blockLength * lanes]{};
 
     for (int m = 0; m < count; ++m)
     {
-        const Job& job = *jobs[m];
-        float* const out = job.out + offset;
-
-        if (supersaws)
-        {
-            osc[m]->shapeSupersaw (pieces[m], job.resetBefore != nullptr ? job.resetBefore + offset : nullptr,
-                                   job.wrapped != nullptr ? job.wrapped + offset : nullptr, out, n);
-
-            for (int i = 0; i < n; ++i)
-                coefficient[i * lanes + m] = pieces[m].highPass[i];
-        }
+        const float* const out = jobs[m]->out + offset;
 
         for (int i = 0; i < n; ++i)
             input[i * lanes + m] = out[i];
@@ -959,7 +882,6 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     for (int m = 0; m < count; ++m)
     {
         const OrvaneOscillator& o = *osc[m];
-        highPassState[m] = o.supersawHighPassState;
         tone[m] = o.toneState;
         toneK[m] = o.toneCoefficient;
         warm[m] = o.warmthState;
@@ -973,34 +895,25 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
     alignas (32) float result[blockLength * lanes];
     const bool warmthStage = osc[0]->warmthOn();
 
-    if (supersaws && warmthStage)
-        runStages<true, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                               gain, amount, invGain, n);
-    else if (supersaws)
-        runStages<true, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                                gain, amount, invGain, n);
-    else if (warmthStage)
-        runStages<false, true> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                                gain, amount, invGain, n);
+    if (warmthStage)
+        runStages<false, true> (input, nullptr, result, highPassState, tone, toneK, warm, warmK, lift, gain,
+                                amount, invGain, n);
     else
-        runStages<false, false> (input, coefficient, result, highPassState, tone, toneK, warm, warmK, lift,
-                                 gain, amount, invGain, n);
+        runStages<false, false> (input, nullptr, result, highPassState, tone, toneK, warm, warmK, lift, gain,
+                                 amount, invGain, n);
+
+    float* outs[lanes];
 
     for (int m = 0; m < count; ++m)
     {
         OrvaneOscillator& o = *osc[m];
-
-        if (supersaws)
-            o.supersawHighPassState = highPassState[m];
-
         o.toneState = tone[m];
 
         if (warmthStage)
             o.warmthState = warm[m];
 
-        float* const out = jobs[m]->out + offset;
-
-        for (int i = 0; i < n; ++i)
-            out[i] = result[i * lanes + m];
+        outs[m] = jobs[m]->out + offset;
     }
+
+    lanesToRows (result, outs, count, n);
 }

@@ -194,12 +194,15 @@ private:
     void processPiece (const float* pwMod, const float* pitchSemitones, const float* fmIn,
                        const std::uint8_t* resetBefore, float* out, std::uint8_t* wrapped, int n) noexcept;
     static void processGroupPiece (const Job* const* jobs, int count, int offset, int n) noexcept;
+    static void supersawsTogether (const Job* const* jobs, OrvaneOscillator* const* osc, Piece* pieces,
+                                   int count, int offset, int n) noexcept;
 
     // processPiece() in steps, which processGroupPiece() takes for several oscillators at once.
     void beginPiece (Piece& piece, const float* pwMod, const float* pitchSemitones, const float* fmIn,
                      int n) noexcept;
     void stepMainPhase (Piece& piece, const std::uint8_t* resetBefore, std::uint8_t* wrapped, int n) noexcept;
     void shapePlain (Piece& piece, const float* pwMod, float* out, int n) noexcept;
+    void laneIncrements (Piece& piece, int n) noexcept;
     void stepSupersawLanes (Piece& piece, const std::uint8_t* resetBefore, int n) noexcept;
     void shapeSupersaw (Piece& piece, const std::uint8_t* resetBefore, std::uint8_t* wrapped, float* mix,
                         int n) noexcept;

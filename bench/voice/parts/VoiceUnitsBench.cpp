@@ -157,6 +157,69 @@ static void BM_OrvaneOscillatorBlock (benchmark::State& state)
 }
 BENCHMARK (BM_OrvaneOscillatorBlock)->ArgName ("wave")->Arg (0)->Arg (3)->Arg (4);
 
+// Eight voices' three oscillators run together as the voice renders them, 32 samples a call: the
+// third alone, the second with FM from it and its wrap flags, the first with FM from the second
+// and restarted where the second wrapped; low notes, moving pitch and width ("per_sample" is per
+// oscillator-sample). Supersaws (wave 4) or saw + pulse (wave 3).
+static void BM_OrvaneOscillatorGroup (benchmark::State& state)
+{
+    constexpr int voices = 8, chunk = 32, stages = 3;
+    std::vector<OrvaneOscillator> osc ((size_t)(voices * stages));
+
+    for (size_t k = 0; k < osc.size(); ++k)
+    {
+        auto& o = osc[k];
+        o.setSeed (1 + (juce::int64)k);
+        o.prepare (rate);
+        o.setWave ((OrvaneOscillator::Wave)state.range (0));
+        o.setCharacter (0.5f);
+        o.setPulseWidth (0.4f);
+        o.noteOn (440.0f * std::exp2 ((float)(30 + 2 * (int)(k % voices) - 69) / 12.0f), true);
+    }
+
+    float pwMod[voices][chunk], pitch[voices][chunk], fm[voices][chunk], out[stages][voices][chunk]{};
+    std::uint8_t wraps[voices][chunk];
+    int t = 0;
+
+    for (auto _ : state)
+    {
+        for (int done = 0; done < blockSize; done += chunk)
+        {
+            for (int v = 0; v < voices; ++v)
+                for (int i = 0; i < chunk; ++i)
+                {
+                    pitch[v][i] = wobble (t + i + 97 * v);
+                    pwMod[v][i] = 0.2f * pitch[v][i];
+                    fm[v][i] = 0.3f * out[0][v][i];
+                }
+
+            t += chunk;
+            OrvaneOscillator::Job jobs[voices];
+
+            for (int v = 0; v < voices; ++v)
+                jobs[v] = {
+                    &osc[(size_t)(2 * voices + v)], pwMod[v], pitch[v], fm[v], nullptr, out[2][v], nullptr};
+            OrvaneOscillator::processGroup (jobs, voices, chunk);
+
+            for (int v = 0; v < voices; ++v)
+                jobs[v] = {
+                    &osc[(size_t)(voices + v)], pwMod[v], pitch[v], out[2][v], nullptr, out[1][v], wraps[v]};
+            OrvaneOscillator::processGroup (jobs, voices, chunk);
+
+            for (int v = 0; v < voices; ++v)
+                jobs[v] = {&osc[(size_t)v], pwMod[v], pitch[v], out[1][v], wraps[v], out[0][v], nullptr};
+            OrvaneOscillator::processGroup (jobs, voices, chunk);
+        }
+
+        benchmark::DoNotOptimize (out);
+    }
+
+    state.counters["per_sample"] =
+        benchmark::Counter ((double)state.iterations() * blockSize * voices * stages,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_OrvaneOscillatorGroup)->ArgName ("wave")->Arg (3)->Arg (4);
+
 static void BM_SubOscillator (benchmark::State& state)
 {
     SubOscillator sub;
