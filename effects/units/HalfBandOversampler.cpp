@@ -363,23 +363,25 @@ ORVANE_TARGET_CLONES void HalfBandOversampler::processDown (float* left, float* 
 
     if (!runFraction)
         return;
+    // Both channels side by side, so that their recursions overlap.
+    float x1[2] = {fractionHistory[0][0], fractionHistory[1][0]};
+    float x2[2] = {fractionHistory[0][1], fractionHistory[1][1]};
+    float v[2] = {fractionState[0], fractionState[1]};
     float* channels[2] = {left, right};
+    for (int i = 0; i < numSamples; ++i)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float x0 = channels[ch][i];
+            const float value1 = fractionDelayInt == 0 ? x0 : x1[ch];
+            const float value2 = fractionDelayInt == 0 ? x1[ch] : x2[ch];
+            v[ch] = fractionIsWhole ? value1 : value2 + fractionAlpha * (value1 - v[ch]);
+            x2[ch] = x1[ch];
+            x1[ch] = x0;
+            channels[ch][i] = v[ch];
+        }
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        float* x = channels[ch];
-        float x1 = fractionHistory[ch][0], x2 = fractionHistory[ch][1];
-        float v = fractionState[ch];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x0 = x[i];
-            const float value1 = fractionDelayInt == 0 ? x0 : x1;
-            const float value2 = fractionDelayInt == 0 ? x1 : x2;
-            v = fractionIsWhole ? value1 : value2 + fractionAlpha * (value1 - v);
-            x2 = x1;
-            x1 = x0;
-            x[i] = v;
-        }
-        fractionHistory[ch] = {x1, x2};
-        fractionState[ch] = v;
+        fractionHistory[ch] = {x1[ch], x2[ch]};
+        fractionState[ch] = v[ch];
     }
 }
