@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 // The clip-run loop of the drive units' anti-aliased clippers, at the raised rate, for both
 // channels in place: runs of up to 64 samples, in each run first the clipper inputs of both
@@ -21,6 +22,23 @@
 namespace cliprun
 {
 constexpr int runLength = 64;
+
+// Four doubles side by side, for the voicings' antiderivatives over a run. Functions that take or
+// return them by value are always inlined (see dsp/TargetClones.h: an AVX2 clone and baseline
+// code would pass them differently).
+typedef double Doubles __attribute__ ((vector_size (32)));
+constexpr int doublesWidth = 4;
+
+// Doubles or a plain double from p, and back.
+template <typename V> [[gnu::always_inline]] inline void load (V& v, const double* p) noexcept
+{
+    std::memcpy (&v, p, sizeof v);
+}
+
+template <typename V> [[gnu::always_inline]] inline void store (double* p, const V& v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
 
 // Always inlined: the drive units call it from their ORVANE_TARGET_CLONES functions, and only
 // code inlined there is compiled for each clone's target (dsp/TargetClones.h).

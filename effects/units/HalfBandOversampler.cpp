@@ -61,23 +61,24 @@ inline Lanes runCascade (HalfBandOversampler::Stage::Cascade& c, Lanes x) noexce
     return x;
 }
 
-// A whole block through a cascade whose section count is known at compile time, so the
-// coefficients and states stay in registers. load (i) gives sample i's lanes, store (i, y) takes
-// the cascade's output.
-template <int Sections, bool LastDirectOnly, typename Load, typename Store>
-inline void runFixedCascade (HalfBandOversampler::Stage::Cascade& c, int n, Load&& load,
-                             Store&& store) noexcept
+// A cascade whose section count is known at compile time, its coefficients and states in locals
+// so that they stay in registers: one sample of every lane at a time, as runCascade.
+template <int Sections, bool LastDirectOnly> struct FixedCascade
 {
     Lanes a[(size_t)Sections], s[(size_t)Sections];
-    for (int k = 0; k < Sections; ++k)
+
+    explicit FixedCascade (const HalfBandOversampler::Stage::Cascade& c) noexcept
     {
-        a[k] = c.coefficients[(size_t)k];
-        s[k] = c.states[(size_t)k];
+        for (int k = 0; k < Sections; ++k)
+        {
+            a[k] = c.coefficients[(size_t)k];
+            s[k] = c.states[(size_t)k];
+        }
     }
-    const LaneMask direct{-1, 0, -1, 0};
-    for (int i = 0; i < n; ++i)
+
+    [[gnu::always_inline]] Lanes step (Lanes x) noexcept
     {
-        Lanes x = load (i);
+        const LaneMask direct{-1, 0, -1, 0};
 #pragma GCC unroll 8
         for (int k = 0; k < Sections; ++k)
         {
@@ -88,10 +89,26 @@ inline void runFixedCascade (HalfBandOversampler::Stage::Cascade& c, int n, Load
             else
                 x = y;
         }
-        store (i, x);
+        return x;
     }
-    for (int k = 0; k < Sections; ++k)
-        c.states[(size_t)k] = s[k];
+
+    void keep (HalfBandOversampler::Stage::Cascade& c) const noexcept
+    {
+        for (int k = 0; k < Sections; ++k)
+            c.states[(size_t)k] = s[k];
+    }
+};
+
+// A whole block through a cascade whose section count is known at compile time. load (i) gives
+// sample i's lanes, store (i, y) takes the cascade's output.
+template <int Sections, bool LastDirectOnly, typename Load, typename Store>
+inline void runFixedCascade (HalfBandOversampler::Stage::Cascade& c, int n, Load&& load,
+                             Store&& store) noexcept
+{
+    FixedCascade<Sections, LastDirectOnly> fixed (c);
+    for (int i = 0; i < n; ++i)
+        store (i, fixed.step (load (i)));
+    fixed.keep (c);
 }
 
 // The block through the cascade: the lengths the stages are designed with take the fixed form.
@@ -174,6 +191,77 @@ ORVANE_TARGET_CLONES void stageDown (HalfBandOversampler::Stage& stage, float* l
     stage.downDelay = Lanes{delayL, 0.0f, delayR, 0.0f};
     flushStates (c);
 }
+// Both 2x stages of the way up in one pass: each sample through the first stage, its two raised
+// samples at once through the second, so that the two stages' recursions overlap. The first
+// stage's raised-rate buffers are not written (the way down fills them before it reads them).
+template <int FirstSections, bool FirstLast, int SecondSections, bool SecondLast>
+ORVANE_TARGET_CLONES void stagesUp (HalfBandOversampler::Stage& first, HalfBandOversampler::Stage& second,
+                                    const float* left, const float* right, int n) noexcept
+{
+    FixedCascade<FirstSections, FirstLast> c0 (first.up);
+    FixedCascade<SecondSections, SecondLast> c1 (second.up);
+    float* outL = second.left.data();
+    float* outR = second.right.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes y = c0.step (Lanes{left[i], left[i], right[i], right[i]});
+        const Lanes z0 = c1.step (Lanes{y[0], y[0], y[2], y[2]});
+        const Lanes z1 = c1.step (Lanes{y[1], y[1], y[3], y[3]});
+        outL[4 * i] = z0[0];
+        outL[4 * i + 1] = z0[1];
+        outR[4 * i] = z0[2];
+        outR[4 * i + 1] = z0[3];
+        outL[4 * i + 2] = z1[0];
+        outL[4 * i + 3] = z1[1];
+        outR[4 * i + 2] = z1[2];
+        outR[4 * i + 3] = z1[3];
+    }
+    c0.keep (first.up);
+    c1.keep (second.up);
+    flushStates (first.up);
+    flushStates (second.up);
+}
+
+// Both 2x stages of the way down in one pass: two samples of the first stage's rate from the
+// second stage, then the output sample from the first, without the buffer between them.
+template <int FirstSections, bool FirstLast, int SecondSections, bool SecondLast>
+ORVANE_TARGET_CLONES void stagesDown (HalfBandOversampler::Stage& first, HalfBandOversampler::Stage& second,
+                                      float* left, float* right, int n) noexcept
+{
+    FixedCascade<SecondSections, SecondLast> c1 (second.down);
+    FixedCascade<FirstSections, FirstLast> c0 (first.down);
+    const float* inL = second.left.data();
+    const float* inR = second.right.data();
+    float delay1L = second.downDelay[0], delay1R = second.downDelay[2];
+    float delay0L = first.downDelay[0], delay0R = first.downDelay[2];
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes za = c1.step (Lanes{inL[4 * i], inL[4 * i + 1], inR[4 * i], inR[4 * i + 1]});
+        const float aL = (delay1L + za[0]) * 0.5f, aR = (delay1R + za[2]) * 0.5f;
+        const Lanes zb = c1.step (Lanes{inL[4 * i + 2], inL[4 * i + 3], inR[4 * i + 2], inR[4 * i + 3]});
+        const float bL = (za[1] + zb[0]) * 0.5f, bR = (za[3] + zb[2]) * 0.5f;
+        delay1L = zb[1];
+        delay1R = zb[3];
+
+        const Lanes y = c0.step (Lanes{aL, bL, aR, bR});
+        left[i] = (delay0L + y[0]) * 0.5f;
+        right[i] = (delay0R + y[2]) * 0.5f;
+        delay0L = y[1];
+        delay0R = y[3];
+    }
+    c1.keep (second.down);
+    c0.keep (first.down);
+    second.downDelay = Lanes{delay1L, 0.0f, delay1R, 0.0f};
+    first.downDelay = Lanes{delay0L, 0.0f, delay0R, 0.0f};
+    flushStates (second.down);
+    flushStates (first.down);
+}
+
+template <int Sections, bool LastDirectOnly>
+bool isShaped (const HalfBandOversampler::Stage::Cascade& c) noexcept
+{
+    return c.sections == Sections && c.lastIsDirectOnly == LastDirectOnly;
+}
 } // namespace
 
 void HalfBandOversampler::prepare (int newFactor, int maximumBlockSize)
@@ -250,6 +338,12 @@ float* HalfBandOversampler::getRaised (int channel) noexcept
 ORVANE_TARGET_CLONES void HalfBandOversampler::processUp (const float* left, const float* right,
                                                           int numSamples) noexcept
 {
+    // The 4x stages as they are designed take the one-pass form.
+    if (factor == 4 && isShaped<4, true> (stages[0].up) && isShaped<3, true> (stages[1].up))
+    {
+        stagesUp<4, true, 3, true> (stages[0], stages[1], left, right, numSamples);
+        return;
+    }
     stageUp (stages[0], left, right, numSamples);
     if (factor == 4)
         stageUp (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);
@@ -258,29 +352,36 @@ ORVANE_TARGET_CLONES void HalfBandOversampler::processUp (const float* left, con
 ORVANE_TARGET_CLONES void HalfBandOversampler::processDown (float* left, float* right,
                                                             int numSamples) noexcept
 {
-    if (factor == 4)
-        stageDown (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);
-    stageDown (stages[0], left, right, numSamples);
+    if (factor == 4 && isShaped<3, false> (stages[0].down) && isShaped<2, false> (stages[1].down))
+        stagesDown<3, false, 2, false> (stages[0], stages[1], left, right, numSamples);
+    else
+    {
+        if (factor == 4)
+            stageDown (stages[1], stages[0].left.data(), stages[0].right.data(), 2 * numSamples);
+        stageDown (stages[0], left, right, numSamples);
+    }
 
     if (!runFraction)
         return;
+    // Both channels side by side, so that their recursions overlap.
+    float x1[2] = {fractionHistory[0][0], fractionHistory[1][0]};
+    float x2[2] = {fractionHistory[0][1], fractionHistory[1][1]};
+    float v[2] = {fractionState[0], fractionState[1]};
     float* channels[2] = {left, right};
+    for (int i = 0; i < numSamples; ++i)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float x0 = channels[ch][i];
+            const float value1 = fractionDelayInt == 0 ? x0 : x1[ch];
+            const float value2 = fractionDelayInt == 0 ? x1[ch] : x2[ch];
+            v[ch] = fractionIsWhole ? value1 : value2 + fractionAlpha * (value1 - v[ch]);
+            x2[ch] = x1[ch];
+            x1[ch] = x0;
+            channels[ch][i] = v[ch];
+        }
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        float* x = channels[ch];
-        float x1 = fractionHistory[ch][0], x2 = fractionHistory[ch][1];
-        float v = fractionState[ch];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x0 = x[i];
-            const float value1 = fractionDelayInt == 0 ? x0 : x1;
-            const float value2 = fractionDelayInt == 0 ? x1 : x2;
-            v = fractionIsWhole ? value1 : value2 + fractionAlpha * (value1 - v);
-            x2 = x1;
-            x1 = x0;
-            x[i] = v;
-        }
-        fractionHistory[ch] = {x1, x2};
-        fractionState[ch] = v;
+        fractionHistory[ch] = {x1[ch], x2[ch]};
+        fractionState[ch] = v[ch];
     }
 }

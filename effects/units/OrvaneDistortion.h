@@ -39,6 +39,8 @@ public:
     // The clipper's static curve and its antiderivative (positive knee 0.7, negative 0.6).
     static double shape (double u) noexcept;
     static double shapeIntegral (double u) noexcept;
+    // shapeIntegral at n inputs, as the clipper takes them a run at a time.
+    static void shapeIntegrals (const double* u, double* integral, int n) noexcept;
 
     // One channel's clipper memory at the raised rate.
     struct ClipMemory

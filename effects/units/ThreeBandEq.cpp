@@ -61,20 +61,76 @@ void ThreeBandEq::reset() noexcept
     refreshCounter = 0;
 }
 
-float ThreeBandEq::runSection (const Coeffs& c, State& s, float x) noexcept
+namespace
 {
-    x = unitmath::finiteOrZero (x);
-    const float y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-    if (!std::isfinite (y))
+// Both channels' samples side by side in lanes 0 and 1 (2 and 3 run zeros alongside).
+typedef float Pair __attribute__ ((vector_size (16)));
+typedef std::int32_t PairMask __attribute__ ((vector_size (16)));
+
+// One biquad section on both channels at once, in direct form: a non-finite input counts as 0,
+// and a lane whose output is not finite clears its state and gives 0.
+struct PairSection
+{
+    Pair b0, b1, b2, a1, a2;
+    Pair x1, x2, y1, y2;
+};
+
+[[gnu::always_inline]] inline Pair finiteOrZero (Pair x) noexcept
+{
+    const PairMask finite = x - x == Pair{};
+    return finite ? x : Pair{};
+}
+
+[[gnu::always_inline]] inline Pair runPairSection (PairSection& s, Pair x) noexcept
+{
+    x = finiteOrZero (x);
+    const Pair y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+    const PairMask finite = y - y == Pair{};
+    s.x2 = finite ? s.x1 : Pair{};
+    s.x1 = finite ? x : Pair{};
+    s.y2 = finite ? s.y1 : Pair{};
+    s.y1 = finite ? y : Pair{};
+    return finite ? y : Pair{};
+}
+} // namespace
+
+template <std::size_t Sections>
+void ThreeBandEq::runSegment (const std::array<const Coeffs*, Sections>& coeffs,
+                              const std::array<std::array<State, 2>*, Sections>& states, float* left,
+                              float* right, int count) noexcept
+{
+    PairSection sections[Sections];
+    for (size_t n = 0; n < Sections; ++n)
     {
-        s = {};
-        return 0.0f;
+        const Coeffs& c = *coeffs[n];
+        const auto& st = *states[n];
+        auto& p = sections[n];
+        p.b0 = Pair{c.b0, c.b0, c.b0, c.b0};
+        p.b1 = Pair{c.b1, c.b1, c.b1, c.b1};
+        p.b2 = Pair{c.b2, c.b2, c.b2, c.b2};
+        p.a1 = Pair{c.a1, c.a1, c.a1, c.a1};
+        p.a2 = Pair{c.a2, c.a2, c.a2, c.a2};
+        p.x1 = Pair{st[0].x1, st[1].x1, 0.0f, 0.0f};
+        p.x2 = Pair{st[0].x2, st[1].x2, 0.0f, 0.0f};
+        p.y1 = Pair{st[0].y1, st[1].y1, 0.0f, 0.0f};
+        p.y2 = Pair{st[0].y2, st[1].y2, 0.0f, 0.0f};
     }
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
+    for (int i = 0; i < count; ++i)
+    {
+        Pair x{left[i], right[i], 0.0f, 0.0f};
+#pragma GCC unroll 5
+        for (size_t n = 0; n < Sections; ++n)
+            x = runPairSection (sections[n], x);
+        left[i] = x[0];
+        right[i] = x[1];
+    }
+    for (size_t n = 0; n < Sections; ++n)
+    {
+        auto& st = *states[n];
+        const auto& p = sections[n];
+        for (size_t ch = 0; ch < 2; ++ch)
+            st[ch] = State{p.x1[ch], p.x2[ch], p.y1[ch], p.y2[ch]};
+    }
 }
 
 void ThreeBandEq::designCuts() noexcept
@@ -249,8 +305,6 @@ ORVANE_TARGET_CLONES void ThreeBandEq::process (float* left, float* right, int n
     const juce::ScopedNoDenormals noDenormals;
     const bool runLowCut = lowCut > 20.0f;
     const bool runHighCut = highCut < 20000.0f;
-    float* channels[2] = {left, right};
-
     // Segments between the band refreshes (every 64 samples); a silent segment is left as it is.
     for (int start = 0; start < numSamples;)
     {
@@ -269,20 +323,21 @@ ORVANE_TARGET_CLONES void ThreeBandEq::process (float* left, float* right, int n
             continue;
         }
 
-        for (int i = start; i < start + count; ++i)
-        {
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                float x = unitmath::finiteOrZero (channels[ch][i]);
-                if (runLowCut)
-                    x = runSection (lowCutCoeffs, lowCutStates[ch], x);
-                if (runHighCut)
-                    x = runSection (highCutCoeffs, highCutStates[ch], x);
-                for (auto& band : bands)
-                    x = runSection (band.coeffs, band.states[ch], x);
-                channels[ch][i] = x;
-            }
-        }
+        if (runLowCut && runHighCut)
+            runSegment<5> (
+                {&lowCutCoeffs, &highCutCoeffs, &bands[0].coeffs, &bands[1].coeffs, &bands[2].coeffs},
+                {&lowCutStates, &highCutStates, &bands[0].states, &bands[1].states, &bands[2].states},
+                left + start, right + start, count);
+        else if (runLowCut || runHighCut)
+            runSegment<4> ({runLowCut ? &lowCutCoeffs : &highCutCoeffs, &bands[0].coeffs, &bands[1].coeffs,
+                            &bands[2].coeffs},
+                           {runLowCut ? &lowCutStates : &highCutStates, &bands[0].states, &bands[1].states,
+                            &bands[2].states},
+                           left + start, right + start, count);
+        else
+            runSegment<3> ({&bands[0].coeffs, &bands[1].coeffs, &bands[2].coeffs},
+                           {&bands[0].states, &bands[1].states, &bands[2].states}, left + start,
+                           right + start, count);
         start += count;
     }
 }

@@ -68,7 +68,12 @@ private:
         std::array<std::uint32_t, 3> designedFor{~0u, ~0u, ~0u};
     };
 
-    static float runSection (const Coeffs& c, State& s, float x) noexcept;
+    // count samples of both channels in place through the given sections in order, the states
+    // kept in registers over the segment.
+    template <std::size_t Sections>
+    static void runSegment (const std::array<const Coeffs*, Sections>& coeffs,
+                            const std::array<std::array<State, 2>*, Sections>& states, float* left,
+                            float* right, int count) noexcept;
     static bool sectionStaysSilent (const Coeffs& c, const std::array<State, 2>& states) noexcept;
     bool segmentIsSilent (const float* left, const float* right, int count, bool runLowCut,
                           bool runHighCut) const noexcept;

@@ -65,17 +65,23 @@ inline void sqrt (double* values, int n) noexcept
 // The antiderivative form of a waveshaper over a run of k samples: with u[0] and integral[0] the
 // previous sample's input and antiderivative, out[i] = (integral[i + 1] - integral[i]) /
 // (u[i + 1] - u[i]), or the curve at the midpoint where the input moved by no more than
-// `threshold`. The quotients are computed in one loop, the rare fallback patched afterwards.
+// `threshold`. The quotients are computed in one loop, the rare fallback patched afterwards, in a
+// run that has one.
 template <typename Shape>
 inline void antiderivativeQuotients (const double* u, const double* integral, double* out, int k,
                                      double threshold, Shape shape) noexcept
 {
+    int anyClose = 0;
     for (int i = 0; i < k; ++i)
+    {
         out[i] = (integral[i + 1] - integral[i]) / (u[i + 1] - u[i]);
+        anyClose |= std::abs (u[i + 1] - u[i]) > threshold ? 0 : 1;
+    }
 
-    for (int i = 0; i < k; ++i)
-        if (!(std::abs (u[i + 1] - u[i]) > threshold))
-            out[i] = shape ((u[i + 1] + u[i]) / 2.0);
+    if (anyClose != 0)
+        for (int i = 0; i < k; ++i)
+            if (!(std::abs (u[i + 1] - u[i]) > threshold))
+                out[i] = shape ((u[i + 1] + u[i]) / 2.0);
 }
 
 inline float clampFloat (float value, float lo, float hi) noexcept

@@ -129,59 +129,91 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
     const float hissLevel = 0.07f * noise * noise;
     constexpr float twoPiF = (float)unitmath::twoPi;
 
-    // Runs of up to 32 samples in three passes. The pitch and amplitude modulation depends on no
-    // input, so it runs first for the whole run (with every random draw in sample order); the
-    // lines and warmth filters follow, then the saturation, reduction, hiss and mix.
+    // Runs of up to 32 samples in passes. The pitch and amplitude modulation depends on no input,
+    // so it runs first for the whole run: its recursions and every random draw in sample order,
+    // then its library calls (no state lives across those calls); the lines and warmth filters
+    // follow, then the saturation's library calls, then the reduction, hiss and mix.
     constexpr int runLength = 32;
     float readDelays[runLength], gains[runLength];
     bool modulated[runLength];
     float hissDraws[runLength][2];
     float wet[2][runLength];
+    // The modulation's values before its library calls: the wow and flutter depths, the phases
+    // the sines take, the drift, the tanh's argument and the gain's exponent factor.
+    float wowDepths[runLength], flutterDepths[runLength], wowPhases[runLength], flutterPhases[runLength],
+        drifts[runLength], shapeInputs[runLength], flutterLevels[runLength];
 
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int k = std::min (runLength, numSamples - start);
 
-        for (int i = 0; i < k; ++i)
         {
-            smoothedWow += smoothCoeff * (wow - smoothedWow);
-            smoothedFlutter += smoothCoeff * (flutter - smoothedFlutter);
-            modulated[i] = smoothedWow > 0.00001f || smoothedFlutter > 0.00001f;
+            // Copies of the states, so that they stay in registers over the run.
+            float sw = smoothedWow, sf = smoothedFlutter, wp = wowPhase, fp = flutterPhase, d = drift;
+            auto rng = random;
+            auto driftFilter = driftBandPass, ampFilter = ampBandPass;
+            auto amp = ampLowPass;
+            for (int i = 0; i < k; ++i)
+            {
+                sw += smoothCoeff * (wow - sw);
+                sf += smoothCoeff * (flutter - sf);
+                modulated[i] = sw > 0.00001f || sf > 0.00001f;
+                if (modulated[i])
+                {
+                    const float W = sw * wowDepthScale;
+                    const float F = sf * sf * 0.01157f;
+                    wowDepths[i] = W;
+                    flutterDepths[i] = F;
+                    wowPhases[i] = wp;
+                    flutterPhases[i] = fp;
+                    wp += wowIncrement;
+                    if (wp >= 1.0f)
+                        wp -= 1.0f;
+                    fp += flutterIncrement;
+                    if (fp >= 1.0f)
+                        fp -= 1.0f;
+
+                    const float b = driftFilter.run (2.0f * rng.nextFloat() - 1.0f);
+                    d = (d + 0.2f * F * b / sr) * (1.0f - leakCoeff);
+                    drifts[i] = d;
+
+                    float v = ampFilter.run (2.0f * rng.nextFloat() - 1.0f);
+                    amp[0] += ampCoeff * (v - amp[0]);
+                    amp[1] += ampCoeff * (amp[0] - amp[1]);
+                    v = amp[1];
+                    shapeInputs[i] = 1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f);
+                    flutterLevels[i] = 2.5f * sf * sf;
+                }
+                if (addHiss)
+                {
+                    hissDraws[i][0] = rng.nextFloat();
+                    hissDraws[i][1] = rng.nextFloat();
+                }
+            }
+            smoothedWow = sw;
+            smoothedFlutter = sf;
+            wowPhase = wp;
+            flutterPhase = fp;
+            drift = d;
+            random = rng;
+            driftBandPass = driftFilter;
+            ampBandPass = ampFilter;
+            ampLowPass = amp;
+        }
+
+        for (int i = 0; i < k; ++i)
             if (modulated[i])
             {
-                const float W = smoothedWow * wowDepthScale;
-                const float F = smoothedFlutter * smoothedFlutter * 0.01157f;
+                const float W = wowDepths[i], F = flutterDepths[i];
                 // With no wow, W and wowTerm are zeros that leave the sum below unchanged (0.0009
                 // comes first), so the sine is not needed.
-                const float wowTerm = W == 0.0f ? 0.0f : W * std::sin (twoPiF * wowPhase);
-                const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhase) / (twoPiF * 10.0f);
-                wowPhase += wowIncrement;
-                if (wowPhase >= 1.0f)
-                    wowPhase -= 1.0f;
-                flutterPhase += flutterIncrement;
-                if (flutterPhase >= 1.0f)
-                    flutterPhase -= 1.0f;
-
-                const float b = driftBandPass.run (2.0f * random.nextFloat() - 1.0f);
-                drift = (drift + 0.2f * F * b / sr) * (1.0f - leakCoeff);
-
-                readDelays[i] = unitmath::clampFloat ((0.0009f + W + wowTerm + flutterTerm + drift) * sr,
+                const float wowTerm = W == 0.0f ? 0.0f : W * std::sin (twoPiF * wowPhases[i]);
+                const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhases[i]) / (twoPiF * 10.0f);
+                readDelays[i] = unitmath::clampFloat ((0.0009f + W + wowTerm + flutterTerm + drifts[i]) * sr,
                                                       2.0f, lengthF - 3.0f);
-
-                float v = ampBandPass.run (2.0f * random.nextFloat() - 1.0f);
-                ampLowPass[0] += ampCoeff * (v - ampLowPass[0]);
-                ampLowPass[1] += ampCoeff * (ampLowPass[0] - ampLowPass[1]);
-                v = ampLowPass[1];
-                const float s =
-                    unitmath::tanh (1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f)) * 1.0489f;
-                gains[i] = std::pow (10.0f, 2.5f * smoothedFlutter * smoothedFlutter * s / 20.0f);
+                const float s = unitmath::tanh (shapeInputs[i]) * 1.0489f;
+                gains[i] = std::pow (10.0f, flutterLevels[i] * s / 20.0f);
             }
-            if (addHiss)
-            {
-                hissDraws[i][0] = random.nextFloat();
-                hissDraws[i][1] = random.nextFloat();
-            }
-        }
 
         // Copies of the states, so the line writes cannot force them back to memory.
         int position = writePos;
@@ -229,13 +261,20 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
         writePos = position;
         warmthState = warm;
 
+        if (useWarmth)
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (int j = 0; j < k; ++j)
+                    wet[ch][j] = unitmath::tanh (wet[ch][j]);
+
+        float hold[2] = {holdLeft, holdRight}, phase = holdPhase;
+        auto hiss = hissState;
         for (int j = 0; j < k; ++j)
         {
             const int i = start + j;
             float x[2];
             for (size_t ch = 0; ch < 2; ++ch)
             {
-                float v = useWarmth ? unitmath::tanh (wet[ch][j]) : wet[ch][j];
+                float v = wet[ch][j];
                 if (quantise)
                     v = std::round (v * steps) / steps;
                 x[ch] = v;
@@ -243,28 +282,32 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
 
             if (reduceRate)
             {
-                holdPhase += holdIncrement;
-                if (holdPhase >= 1.0f)
+                phase += holdIncrement;
+                if (phase >= 1.0f)
                 {
-                    holdPhase -= 1.0f;
-                    holdLeft = x[0];
-                    holdRight = x[1];
+                    phase -= 1.0f;
+                    hold[0] = x[0];
+                    hold[1] = x[1];
                 }
-                x[0] = holdLeft;
-                x[1] = holdRight;
+                x[0] = hold[0];
+                x[1] = hold[1];
             }
 
             if (addHiss)
                 for (size_t ch = 0; ch < 2; ++ch)
                 {
-                    hissState[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hissState[ch]);
-                    x[ch] += hissLevel * hissState[ch];
+                    hiss[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hiss[ch]);
+                    x[ch] += hissLevel * hiss[ch];
                 }
 
             const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
             left[i] = dryL * (1.0f - mix) + mix * x[0];
             right[i] = dryR * (1.0f - mix) + mix * x[1];
         }
+        holdLeft = hold[0];
+        holdRight = hold[1];
+        holdPhase = phase;
+        hissState = hiss;
     }
 }
 

@@ -18,6 +18,15 @@ struct OutputHash
         for (int b = 0; b < 4; ++b)
             value = (value ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
     }
+
+    // A double as its eight bytes, lowest first.
+    void add (double sample) noexcept
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &sample, sizeof bits);
+        for (int b = 0; b < 8; ++b)
+            value = (value ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+    }
 };
 
 // Repeatable noise in -1..1 from a linear congruential generator.

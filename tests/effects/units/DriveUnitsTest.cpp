@@ -324,23 +324,24 @@ TEST (DriveUnitsTest, ClipperRunsMatchTheSampleBySampleForm)
     {
         SCOPED_TRACE (clipper.name);
         Buffer expectedL = input, expectedR = inputRight, actualL = input, actualR = inputRight;
-        for (size_t i = 0; i < input.size(); ++i)
-        {
-            expectedL[i] = clipper.sample (0, expectedL[i]);
-            expectedR[i] = clipper.sample (1, expectedR[i]);
-        }
-        int at = 0, mismatches = 0;
+        // The memory (the antiderivative in doubles among it) is compared after every run.
+        int at = 0, mismatches = 0, memoryMismatches = 0;
         for (int r = 0; at < (int)input.size(); ++r)
         {
             const int n = std::min (runLengths[r % 9], (int)input.size() - at);
+            for (int i = at; i < at + n; ++i)
+            {
+                expectedL[(size_t)i] = clipper.sample (0, expectedL[(size_t)i]);
+                expectedR[(size_t)i] = clipper.sample (1, expectedR[(size_t)i]);
+            }
             clipper.run (actualL.data() + at, actualR.data() + at, n);
+            memoryMismatches += (clipper.sameMemory (0) ? 0 : 1) + (clipper.sameMemory (1) ? 0 : 1);
             at += n;
         }
         for (size_t i = 0; i < input.size(); ++i)
             mismatches +=
                 (sameBits (expectedL[i], actualL[i]) ? 0 : 1) + (sameBits (expectedR[i], actualR[i]) ? 0 : 1);
         EXPECT_EQ (mismatches, 0);
-        EXPECT_TRUE (clipper.sameMemory (0));
-        EXPECT_TRUE (clipper.sameMemory (1));
+        EXPECT_EQ (memoryMismatches, 0);
     }
 }

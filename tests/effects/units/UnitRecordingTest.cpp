@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 // The units' output stays bit for bit what it was when these hashes were recorded (before their
@@ -237,4 +241,66 @@ TEST (UnitRecordingTest, DriveUnitsOutputMatchesTheRecording)
         {96000.0, recordedDistortion (0.7f, 3000), recordedDistortion (0, 200),
          recordedDistortion (0.5f, 12000), 0xe3c9c447277a4004ull},
     });
+}
+
+// The clippers' antiderivatives are kept in doubles between samples, where a change in the last
+// bits need not reach the float output at once: their values over every piece, the corners, tiny
+// and huge inputs are pinned bit for bit as well, in the one-input form and, where a voicing has
+// one, the form that takes a run of inputs at a time.
+TEST (UnitRecordingTest, ClipperIntegralsMatchTheRecording)
+{
+    struct Curve
+    {
+        const char* name;
+        std::function<double (double)> integral;
+        std::function<void (const double*, double*, int)> runForm; // empty: none
+        std::uint64_t hash;
+    };
+    const Curve curves[] = {
+        {"distortion", OrvaneDistortion::shapeIntegral, OrvaneDistortion::shapeIntegrals,
+         0xf2242eb7e91907a5ull},
+        {"BLUE",
+         [] (double u) { return OrvaneOverdrive::shapeIntegral (OrvaneOverdrive::blue, u); },
+         {},
+         0xabf73ed6f3c6a90bull},
+        {"RED",
+         [] (double u) { return OrvaneOverdrive::shapeIntegral (OrvaneOverdrive::red, u); },
+         {},
+         0xbc95e84406b80326ull},
+    };
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double corners[] = {0.0,  -0.0,  0.52,   -0.52,   0.62,  -0.62,  0.68,     -0.68,
+                              0.78, -0.78, 1e-300, -1e-300, 1e300, -1e300, infinity, -infinity};
+    std::vector<double> inputs (std::begin (corners), std::end (corners));
+    for (double u = -12.0; u <= 12.0; u += 1.0 / 128.0)
+        inputs.push_back (u);
+    testing_support::RepeatableNoise noise{7u};
+    for (int i = 0; i < 4000; ++i)
+    {
+        const double coarse = 20.0 * noise.next(), scale = noise.next(), fine = 1e-9 * noise.next();
+        inputs.push_back (coarse * scale + fine);
+    }
+
+    for (const auto& curve : curves)
+    {
+        testing_support::OutputHash hash;
+        for (const double u : inputs)
+            hash.add (curve.integral (u));
+        EXPECT_EQ (hash.value, curve.hash) << curve.name << std::hex << " 0x" << hash.value;
+
+        if (!curve.runForm)
+            continue;
+        // Uneven runs, so that every input meets every lane position somewhere.
+        std::vector<double> integrals (inputs.size());
+        for (size_t at = 0, r = 0; at < inputs.size(); ++r)
+        {
+            const size_t n = std::min (inputs.size() - at, (size_t)(1 + (r * 37) % 101));
+            curve.runForm (inputs.data() + at, integrals.data() + at, (int)n);
+            at += n;
+        }
+        testing_support::OutputHash runHash;
+        for (const double integral : integrals)
+            runHash.add (integral);
+        EXPECT_EQ (runHash.value, curve.hash) << curve.name << " in runs";
+    }
 }
