@@ -75,7 +75,7 @@ public:
     void recomputeToneFilter() noexcept;
     void applyPatternTaps (int patternToLoad) noexcept;
 
-    bool isPrepared() const noexcept { return !lines[0].data.empty(); }
+    bool isPrepared() const noexcept { return !lineStorage.empty(); }
     double getSampleRate() const noexcept { return sampleRate; }
 
     // For tests.
@@ -179,7 +179,7 @@ private:
     // loop gain, and the matrix, saturator and limiter into the lines.
     using LineValues = std::array<float, numLines>;
     void tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept;
-    void readLines (LineValues& o) noexcept;
+    void readLines (LineValues& o, bool prefetch) noexcept;
     void runModulatedAllpasses (LineValues& o) noexcept;
     void runShimmer (float& sumL, float& sumR, float shimmer) noexcept;
     float loopGain (float lateL, float lateR) noexcept;
@@ -187,6 +187,8 @@ private:
     // The four samples around each line's read point, newest (y0) to oldest (y3), `whole[k]`
     // samples and more behind the write position.
     void gatherNeighbours (const int* whole, float* y0, float* y1, float* y2, float* y3) const noexcept;
+    // Asks for the stretch of each line that the reads of the next chunk will want.
+    void prefetchReads (const int* whole) const noexcept;
     void runOutput (float* left, float* right, int count, const ChunkValues& values,
                     const ChunkSignals& signals) noexcept;
     void recomputeCharacter() noexcept;
@@ -202,10 +204,13 @@ private:
 
     Smoothers smoothed;
 
-    // The feedback delay network.
-    std::array<MaskedLine, numLines> lines;
-    std::array<float*, numLines> lineData{};        // lines[k].data, kept at prepare
-    std::array<std::uint32_t, numLines> lineMask{}; // lines[k].mask
+    // The feedback delay network. Its sixteen power-of-two lines share one block of storage,
+    // line k from lineStart[k] on, so that one base and a vector of indices reach them all; each
+    // starts three cache lines further into its cache sets than the one before.
+    std::vector<float> lineStorage;
+    std::array<std::uint32_t, numLines> lineStart{};
+    std::array<std::uint32_t, numLines> lineMask{};
+    std::array<float*, numLines> lineData{}; // the lines' starts in the storage
     std::uint32_t lineWrite = 0;
     std::array<float, numLines> lineLength{};
     std::array<float, numLines> linePhase{}, lineIncrement{};

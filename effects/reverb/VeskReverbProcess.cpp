@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,40 +104,41 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
                                                float* y3) const noexcept
 {
     // The four samples of a read lie next to each other unless they wrap around the line's end.
-    // One row per line, oldest first; the rows of four lines are then turned into one array per
+    // Where the reads start in the storage is worked out for eight lines at once. Each line's four
+    // samples are then one row, oldest first; the rows of four lines are turned into one array per
     // neighbour, and those of eight lines written as one vector, as the interpolation reads them.
-    // The data a read will want `prefetchAhead` samples on is asked for now: the lines are long,
-    // and their samples come back from far in the caches by then.
-    constexpr std::uint32_t prefetchAhead = 32;
+    const float* storage = lineStorage.data();
     for (int k = 0; k < numLines; k += 8)
     {
 #if defined(__SSE2__)
+        typedef std::uint32_t Indices __attribute__ ((vector_size (32)));
+        Indices delays, masks, starts;
+        std::memcpy (&delays, whole + k, sizeof delays);
+        std::memcpy (&masks, lineMask.data() + k, sizeof masks);
+        std::memcpy (&starts, lineStart.data() + k, sizeof starts);
+        const Indices at = lineWrite - delays;
+        const Indices oldest = (at - 3u) & masks;
+        const Indices rowStart = starts + oldest;
+        const Lanes8::Ints wraps = oldest > masks - 3u;
+        const auto wrapsLow = (__m128i) __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3);
+        const auto wrapsHigh = (__m128i) __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
+
         __m128 rows[8];
-#else
-        std::array<std::array<float, 4>, 8> rows;
-#endif
-        for (int j = 0; j < 8; ++j)
+        if (_mm_movemask_epi8 (_mm_or_si128 (wrapsLow, wrapsHigh)) == 0)
         {
-            const auto line = (size_t)(k + j);
-            const float* data = lineData[line];
-            const std::uint32_t mask = lineMask[line];
-            const std::uint32_t at = lineWrite - (std::uint32_t)whole[k + j];
-            const std::uint32_t oldest = (at - 3) & mask;
-            const bool contiguous = oldest <= mask - 3;
-            __builtin_prefetch (data + ((at + prefetchAhead) & mask));
-#if defined(__SSE2__)
-            rows[j] = contiguous ? _mm_loadu_ps (data + oldest)
-                                 : _mm_setr_ps (data[oldest], data[(at - 2) & mask], data[(at - 1) & mask],
-                                                data[at & mask]);
-#else
-            auto& row = rows[(size_t)j];
-            row = contiguous ? std::array<float, 4>{data[oldest], data[oldest + 1], data[oldest + 2],
-                                                    data[oldest + 3]}
-                             : std::array<float, 4>{data[oldest], data[(at - 2) & mask],
-                                                    data[(at - 1) & mask], data[at & mask]};
-#endif
+            for (int j = 0; j < 8; ++j)
+                rows[j] = _mm_loadu_ps (storage + rowStart[j]);
         }
-#if defined(__SSE2__)
+        else
+        {
+            for (int j = 0; j < 8; ++j)
+            {
+                const float* data = storage + starts[j];
+                const std::uint32_t mask = masks[j];
+                rows[j] = _mm_setr_ps (data[oldest[j]], data[(at[j] - 2) & mask], data[(at[j] - 1) & mask],
+                                       data[at[j] & mask]);
+            }
+        }
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
         _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
         storeEight (rows[0], rows[4], y3 + k);
@@ -146,12 +148,31 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
 #else
         for (size_t j = 0; j < 8; ++j)
         {
-            y3[k + (int)j] = rows[j][0];
-            y2[k + (int)j] = rows[j][1];
-            y1[k + (int)j] = rows[j][2];
-            y0[k + (int)j] = rows[j][3];
+            const auto line = (size_t)k + j;
+            const float* data = storage + lineStart[line];
+            const std::uint32_t mask = lineMask[line];
+            const std::uint32_t at = lineWrite - (std::uint32_t)whole[line];
+            y3[line] = data[(at - 3) & mask];
+            y2[line] = data[(at - 2) & mask];
+            y1[line] = data[(at - 1) & mask];
+            y0[line] = data[at & mask];
         }
 #endif
+    }
+}
+
+REVERB_STEP void VeskReverb::prefetchReads (const int* whole) const noexcept
+{
+    // The lines are long, and their samples come back from far in the caches: the stretch that
+    // the reads of the next 32 samples will want is asked for now, from the reads of this one on.
+    // The reads move by about a sample per sample; touching every twelfth float reaches every
+    // cache line of the stretch and a little more.
+    const float* storage = lineStorage.data();
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const std::uint32_t at = lineWrite - (std::uint32_t)whole[k];
+        for (std::uint32_t ahead = 29; ahead <= 65; ahead += 12)
+            __builtin_prefetch (storage + lineStart[k] + ((at + ahead) & lineMask[k]));
     }
 }
 
@@ -332,7 +353,7 @@ REVERB_STEP void VeskReverb::tankInput (float& tankL, float& tankR, bool shimmer
     }
 }
 
-REVERB_STEP void VeskReverb::readLines (LineValues& o) noexcept
+REVERB_STEP void VeskReverb::readLines (LineValues& o, bool prefetch) noexcept
 {
     // Each line's modulated read, its low shelf and its low-pass. The four neighbours of each read
     // are gathered first; the interpolation then runs over all lines at once.
@@ -355,6 +376,8 @@ REVERB_STEP void VeskReverb::readLines (LineValues& o) noexcept
         fraction[k] = readDelays[k] - (float)whole[k];
     }
 
+    if (prefetch)
+        prefetchReads (whole.data());
     gatherNeighbours (whole.data(), y0.data(), y1.data(), y2.data(), y3.data());
 
     for (size_t k = 0; k < numLines; ++k)
@@ -504,7 +527,7 @@ ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& 
             tankInput (tankL, tankR, shimmerOn);
 
         LineValues o;
-        readLines (o);
+        readLines (o, n == 0);
         runModulatedAllpasses (o);
 
         // The late sums.
