@@ -221,9 +221,7 @@ void VeskReverb::reset() noexcept
     predelayWrite = 0;
     for (auto& line : modulatedLines)
         line.clear();
-    shelfX1.fill (0.0f);
-    shelfY1.fill (0.0f);
-    lineLowpass.fill (0.0f);
+    lineFilters = {};
     for (auto& channel : channels)
         channel.clear();
 

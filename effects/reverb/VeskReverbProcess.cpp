@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,6 +72,13 @@ REVERB_LANES_INLINE void storeEight (__m128 first, __m128 second, float* out) no
 }
 #endif
 
+// std::max (x, floor) in each lane: the floor where x lies below it, x otherwise.
+REVERB_LANES_INLINE Lanes8 atLeast (Lanes8 x, float floor) noexcept
+{
+    const Lanes8 bound (floor);
+    return x.v < bound.v ? bound.v : x.v;
+}
+
 // True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
 inline bool allWithin (const float* values, int count, float limit) noexcept
 {
@@ -100,8 +108,8 @@ inline float softLimit (float out) noexcept
 
 } // namespace
 
-REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
-                                               float* y3) const noexcept
+REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, std::uint32_t write, float* y0, float* y1,
+                                               float* y2, float* y3) const noexcept
 {
     // The four samples of a read lie next to each other unless they wrap around the line's end.
     // Where the reads start in the storage is worked out for eight lines at once. Each line's four
@@ -116,7 +124,7 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
         std::memcpy (&delays, whole + k, sizeof delays);
         std::memcpy (&masks, lineMask.data() + k, sizeof masks);
         std::memcpy (&starts, lineStart.data() + k, sizeof starts);
-        const Indices at = lineWrite - delays;
+        const Indices at = write - delays;
         const Indices oldest = (at - 3u) & masks;
         const Indices rowStart = starts + oldest;
         const Lanes8::Ints wraps = oldest > masks - 3u;
@@ -151,7 +159,7 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
             const auto line = (size_t)k + j;
             const float* data = storage + lineStart[line];
             const std::uint32_t mask = lineMask[line];
-            const std::uint32_t at = lineWrite - (std::uint32_t)whole[line];
+            const std::uint32_t at = write - (std::uint32_t)whole[line];
             y3[line] = data[(at - 3) & mask];
             y2[line] = data[(at - 2) & mask];
             y1[line] = data[(at - 1) & mask];
@@ -161,7 +169,7 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
     }
 }
 
-REVERB_STEP void VeskReverb::prefetchReads (const int* whole) const noexcept
+REVERB_STEP void VeskReverb::prefetchReads (const int* whole, std::uint32_t write) const noexcept
 {
     // The lines are long, and their samples come back from far in the caches: the stretch that
     // the reads of the next 32 samples will want is asked for now, from the reads of this one on.
@@ -170,7 +178,7 @@ REVERB_STEP void VeskReverb::prefetchReads (const int* whole) const noexcept
     const float* storage = lineStorage.data();
     for (size_t k = 0; k < numLines; ++k)
     {
-        const std::uint32_t at = lineWrite - (std::uint32_t)whole[k];
+        const std::uint32_t at = write - (std::uint32_t)whole[k];
         for (std::uint32_t ahead = 29; ahead <= 65; ahead += 12)
             __builtin_prefetch (storage + lineStart[k] + ((at + ahead) & lineMask[k]));
     }
@@ -353,33 +361,19 @@ REVERB_STEP void VeskReverb::tankInput (float& tankL, float& tankR, bool shimmer
     }
 }
 
-REVERB_STEP void VeskReverb::readLines (LineValues& o, bool prefetch) noexcept
+REVERB_STEP void VeskReverb::readLines (LineValues& o, const ChunkReads& reads, int n,
+                                        LineFilters& filters) noexcept
 {
     // Each line's modulated read, its low shelf and its low-pass. The four neighbours of each read
     // are gathered first; the interpolation then runs over all lines at once.
-    LineValues readDelays;
-    const float modulation = modulationSamples * modScale;
+    const auto i = (size_t)n;
+    const std::uint32_t write = reads.firstWrite + (std::uint32_t)n;
+    LineValues y0, y1, y2, y3;
+    if (n == 0)
+        prefetchReads (reads.whole[i].data(), write);
+    gatherNeighbours (reads.whole[i].data(), write, y0.data(), y1.data(), y2.data(), y3.data());
 
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        const float phase = advancePhase (linePhase[k], lineIncrement[k]);
-        linePhase[k] = phase;
-        readDelays[k] = std::max (lineLength[k] + sinOfPhase (phase) * modulation, 4.0f);
-    }
-
-    LineValues y0, y1, y2, y3, fraction;
-    std::array<int, numLines> whole;
-
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        whole[k] = (int)readDelays[k];
-        fraction[k] = readDelays[k] - (float)whole[k];
-    }
-
-    if (prefetch)
-        prefetchReads (whole.data());
-    gatherNeighbours (whole.data(), y0.data(), y1.data(), y2.data(), y3.data());
-
+    const LineValues& fraction = reads.fraction[i];
     for (size_t k = 0; k < numLines; ++k)
     {
         const float c1 = 0.5f * (y2[k] - y0[k]);
@@ -391,41 +385,32 @@ REVERB_STEP void VeskReverb::readLines (LineValues& o, bool prefetch) noexcept
 
     for (size_t k = 0; k < numLines; ++k)
     {
-        const float shelved = shelfB0 * o[k] + shelfB1 * shelfX1[k] - shelfA1 * shelfY1[k];
-        shelfX1[k] = o[k];
-        shelfY1[k] = shelved;
-        lineLowpass[k] += (shelved - lineLowpass[k]) * lineLowpassCoef;
-        o[k] = lineLowpass[k];
+        const float shelved = shelfB0 * o[k] + shelfB1 * filters.shelfX1[k] - shelfA1 * filters.shelfY1[k];
+        filters.shelfX1[k] = o[k];
+        filters.shelfY1[k] = shelved;
+        filters.lowpass[k] += (shelved - filters.lowpass[k]) * lineLowpassCoef;
+        o[k] = filters.lowpass[k];
     }
 }
 
-REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o) noexcept
+REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept
 {
     // The allpasses on lines 0 to 7: reads first (never at the write position, as every delay is
     // at least one sample), then the arithmetic over all eight, then the writes.
-    std::array<float, numModulated> modulatedDelays;
+    const auto i = (size_t)n;
+    const std::uint32_t write = lineWrite;
+    std::array<float, numModulated> newer, older, written;
 
     for (size_t j = 0; j < numModulated; ++j)
     {
-        const float phase = advancePhase (modulatedPhase[j], modulatedIncrement[j]);
-        modulatedPhase[j] = phase;
-        modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
-    }
-
-    std::array<float, numModulated> newer, older, fractions, written;
-
-    for (size_t j = 0; j < numModulated; ++j)
-    {
-        const float delay = modulatedDelays[j];
-        const int samples = (int)delay;
-        fractions[j] = delay - (float)samples;
         const float* data = modulatedLines[j].start;
         const std::uint32_t mask = modulatedLines[j].mask;
-        const std::uint32_t at = lineWrite - (std::uint32_t)samples;
+        const std::uint32_t at = write - (std::uint32_t)reads.modulatedWhole[i][j];
         newer[j] = data[at & mask];
         older[j] = data[(at - 1) & mask];
     }
 
+    const auto& fractions = reads.modulatedFraction[i];
     for (size_t j = 0; j < numModulated; ++j)
     {
         const float a = newer[j];
@@ -436,7 +421,7 @@ REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o) noexcept
     }
 
     for (size_t j = 0; j < numModulated; ++j)
-        modulatedLines[j].start[lineWrite & modulatedLines[j].mask] = written[j];
+        modulatedLines[j].start[write & modulatedLines[j].mask] = written[j];
 }
 
 REVERB_STEP void VeskReverb::runShimmer (float& sumL, float& sumR, float shimmer) noexcept
@@ -512,47 +497,121 @@ REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR,
     ++lineWrite;
 }
 
+REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, int n,
+                                      const ChunkValues& values, ChunkSignals& signals,
+                                      bool shimmerInLoop) noexcept
+{
+    const auto i = (size_t)n;
+    float tankL = signals.tankL[i];
+    float tankR = signals.tankR[i];
+    const float shimmer = values.shimmer[i];
+    const bool shimmerOn = shimmer > 0.0005f;
+
+    if (shimmerInLoop)
+        tankInput (tankL, tankR, shimmerOn);
+
+    runModulatedAllpasses (o, reads, n);
+
+    // The late sums.
+    float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
+    float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
+
+    if (shimmerOn)
+        runShimmer (sumL, sumR, shimmer);
+    else
+        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+
+    // Width: the character's stage, then the user's.
+    for (const float stageWidth : {characterWidth, values.width[i]})
+    {
+        const float mid = 0.5f * (sumL + sumR);
+        const float side = 0.5f * (sumL - sumR) * stageWidth;
+        sumL = mid + side;
+        sumR = mid - side;
+    }
+
+    signals.lateL[i] = sumL;
+    signals.lateR[i] = sumR;
+
+    feedLines (o, tankL, tankR, loopGain (sumL, sumR));
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
+{
+    // Eight LFOs to a vector: lines 0 to 7, lines 8 to 15, and the modulated allpasses.
+    const Lanes8 modulation (modulationSamples * modScale);
+    Lanes8 phaseLow = Lanes8::load (linePhase.data()), phaseHigh = Lanes8::load (linePhase.data() + 8);
+    Lanes8 phaseModulated = Lanes8::load (modulatedPhase.data());
+    const Lanes8 incrementLow = Lanes8::load (lineIncrement.data());
+    const Lanes8 incrementHigh = Lanes8::load (lineIncrement.data() + 8);
+    const Lanes8 incrementModulated = Lanes8::load (modulatedIncrement.data());
+    const Lanes8 lengthLow = Lanes8::load (lineLength.data()), lengthHigh = Lanes8::load (lineLength.data() + 8);
+    const Lanes8 modulatedBases = Lanes8::load (modulatedBase.data());
+    Lanes8::Ints shortest = Lanes8::Ints{} + std::numeric_limits<int>::max();
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        phaseLow = advancePhase (phaseLow, incrementLow);
+        phaseHigh = advancePhase (phaseHigh, incrementHigh);
+        phaseModulated = advancePhase (phaseModulated, incrementModulated);
+
+        const Lanes8 delayLow = atLeast (lengthLow + sinOfPhase (phaseLow) * modulation, 4.0f);
+        const Lanes8 delayHigh = atLeast (lengthHigh + sinOfPhase (phaseHigh) * modulation, 4.0f);
+        const Lanes8 delayModulated =
+            atLeast (modulatedBases + Lanes8 (1.8f) * sinOfPhase (phaseModulated), 1.0f);
+
+        const Lanes8::Ints wholeLow = __builtin_convertvector (delayLow.v, Lanes8::Ints);
+        const Lanes8::Ints wholeHigh = __builtin_convertvector (delayHigh.v, Lanes8::Ints);
+        const Lanes8::Ints wholeModulated = __builtin_convertvector (delayModulated.v, Lanes8::Ints);
+        std::memcpy (reads.whole[i].data(), &wholeLow, sizeof wholeLow);
+        std::memcpy (reads.whole[i].data() + 8, &wholeHigh, sizeof wholeHigh);
+        std::memcpy (reads.modulatedWhole[i].data(), &wholeModulated, sizeof wholeModulated);
+        (delayLow - Lanes8 (__builtin_convertvector (wholeLow, Lanes8::Floats))).store (reads.fraction[i].data());
+        (delayHigh - Lanes8 (__builtin_convertvector (wholeHigh, Lanes8::Floats)))
+            .store (reads.fraction[i].data() + 8);
+        (delayModulated - Lanes8 (__builtin_convertvector (wholeModulated, Lanes8::Floats)))
+            .store (reads.modulatedFraction[i].data());
+
+        shortest = wholeLow < shortest ? wholeLow : shortest;
+        shortest = wholeHigh < shortest ? wholeHigh : shortest;
+    }
+
+    phaseLow.store (linePhase.data());
+    phaseHigh.store (linePhase.data() + 8);
+    phaseModulated.store (modulatedPhase.data());
+    reads.shortest = std::numeric_limits<int>::max();
+    for (int lane = 0; lane < 8; ++lane)
+        reads.shortest = std::min (reads.shortest, (int)shortest[lane]);
+    reads.firstWrite = lineWrite;
+}
+
 ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
                                                   bool shimmerInLoop) noexcept
 {
-    for (int n = 0; n < count; ++n)
+    ChunkReads reads;
+    stepLineLfos (count, reads);
+    LineFilters filters = lineFilters;
+
+    if (reads.shortest >= count)
     {
-        const auto i = (size_t)n;
-        float tankL = signals.tankL[i];
-        float tankR = signals.tankR[i];
-        const float shimmer = values.shimmer[i];
-        const bool shimmerOn = shimmer > 0.0005f;
-
-        if (shimmerInLoop)
-            tankInput (tankL, tankR, shimmerOn);
-
-        LineValues o;
-        readLines (o, n == 0);
-        runModulatedAllpasses (o);
-
-        // The late sums.
-        float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
-        float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
-
-        if (shimmerOn)
-            runShimmer (sumL, sumR, shimmer);
-        else
-            channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
-
-        // Width: the character's stage, then the user's.
-        for (const float stageWidth : {characterWidth, values.width[i]})
-        {
-            const float mid = 0.5f * (sumL + sumR);
-            const float side = 0.5f * (sumL - sumR) * stageWidth;
-            sumL = mid + side;
-            sumR = mid - side;
-        }
-
-        signals.lateL[i] = sumL;
-        signals.lateR[i] = sumR;
-
-        feedLines (o, tankL, tankR, loopGain (sumL, sumR));
+        // No read of this chunk reaches a sample written in it: every line's reads, shelves and
+        // low-passes run over the chunk first, the rest of the loop after.
+        std::array<LineValues, chunkSize> outputs;
+        for (int n = 0; n < count; ++n)
+            readLines (outputs[(size_t)n], reads, n, filters);
+        for (int n = 0; n < count; ++n)
+            runLoop (outputs[(size_t)n], reads, n, values, signals, shimmerInLoop);
     }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            LineValues o;
+            readLines (o, reads, n, filters);
+            runLoop (o, reads, n, values, signals, shimmerInLoop);
+        }
+    }
+    lineFilters = filters;
 }
 
 ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int count,
