@@ -79,6 +79,75 @@ REVERB_LANES_INLINE Lanes8 atLeast (Lanes8 x, float floor) noexcept
     return x.v < bound.v ? bound.v : x.v;
 }
 
+// A value of the left and the right side in the first two lanes of a vector (the other two
+// stay zero), for the output stage, which runs both sides side by side.
+typedef float Pair __attribute__ ((vector_size (16)));
+
+REVERB_LANES_INLINE Pair pairOf (float left, float right) noexcept
+{
+    return Pair{left, right, 0.0f, 0.0f};
+}
+
+// A first-order section or a biquad of both sides, coefficients and states.
+struct SectionPair
+{
+    Pair b0, b1, a1, x1, y1;
+};
+struct BiquadPair
+{
+    Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+REVERB_LANES_INLINE SectionPair sectionPair (const ReverbFilters::FirstOrder& l,
+                                             const ReverbFilters::FirstOrder& r) noexcept
+{
+    return {pairOf (l.b0, r.b0), pairOf (l.b1, r.b1), pairOf (l.a1, r.a1), pairOf (l.x1, r.x1),
+            pairOf (l.y1, r.y1)};
+}
+
+inline void storeSectionPair (const SectionPair& pair, ReverbFilters::FirstOrder& l,
+                              ReverbFilters::FirstOrder& r) noexcept
+{
+    l.x1 = pair.x1[0];
+    r.x1 = pair.x1[1];
+    l.y1 = pair.y1[0];
+    r.y1 = pair.y1[1];
+}
+
+REVERB_LANES_INLINE Pair step (SectionPair& s, Pair x) noexcept
+{
+    return ReverbFilters::firstOrderStep (s.b0, s.b1, s.a1, s.x1, s.y1, x);
+}
+
+template <size_t n>
+inline std::array<BiquadPair, n> biquadPairs (const std::array<ReverbFilters::Biquad, n>& l,
+                                              const std::array<ReverbFilters::Biquad, n>& r) noexcept
+{
+    std::array<BiquadPair, n> pairs;
+    for (size_t k = 0; k < n; ++k)
+        pairs[k] = {pairOf (l[k].b0, r[k].b0), pairOf (l[k].b1, r[k].b1), pairOf (l[k].b2, r[k].b2),
+                    pairOf (l[k].a1, r[k].a1), pairOf (l[k].a2, r[k].a2), pairOf (l[k].x1, r[k].x1),
+                    pairOf (l[k].x2, r[k].x2), pairOf (l[k].y1, r[k].y1), pairOf (l[k].y2, r[k].y2)};
+    return pairs;
+}
+
+template <size_t n>
+inline void storeBiquadPairs (const std::array<BiquadPair, n>& pairs, std::array<ReverbFilters::Biquad, n>& l,
+                              std::array<ReverbFilters::Biquad, n>& r) noexcept
+{
+    for (size_t k = 0; k < n; ++k)
+    {
+        l[k].x1 = pairs[k].x1[0];
+        r[k].x1 = pairs[k].x1[1];
+        l[k].x2 = pairs[k].x2[0];
+        r[k].x2 = pairs[k].x2[1];
+        l[k].y1 = pairs[k].y1[0];
+        r[k].y1 = pairs[k].y1[1];
+        l[k].y2 = pairs[k].y2[0];
+        r[k].y2 = pairs[k].y2[1];
+    }
+}
+
 // True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
 inline bool allWithin (const float* values, int count, float limit) noexcept
 {
@@ -619,70 +688,90 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
                                                  const ChunkSignals& signals) noexcept
 {
     const bool quantise = bitDepth < 23.9f;
+    auto& chL = channels[0];
+    auto& chR = channels[1];
 
-    for (size_t c = 0; c < 2; ++c)
+    // Output diffusion over the chunk, each side on its own.
+    std::array<float, chunkSize> pL, pR, diffusedL, diffusedR;
+    for (size_t i = 0; i < (size_t)count; ++i)
     {
-        auto& ch = channels[c];
-        const float* ers = c == 0 ? signals.erL.data() : signals.erR.data();
-        const float* lates = c == 0 ? signals.lateL.data() : signals.lateR.data();
-        const float* drys = c == 0 ? signals.dryL.data() : signals.dryR.data();
-        float* outs = c == 0 ? left : right;
-
-        // Output diffusion over the chunk.
-        std::array<float, chunkSize> p, diffused;
-        for (int n = 0; n < count; ++n)
-            p[(size_t)n] = ers[n] + lates[n] * lateLevel;
-        diffused = p;
-        for (auto& allpass : ch.outputDiffuser)
-            allpass.processBlock (diffused.data(), count);
-
-        // The filters' states in local copies, so that the stores into the echo and the output
-        // cannot force them back to memory between samples.
-        auto springEq = ch.springEq;
-        auto airShelf = ch.airShelf, colourShelf = ch.colourShelf, toneLow = ch.toneLow,
-             toneHigh = ch.toneHigh;
-        float dcX1 = ch.dcX1, dcY1 = ch.dcY1;
-        float* echo = ch.echo.data();
-        int echoIndex = ch.echoIndex;
-
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = (size_t)n;
-            const float extra = values.extra[i];
-            const float spring = values.spring[i];
-            const float wetMix = values.mix[i];
-            const float wetScale = wetMix * wetGain;
-
-            float y = (1.0f - extra) * p[i] + extra * diffused[i];
-
-            // Colouring.
-            y = (1.0f - spring) * y + spring * springEq.process (y);
-            if (quantise)
-                y = std::round (y * quantiseSteps) / quantiseSteps;
-            y = toneHigh.process (toneLow.process (colourShelf.process (airShelf.process (y))));
-            y *= toneGain;
-            const float blocked = y - dcX1 + dcCoef * dcY1;
-            dcX1 = y;
-            dcY1 = blocked;
-            y = blocked;
-
-            // Echo and mix.
-            float& slot = echo[echoIndex];
-            const float e = slot;
-            slot = std::clamp (y + 0.62f * e, -1.5f, 1.5f);
-            if (++echoIndex >= echoLength)
-                echoIndex = 0;
-
-            outs[n] = softLimit (drys[n] * (1.0f - wetMix) + (y + 0.075f * e) * wetScale);
-        }
-
-        ch.springEq = springEq;
-        ch.airShelf = airShelf;
-        ch.colourShelf = colourShelf;
-        ch.toneLow = toneLow;
-        ch.toneHigh = toneHigh;
-        ch.dcX1 = dcX1;
-        ch.dcY1 = dcY1;
-        ch.echoIndex = echoIndex;
+        pL[i] = signals.erL[i] + signals.lateL[i] * lateLevel;
+        pR[i] = signals.erR[i] + signals.lateR[i] * lateLevel;
     }
+    diffusedL = pL;
+    diffusedR = pR;
+    for (size_t d = 0; d < chL.outputDiffuser.size(); ++d)
+    {
+        chL.outputDiffuser[d].processBlock (diffusedL.data(), count);
+        chR.outputDiffuser[d].processBlock (diffusedR.data(), count);
+    }
+
+    // Then both sides side by side, left and right in the first two lanes of one vector: the
+    // filters' states and coefficients in local vectors, so that the stores into the echo and the
+    // output cannot force them back to memory between samples.
+    auto springPeaks = biquadPairs (chL.springEq.peaks, chR.springEq.peaks);
+    auto springShelf = sectionPair (chL.springEq.shelf, chR.springEq.shelf);
+    auto airShelf = sectionPair (chL.airShelf, chR.airShelf);
+    auto colourShelf = sectionPair (chL.colourShelf, chR.colourShelf);
+    auto toneLow = sectionPair (chL.toneLow, chR.toneLow);
+    auto toneHigh = sectionPair (chL.toneHigh, chR.toneHigh);
+    Pair dcX1 = pairOf (chL.dcX1, chR.dcX1), dcY1 = pairOf (chL.dcY1, chR.dcY1);
+    const Pair dc = pairOf (dcCoef, dcCoef), tone = pairOf (toneGain, toneGain);
+    float* echoL = chL.echo.data();
+    float* echoR = chR.echo.data();
+    int echoIndex = chL.echoIndex;
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        const float wetMix = values.mix[i];
+        const Pair extra = pairOf (values.extra[i], values.extra[i]);
+        const Pair spring = pairOf (values.spring[i], values.spring[i]);
+        const Pair wet = pairOf (wetMix, wetMix);
+        const Pair wetScale = wet * pairOf (wetGain, wetGain);
+        const Pair one = pairOf (1.0f, 1.0f);
+
+        Pair y = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
+
+        // Colouring.
+        Pair sprung = y;
+        for (auto& peak : springPeaks)
+            sprung = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
+                                                peak.y1, peak.y2, sprung);
+        sprung = step (springShelf, sprung);
+        y = (one - spring) * y + spring * sprung;
+        if (quantise)
+            y = pairOf (std::round (y[0] * quantiseSteps) / quantiseSteps,
+                        std::round (y[1] * quantiseSteps) / quantiseSteps);
+        y = step (toneHigh, step (toneLow, step (colourShelf, step (airShelf, y))));
+        y *= tone;
+        const Pair blocked = y - dcX1 + dc * dcY1;
+        dcX1 = y;
+        dcY1 = blocked;
+        y = blocked;
+
+        // Echo and mix.
+        const Pair e = pairOf (echoL[echoIndex], echoR[echoIndex]);
+        const Pair fed = y + pairOf (0.62f, 0.62f) * e;
+        echoL[echoIndex] = std::clamp (fed[0], -1.5f, 1.5f);
+        echoR[echoIndex] = std::clamp (fed[1], -1.5f, 1.5f);
+        if (++echoIndex >= echoLength)
+            echoIndex = 0;
+
+        const Pair out = pairOf (signals.dryL[i], signals.dryR[i]) * (one - wet) +
+                         (y + pairOf (0.075f, 0.075f) * e) * wetScale;
+        left[i] = softLimit (out[0]);
+        right[i] = softLimit (out[1]);
+    }
+
+    storeBiquadPairs (springPeaks, chL.springEq.peaks, chR.springEq.peaks);
+    storeSectionPair (springShelf, chL.springEq.shelf, chR.springEq.shelf);
+    storeSectionPair (airShelf, chL.airShelf, chR.airShelf);
+    storeSectionPair (colourShelf, chL.colourShelf, chR.colourShelf);
+    storeSectionPair (toneLow, chL.toneLow, chR.toneLow);
+    storeSectionPair (toneHigh, chL.toneHigh, chR.toneHigh);
+    chL.dcX1 = dcX1[0];
+    chR.dcX1 = dcX1[1];
+    chL.dcY1 = dcY1[0];
+    chR.dcY1 = dcY1[1];
+    chL.echoIndex = chR.echoIndex = echoIndex;
 }
