@@ -10,13 +10,7 @@ struct ReverbFilters
         float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
         float x1 = 0.0f, y1 = 0.0f;
 
-        float process (float x) noexcept
-        {
-            const float y = b0 * x + b1 * x1 - a1 * y1;
-            x1 = x;
-            y1 = y;
-            return y;
-        }
+        float process (float x) noexcept { return firstOrderStep (b0, b1, a1, x1, y1, x); }
         void clear() noexcept { x1 = y1 = 0.0f; }
         void copyCoefficients (const FirstOrder& other) noexcept
         {
@@ -32,17 +26,31 @@ struct ReverbFilters
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
 
-        float process (float x) noexcept
-        {
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
+        float process (float x) noexcept { return biquadStep (b0, b1, b2, a1, a2, x1, x2, y1, y2, x); }
         void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
     };
+
+    // One sample through each section, generic in the value type: a float, or the same section
+    // of several channels side by side in vector lanes.
+    template <typename V>
+    static inline __attribute__ ((always_inline)) V firstOrderStep (V b0, V b1, V a1, V& x1, V& y1, V x) noexcept
+    {
+        const V y = b0 * x + b1 * x1 - a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+    template <typename V>
+    static inline __attribute__ ((always_inline)) V biquadStep (V b0, V b1, V b2, V a1, V a2, V& x1, V& x2, V& y1,
+                                                                V& y2, V x) noexcept
+    {
+        const V y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 
     // Gain 10^(dB/20) at 0 Hz, 1 at half the sample rate; the corner is limited to 0.49 sampleRate.
     static void designLowShelf (FirstOrder& section, double sampleRate, double frequency,

@@ -114,16 +114,16 @@ template <typename V> REVERB_LANES_INLINE V sinOfTurn (V p) noexcept
 }
 
 // sin (2 pi p) for a phase p in 0..1.
-inline float sinOfPhase (float p) noexcept
+template <typename V> REVERB_LANES_INLINE V sinOfPhase (V p) noexcept
 {
-    return sinOfTurn (p - (float)(int)(p + 0.5f));
+    return sinOfTurn (p - truncated (p + V (0.5f)));
 }
 
 // A phase in 0..1 advanced by an increment below 1, wrapped back into 0..1.
-inline float advancePhase (float phase, float increment) noexcept
+template <typename V> REVERB_LANES_INLINE V advancePhase (V phase, V increment) noexcept
 {
-    const float next = phase + increment;
-    return next - (float)(int)next;
+    const V next = phase + increment;
+    return next - truncated (next);
 }
 
 // sin (x) for any moderate x.

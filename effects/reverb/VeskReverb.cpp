@@ -85,12 +85,21 @@ void VeskReverb::prepare (double newSampleRate)
     rateScale = sampleRate / 48000.0;
 
     // Buffers: every line long enough for the largest size and the deepest modulation.
+    // Line k starts after the lines before it, cacheSetOffset (k) floats in.
+    std::uint32_t linesBefore = 0;
     for (size_t k = 0; k < numLines; ++k)
     {
-        lines[k].prepare ((int)(kPrimeDelays[k] * rateScale * 5.5) + 264, cacheSetOffset ((int)k));
-        lineData[k] = lines[k].start;
-        lineMask[k] = lines[k].mask;
+        const int minimumLength = (int)(kPrimeDelays[k] * rateScale * 5.5) + 264;
+        std::uint32_t length = 1;
+        while (length < (std::uint32_t)minimumLength)
+            length <<= 1;
+        lineStart[k] = linesBefore + (std::uint32_t)cacheSetOffset ((int)k);
+        lineMask[k] = length - 1;
+        linesBefore += length;
     }
+    lineStorage.assign ((size_t)(lineStart[numLines - 1] + lineMask[numLines - 1] + 1), 0.0f);
+    for (size_t k = 0; k < numLines; ++k)
+        lineData[k] = lineStorage.data() + lineStart[k];
     lineWrite = 0;
 
     const int predelayMinimum = (int)(0.5854 * sampleRate) + 72;
@@ -205,17 +214,14 @@ void VeskReverb::applyGrainOption (int option) noexcept
 
 void VeskReverb::reset() noexcept
 {
-    for (auto& line : lines)
-        line.clear();
+    std::fill (lineStorage.begin(), lineStorage.end(), 0.0f);
     lineWrite = 0;
     predelayL.clear();
     predelayR.clear();
     predelayWrite = 0;
     for (auto& line : modulatedLines)
         line.clear();
-    shelfX1.fill (0.0f);
-    shelfY1.fill (0.0f);
-    lineLowpass.fill (0.0f);
+    lineFilters = {};
     for (auto& channel : channels)
         channel.clear();
 

@@ -75,7 +75,7 @@ public:
     void recomputeToneFilter() noexcept;
     void applyPatternTaps (int patternToLoad) noexcept;
 
-    bool isPrepared() const noexcept { return !lines[0].data.empty(); }
+    bool isPrepared() const noexcept { return !lineStorage.empty(); }
     double getSampleRate() const noexcept { return sampleRate; }
 
     // For tests.
@@ -173,20 +173,44 @@ private:
                    ChunkSignals& signals) noexcept;
     void runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
                      bool shimmerInLoop) noexcept;
-    // runNetwork()'s steps for one sample: the tank input through the shimmer and the input
-    // diffusers (when the shimmer is in the loop), the lines' modulated reads with their shelves
-    // and low-passes, the modulated allpasses, the shimmer on the late sums, the gain control's
-    // loop gain, and the matrix, saturator and limiter into the lines.
+    // The network's read positions over a chunk: whole samples and fractions behind the write
+    // position, per sample, for the sixteen lines and the eight modulated allpasses. They follow
+    // the LFOs alone, so the whole chunk's are worked out before its first sample.
     using LineValues = std::array<float, numLines>;
+    static constexpr int numModulated = 8;
+    struct ChunkReads
+    {
+        std::array<std::array<int, numLines>, chunkSize> whole;
+        std::array<LineValues, chunkSize> fraction;
+        std::array<std::array<int, numModulated>, chunkSize> modulatedWhole;
+        std::array<std::array<float, numModulated>, chunkSize> modulatedFraction;
+        int shortest = 0; // the fewest whole samples behind of any line's read
+        std::uint32_t firstWrite = 0; // the lines' write position at the chunk's first sample
+    };
+    void stepLineLfos (int count, ChunkReads& reads) noexcept;
+    // The states of the lines' low shelves and low-passes.
+    struct LineFilters
+    {
+        LineValues shelfX1{}, shelfY1{}, lowpass{};
+    };
+    // runNetwork()'s steps for one sample: the lines' reads with their shelves and low-passes,
+    // then the tank input through the shimmer and the input diffusers (when the shimmer is in the
+    // loop), the modulated allpasses, the shimmer on the late sums, the gain control's loop gain,
+    // and the matrix, saturator and limiter into the lines.
+    void readLines (LineValues& o, const ChunkReads& reads, int n, LineFilters& filters) noexcept;
+    void runLoop (LineValues& o, const ChunkReads& reads, int n, const ChunkValues& values,
+                  ChunkSignals& signals, bool shimmerInLoop) noexcept;
     void tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept;
-    void readLines (LineValues& o) noexcept;
-    void runModulatedAllpasses (LineValues& o) noexcept;
+    void runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept;
     void runShimmer (float& sumL, float& sumR, float shimmer) noexcept;
     float loopGain (float lateL, float lateR) noexcept;
     void feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept;
     // The four samples around each line's read point, newest (y0) to oldest (y3), `whole[k]`
-    // samples and more behind the write position.
-    void gatherNeighbours (const int* whole, float* y0, float* y1, float* y2, float* y3) const noexcept;
+    // samples and more behind the write position `write`.
+    void gatherNeighbours (const int* whole, std::uint32_t write, float* y0, float* y1, float* y2,
+                           float* y3) const noexcept;
+    // Asks for the stretch of each line that the reads of the next chunk will want.
+    void prefetchReads (const int* whole, std::uint32_t write) const noexcept;
     void runOutput (float* left, float* right, int count, const ChunkValues& values,
                     const ChunkSignals& signals) noexcept;
     void recomputeCharacter() noexcept;
@@ -202,19 +226,20 @@ private:
 
     Smoothers smoothed;
 
-    // The feedback delay network.
-    std::array<MaskedLine, numLines> lines;
-    std::array<float*, numLines> lineData{};        // lines[k].data, kept at prepare
-    std::array<std::uint32_t, numLines> lineMask{}; // lines[k].mask
+    // The feedback delay network. Its sixteen power-of-two lines share one block of storage,
+    // line k from lineStart[k] on, so that one base and a vector of indices reach them all; each
+    // starts three cache lines further into its cache sets than the one before.
+    std::vector<float> lineStorage;
+    std::array<std::uint32_t, numLines> lineStart{};
+    std::array<std::uint32_t, numLines> lineMask{};
+    std::array<float*, numLines> lineData{}; // the lines' starts in the storage
     std::uint32_t lineWrite = 0;
     std::array<float, numLines> lineLength{};
     std::array<float, numLines> linePhase{}, lineIncrement{};
     float shelfB0 = 1.0f, shelfB1 = 0.0f, shelfA1 = 0.0f;
-    std::array<float, numLines> shelfX1{}, shelfY1{};
+    LineFilters lineFilters;
     float lineLowpassCoef = 1.0f;
-    std::array<float, numLines> lineLowpass{};
     // The modulated allpasses on the outputs of lines 0 to 7, with their sine LFOs.
-    static constexpr int numModulated = 8;
     std::array<MaskedLine, numModulated> modulatedLines;
     std::array<float, numModulated> modulatedBase{}, modulatedPhase{}, modulatedIncrement{};
     float feedbackGain = 0.0f;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +72,82 @@ REVERB_LANES_INLINE void storeEight (__m128 first, __m128 second, float* out) no
 }
 #endif
 
+// std::max (x, floor) in each lane: the floor where x lies below it, x otherwise.
+REVERB_LANES_INLINE Lanes8 atLeast (Lanes8 x, float floor) noexcept
+{
+    const Lanes8 bound (floor);
+    return x.v < bound.v ? bound.v : x.v;
+}
+
+// A value of the left and the right side in the first two lanes of a vector (the other two
+// stay zero), for the output stage, which runs both sides side by side.
+typedef float Pair __attribute__ ((vector_size (16)));
+
+REVERB_LANES_INLINE Pair pairOf (float left, float right) noexcept
+{
+    return Pair{left, right, 0.0f, 0.0f};
+}
+
+// A first-order section or a biquad of both sides, coefficients and states.
+struct SectionPair
+{
+    Pair b0, b1, a1, x1, y1;
+};
+struct BiquadPair
+{
+    Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+REVERB_LANES_INLINE SectionPair sectionPair (const ReverbFilters::FirstOrder& l,
+                                             const ReverbFilters::FirstOrder& r) noexcept
+{
+    return {pairOf (l.b0, r.b0), pairOf (l.b1, r.b1), pairOf (l.a1, r.a1), pairOf (l.x1, r.x1),
+            pairOf (l.y1, r.y1)};
+}
+
+inline void storeSectionPair (const SectionPair& pair, ReverbFilters::FirstOrder& l,
+                              ReverbFilters::FirstOrder& r) noexcept
+{
+    l.x1 = pair.x1[0];
+    r.x1 = pair.x1[1];
+    l.y1 = pair.y1[0];
+    r.y1 = pair.y1[1];
+}
+
+REVERB_LANES_INLINE Pair step (SectionPair& s, Pair x) noexcept
+{
+    return ReverbFilters::firstOrderStep (s.b0, s.b1, s.a1, s.x1, s.y1, x);
+}
+
+template <size_t n>
+inline std::array<BiquadPair, n> biquadPairs (const std::array<ReverbFilters::Biquad, n>& l,
+                                              const std::array<ReverbFilters::Biquad, n>& r) noexcept
+{
+    std::array<BiquadPair, n> pairs;
+    for (size_t k = 0; k < n; ++k)
+        pairs[k] = {pairOf (l[k].b0, r[k].b0), pairOf (l[k].b1, r[k].b1), pairOf (l[k].b2, r[k].b2),
+                    pairOf (l[k].a1, r[k].a1), pairOf (l[k].a2, r[k].a2), pairOf (l[k].x1, r[k].x1),
+                    pairOf (l[k].x2, r[k].x2), pairOf (l[k].y1, r[k].y1), pairOf (l[k].y2, r[k].y2)};
+    return pairs;
+}
+
+template <size_t n>
+inline void storeBiquadPairs (const std::array<BiquadPair, n>& pairs, std::array<ReverbFilters::Biquad, n>& l,
+                              std::array<ReverbFilters::Biquad, n>& r) noexcept
+{
+    for (size_t k = 0; k < n; ++k)
+    {
+        l[k].x1 = pairs[k].x1[0];
+        r[k].x1 = pairs[k].x1[1];
+        l[k].x2 = pairs[k].x2[0];
+        r[k].x2 = pairs[k].x2[1];
+        l[k].y1 = pairs[k].y1[0];
+        r[k].y1 = pairs[k].y1[1];
+        l[k].y2 = pairs[k].y2[0];
+        r[k].y2 = pairs[k].y2[1];
+    }
+}
+
 // True when every value is finite and no larger than `limit` in magnitude (count a multiple of 4).
 inline bool allWithin (const float* values, int count, float limit) noexcept
 {
@@ -99,44 +177,45 @@ inline float softLimit (float out) noexcept
 
 } // namespace
 
-REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, float* y1, float* y2,
-                                               float* y3) const noexcept
+REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, std::uint32_t write, float* y0, float* y1,
+                                               float* y2, float* y3) const noexcept
 {
     // The four samples of a read lie next to each other unless they wrap around the line's end.
-    // One row per line, oldest first; the rows of four lines are then turned into one array per
+    // Where the reads start in the storage is worked out for eight lines at once. Each line's four
+    // samples are then one row, oldest first; the rows of four lines are turned into one array per
     // neighbour, and those of eight lines written as one vector, as the interpolation reads them.
-    // The data a read will want `prefetchAhead` samples on is asked for now: the lines are long,
-    // and their samples come back from far in the caches by then.
-    constexpr std::uint32_t prefetchAhead = 32;
+    const float* storage = lineStorage.data();
     for (int k = 0; k < numLines; k += 8)
     {
 #if defined(__SSE2__)
+        typedef std::uint32_t Indices __attribute__ ((vector_size (32)));
+        Indices delays, masks, starts;
+        std::memcpy (&delays, whole + k, sizeof delays);
+        std::memcpy (&masks, lineMask.data() + k, sizeof masks);
+        std::memcpy (&starts, lineStart.data() + k, sizeof starts);
+        const Indices at = write - delays;
+        const Indices oldest = (at - 3u) & masks;
+        const Indices rowStart = starts + oldest;
+        const Lanes8::Ints wraps = oldest > masks - 3u;
+        const auto wrapsLow = (__m128i) __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3);
+        const auto wrapsHigh = (__m128i) __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
+
         __m128 rows[8];
-#else
-        std::array<std::array<float, 4>, 8> rows;
-#endif
-        for (int j = 0; j < 8; ++j)
+        if (_mm_movemask_epi8 (_mm_or_si128 (wrapsLow, wrapsHigh)) == 0)
         {
-            const auto line = (size_t)(k + j);
-            const float* data = lineData[line];
-            const std::uint32_t mask = lineMask[line];
-            const std::uint32_t at = lineWrite - (std::uint32_t)whole[k + j];
-            const std::uint32_t oldest = (at - 3) & mask;
-            const bool contiguous = oldest <= mask - 3;
-            __builtin_prefetch (data + ((at + prefetchAhead) & mask));
-#if defined(__SSE2__)
-            rows[j] = contiguous ? _mm_loadu_ps (data + oldest)
-                                 : _mm_setr_ps (data[oldest], data[(at - 2) & mask], data[(at - 1) & mask],
-                                                data[at & mask]);
-#else
-            auto& row = rows[(size_t)j];
-            row = contiguous ? std::array<float, 4>{data[oldest], data[oldest + 1], data[oldest + 2],
-                                                    data[oldest + 3]}
-                             : std::array<float, 4>{data[oldest], data[(at - 2) & mask],
-                                                    data[(at - 1) & mask], data[at & mask]};
-#endif
+            for (int j = 0; j < 8; ++j)
+                rows[j] = _mm_loadu_ps (storage + rowStart[j]);
         }
-#if defined(__SSE2__)
+        else
+        {
+            for (int j = 0; j < 8; ++j)
+            {
+                const float* data = storage + starts[j];
+                const std::uint32_t mask = masks[j];
+                rows[j] = _mm_setr_ps (data[oldest[j]], data[(at[j] - 2) & mask], data[(at[j] - 1) & mask],
+                                       data[at[j] & mask]);
+            }
+        }
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
         _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
         storeEight (rows[0], rows[4], y3 + k);
@@ -146,12 +225,31 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, float* y0, floa
 #else
         for (size_t j = 0; j < 8; ++j)
         {
-            y3[k + (int)j] = rows[j][0];
-            y2[k + (int)j] = rows[j][1];
-            y1[k + (int)j] = rows[j][2];
-            y0[k + (int)j] = rows[j][3];
+            const auto line = (size_t)k + j;
+            const float* data = storage + lineStart[line];
+            const std::uint32_t mask = lineMask[line];
+            const std::uint32_t at = write - (std::uint32_t)whole[line];
+            y3[line] = data[(at - 3) & mask];
+            y2[line] = data[(at - 2) & mask];
+            y1[line] = data[(at - 1) & mask];
+            y0[line] = data[at & mask];
         }
 #endif
+    }
+}
+
+REVERB_STEP void VeskReverb::prefetchReads (const int* whole, std::uint32_t write) const noexcept
+{
+    // The lines are long, and their samples come back from far in the caches: the stretch that
+    // the reads of the next 32 samples will want is asked for now, from the reads of this one on.
+    // The reads move by about a sample per sample; touching every twelfth float reaches every
+    // cache line of the stretch and a little more.
+    const float* storage = lineStorage.data();
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const std::uint32_t at = write - (std::uint32_t)whole[k];
+        for (std::uint32_t ahead = 29; ahead <= 65; ahead += 12)
+            __builtin_prefetch (storage + lineStart[k] + ((at + ahead) & lineMask[k]));
     }
 }
 
@@ -332,31 +430,19 @@ REVERB_STEP void VeskReverb::tankInput (float& tankL, float& tankR, bool shimmer
     }
 }
 
-REVERB_STEP void VeskReverb::readLines (LineValues& o) noexcept
+REVERB_STEP void VeskReverb::readLines (LineValues& o, const ChunkReads& reads, int n,
+                                        LineFilters& filters) noexcept
 {
     // Each line's modulated read, its low shelf and its low-pass. The four neighbours of each read
     // are gathered first; the interpolation then runs over all lines at once.
-    LineValues readDelays;
-    const float modulation = modulationSamples * modScale;
+    const auto i = (size_t)n;
+    const std::uint32_t write = reads.firstWrite + (std::uint32_t)n;
+    LineValues y0, y1, y2, y3;
+    if (n == 0)
+        prefetchReads (reads.whole[i].data(), write);
+    gatherNeighbours (reads.whole[i].data(), write, y0.data(), y1.data(), y2.data(), y3.data());
 
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        const float phase = advancePhase (linePhase[k], lineIncrement[k]);
-        linePhase[k] = phase;
-        readDelays[k] = std::max (lineLength[k] + sinOfPhase (phase) * modulation, 4.0f);
-    }
-
-    LineValues y0, y1, y2, y3, fraction;
-    std::array<int, numLines> whole;
-
-    for (size_t k = 0; k < numLines; ++k)
-    {
-        whole[k] = (int)readDelays[k];
-        fraction[k] = readDelays[k] - (float)whole[k];
-    }
-
-    gatherNeighbours (whole.data(), y0.data(), y1.data(), y2.data(), y3.data());
-
+    const LineValues& fraction = reads.fraction[i];
     for (size_t k = 0; k < numLines; ++k)
     {
         const float c1 = 0.5f * (y2[k] - y0[k]);
@@ -368,41 +454,32 @@ REVERB_STEP void VeskReverb::readLines (LineValues& o) noexcept
 
     for (size_t k = 0; k < numLines; ++k)
     {
-        const float shelved = shelfB0 * o[k] + shelfB1 * shelfX1[k] - shelfA1 * shelfY1[k];
-        shelfX1[k] = o[k];
-        shelfY1[k] = shelved;
-        lineLowpass[k] += (shelved - lineLowpass[k]) * lineLowpassCoef;
-        o[k] = lineLowpass[k];
+        const float shelved = shelfB0 * o[k] + shelfB1 * filters.shelfX1[k] - shelfA1 * filters.shelfY1[k];
+        filters.shelfX1[k] = o[k];
+        filters.shelfY1[k] = shelved;
+        filters.lowpass[k] += (shelved - filters.lowpass[k]) * lineLowpassCoef;
+        o[k] = filters.lowpass[k];
     }
 }
 
-REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o) noexcept
+REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept
 {
     // The allpasses on lines 0 to 7: reads first (never at the write position, as every delay is
     // at least one sample), then the arithmetic over all eight, then the writes.
-    std::array<float, numModulated> modulatedDelays;
+    const auto i = (size_t)n;
+    const std::uint32_t write = lineWrite;
+    std::array<float, numModulated> newer, older, written;
 
     for (size_t j = 0; j < numModulated; ++j)
     {
-        const float phase = advancePhase (modulatedPhase[j], modulatedIncrement[j]);
-        modulatedPhase[j] = phase;
-        modulatedDelays[j] = std::max (modulatedBase[j] + 1.8f * sinOfPhase (phase), 1.0f);
-    }
-
-    std::array<float, numModulated> newer, older, fractions, written;
-
-    for (size_t j = 0; j < numModulated; ++j)
-    {
-        const float delay = modulatedDelays[j];
-        const int samples = (int)delay;
-        fractions[j] = delay - (float)samples;
         const float* data = modulatedLines[j].start;
         const std::uint32_t mask = modulatedLines[j].mask;
-        const std::uint32_t at = lineWrite - (std::uint32_t)samples;
+        const std::uint32_t at = write - (std::uint32_t)reads.modulatedWhole[i][j];
         newer[j] = data[at & mask];
         older[j] = data[(at - 1) & mask];
     }
 
+    const auto& fractions = reads.modulatedFraction[i];
     for (size_t j = 0; j < numModulated; ++j)
     {
         const float a = newer[j];
@@ -413,7 +490,7 @@ REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o) noexcept
     }
 
     for (size_t j = 0; j < numModulated; ++j)
-        modulatedLines[j].start[lineWrite & modulatedLines[j].mask] = written[j];
+        modulatedLines[j].start[write & modulatedLines[j].mask] = written[j];
 }
 
 REVERB_STEP void VeskReverb::runShimmer (float& sumL, float& sumR, float shimmer) noexcept
@@ -489,47 +566,121 @@ REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR,
     ++lineWrite;
 }
 
+REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, int n,
+                                      const ChunkValues& values, ChunkSignals& signals,
+                                      bool shimmerInLoop) noexcept
+{
+    const auto i = (size_t)n;
+    float tankL = signals.tankL[i];
+    float tankR = signals.tankR[i];
+    const float shimmer = values.shimmer[i];
+    const bool shimmerOn = shimmer > 0.0005f;
+
+    if (shimmerInLoop)
+        tankInput (tankL, tankR, shimmerOn);
+
+    runModulatedAllpasses (o, reads, n);
+
+    // The late sums.
+    float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
+    float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
+
+    if (shimmerOn)
+        runShimmer (sumL, sumR, shimmer);
+    else
+        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+
+    // Width: the character's stage, then the user's.
+    for (const float stageWidth : {characterWidth, values.width[i]})
+    {
+        const float mid = 0.5f * (sumL + sumR);
+        const float side = 0.5f * (sumL - sumR) * stageWidth;
+        sumL = mid + side;
+        sumR = mid - side;
+    }
+
+    signals.lateL[i] = sumL;
+    signals.lateR[i] = sumR;
+
+    feedLines (o, tankL, tankR, loopGain (sumL, sumR));
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
+{
+    // Eight LFOs to a vector: lines 0 to 7, lines 8 to 15, and the modulated allpasses.
+    const Lanes8 modulation (modulationSamples * modScale);
+    Lanes8 phaseLow = Lanes8::load (linePhase.data()), phaseHigh = Lanes8::load (linePhase.data() + 8);
+    Lanes8 phaseModulated = Lanes8::load (modulatedPhase.data());
+    const Lanes8 incrementLow = Lanes8::load (lineIncrement.data());
+    const Lanes8 incrementHigh = Lanes8::load (lineIncrement.data() + 8);
+    const Lanes8 incrementModulated = Lanes8::load (modulatedIncrement.data());
+    const Lanes8 lengthLow = Lanes8::load (lineLength.data()), lengthHigh = Lanes8::load (lineLength.data() + 8);
+    const Lanes8 modulatedBases = Lanes8::load (modulatedBase.data());
+    Lanes8::Ints shortest = Lanes8::Ints{} + std::numeric_limits<int>::max();
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        phaseLow = advancePhase (phaseLow, incrementLow);
+        phaseHigh = advancePhase (phaseHigh, incrementHigh);
+        phaseModulated = advancePhase (phaseModulated, incrementModulated);
+
+        const Lanes8 delayLow = atLeast (lengthLow + sinOfPhase (phaseLow) * modulation, 4.0f);
+        const Lanes8 delayHigh = atLeast (lengthHigh + sinOfPhase (phaseHigh) * modulation, 4.0f);
+        const Lanes8 delayModulated =
+            atLeast (modulatedBases + Lanes8 (1.8f) * sinOfPhase (phaseModulated), 1.0f);
+
+        const Lanes8::Ints wholeLow = __builtin_convertvector (delayLow.v, Lanes8::Ints);
+        const Lanes8::Ints wholeHigh = __builtin_convertvector (delayHigh.v, Lanes8::Ints);
+        const Lanes8::Ints wholeModulated = __builtin_convertvector (delayModulated.v, Lanes8::Ints);
+        std::memcpy (reads.whole[i].data(), &wholeLow, sizeof wholeLow);
+        std::memcpy (reads.whole[i].data() + 8, &wholeHigh, sizeof wholeHigh);
+        std::memcpy (reads.modulatedWhole[i].data(), &wholeModulated, sizeof wholeModulated);
+        (delayLow - Lanes8 (__builtin_convertvector (wholeLow, Lanes8::Floats))).store (reads.fraction[i].data());
+        (delayHigh - Lanes8 (__builtin_convertvector (wholeHigh, Lanes8::Floats)))
+            .store (reads.fraction[i].data() + 8);
+        (delayModulated - Lanes8 (__builtin_convertvector (wholeModulated, Lanes8::Floats)))
+            .store (reads.modulatedFraction[i].data());
+
+        shortest = wholeLow < shortest ? wholeLow : shortest;
+        shortest = wholeHigh < shortest ? wholeHigh : shortest;
+    }
+
+    phaseLow.store (linePhase.data());
+    phaseHigh.store (linePhase.data() + 8);
+    phaseModulated.store (modulatedPhase.data());
+    reads.shortest = std::numeric_limits<int>::max();
+    for (int lane = 0; lane < 8; ++lane)
+        reads.shortest = std::min (reads.shortest, (int)shortest[lane]);
+    reads.firstWrite = lineWrite;
+}
+
 ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
                                                   bool shimmerInLoop) noexcept
 {
-    for (int n = 0; n < count; ++n)
+    ChunkReads reads;
+    stepLineLfos (count, reads);
+    LineFilters filters = lineFilters;
+
+    if (reads.shortest >= count)
     {
-        const auto i = (size_t)n;
-        float tankL = signals.tankL[i];
-        float tankR = signals.tankR[i];
-        const float shimmer = values.shimmer[i];
-        const bool shimmerOn = shimmer > 0.0005f;
-
-        if (shimmerInLoop)
-            tankInput (tankL, tankR, shimmerOn);
-
-        LineValues o;
-        readLines (o);
-        runModulatedAllpasses (o);
-
-        // The late sums.
-        float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
-        float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
-
-        if (shimmerOn)
-            runShimmer (sumL, sumR, shimmer);
-        else
-            channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
-
-        // Width: the character's stage, then the user's.
-        for (const float stageWidth : {characterWidth, values.width[i]})
-        {
-            const float mid = 0.5f * (sumL + sumR);
-            const float side = 0.5f * (sumL - sumR) * stageWidth;
-            sumL = mid + side;
-            sumR = mid - side;
-        }
-
-        signals.lateL[i] = sumL;
-        signals.lateR[i] = sumR;
-
-        feedLines (o, tankL, tankR, loopGain (sumL, sumR));
+        // No read of this chunk reaches a sample written in it: every line's reads, shelves and
+        // low-passes run over the chunk first, the rest of the loop after.
+        std::array<LineValues, chunkSize> outputs;
+        for (int n = 0; n < count; ++n)
+            readLines (outputs[(size_t)n], reads, n, filters);
+        for (int n = 0; n < count; ++n)
+            runLoop (outputs[(size_t)n], reads, n, values, signals, shimmerInLoop);
     }
+    else
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            LineValues o;
+            readLines (o, reads, n, filters);
+            runLoop (o, reads, n, values, signals, shimmerInLoop);
+        }
+    }
+    lineFilters = filters;
 }
 
 ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int count,
@@ -537,70 +688,90 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
                                                  const ChunkSignals& signals) noexcept
 {
     const bool quantise = bitDepth < 23.9f;
+    auto& chL = channels[0];
+    auto& chR = channels[1];
 
-    for (size_t c = 0; c < 2; ++c)
+    // Output diffusion over the chunk, each side on its own.
+    std::array<float, chunkSize> pL, pR, diffusedL, diffusedR;
+    for (size_t i = 0; i < (size_t)count; ++i)
     {
-        auto& ch = channels[c];
-        const float* ers = c == 0 ? signals.erL.data() : signals.erR.data();
-        const float* lates = c == 0 ? signals.lateL.data() : signals.lateR.data();
-        const float* drys = c == 0 ? signals.dryL.data() : signals.dryR.data();
-        float* outs = c == 0 ? left : right;
-
-        // Output diffusion over the chunk.
-        std::array<float, chunkSize> p, diffused;
-        for (int n = 0; n < count; ++n)
-            p[(size_t)n] = ers[n] + lates[n] * lateLevel;
-        diffused = p;
-        for (auto& allpass : ch.outputDiffuser)
-            allpass.processBlock (diffused.data(), count);
-
-        // The filters' states in local copies, so that the stores into the echo and the output
-        // cannot force them back to memory between samples.
-        auto springEq = ch.springEq;
-        auto airShelf = ch.airShelf, colourShelf = ch.colourShelf, toneLow = ch.toneLow,
-             toneHigh = ch.toneHigh;
-        float dcX1 = ch.dcX1, dcY1 = ch.dcY1;
-        float* echo = ch.echo.data();
-        int echoIndex = ch.echoIndex;
-
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = (size_t)n;
-            const float extra = values.extra[i];
-            const float spring = values.spring[i];
-            const float wetMix = values.mix[i];
-            const float wetScale = wetMix * wetGain;
-
-            float y = (1.0f - extra) * p[i] + extra * diffused[i];
-
-            // Colouring.
-            y = (1.0f - spring) * y + spring * springEq.process (y);
-            if (quantise)
-                y = std::round (y * quantiseSteps) / quantiseSteps;
-            y = toneHigh.process (toneLow.process (colourShelf.process (airShelf.process (y))));
-            y *= toneGain;
-            const float blocked = y - dcX1 + dcCoef * dcY1;
-            dcX1 = y;
-            dcY1 = blocked;
-            y = blocked;
-
-            // Echo and mix.
-            float& slot = echo[echoIndex];
-            const float e = slot;
-            slot = std::clamp (y + 0.62f * e, -1.5f, 1.5f);
-            if (++echoIndex >= echoLength)
-                echoIndex = 0;
-
-            outs[n] = softLimit (drys[n] * (1.0f - wetMix) + (y + 0.075f * e) * wetScale);
-        }
-
-        ch.springEq = springEq;
-        ch.airShelf = airShelf;
-        ch.colourShelf = colourShelf;
-        ch.toneLow = toneLow;
-        ch.toneHigh = toneHigh;
-        ch.dcX1 = dcX1;
-        ch.dcY1 = dcY1;
-        ch.echoIndex = echoIndex;
+        pL[i] = signals.erL[i] + signals.lateL[i] * lateLevel;
+        pR[i] = signals.erR[i] + signals.lateR[i] * lateLevel;
     }
+    diffusedL = pL;
+    diffusedR = pR;
+    for (size_t d = 0; d < chL.outputDiffuser.size(); ++d)
+    {
+        chL.outputDiffuser[d].processBlock (diffusedL.data(), count);
+        chR.outputDiffuser[d].processBlock (diffusedR.data(), count);
+    }
+
+    // Then both sides side by side, left and right in the first two lanes of one vector: the
+    // filters' states and coefficients in local vectors, so that the stores into the echo and the
+    // output cannot force them back to memory between samples.
+    auto springPeaks = biquadPairs (chL.springEq.peaks, chR.springEq.peaks);
+    auto springShelf = sectionPair (chL.springEq.shelf, chR.springEq.shelf);
+    auto airShelf = sectionPair (chL.airShelf, chR.airShelf);
+    auto colourShelf = sectionPair (chL.colourShelf, chR.colourShelf);
+    auto toneLow = sectionPair (chL.toneLow, chR.toneLow);
+    auto toneHigh = sectionPair (chL.toneHigh, chR.toneHigh);
+    Pair dcX1 = pairOf (chL.dcX1, chR.dcX1), dcY1 = pairOf (chL.dcY1, chR.dcY1);
+    const Pair dc = pairOf (dcCoef, dcCoef), tone = pairOf (toneGain, toneGain);
+    float* echoL = chL.echo.data();
+    float* echoR = chR.echo.data();
+    int echoIndex = chL.echoIndex;
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        const float wetMix = values.mix[i];
+        const Pair extra = pairOf (values.extra[i], values.extra[i]);
+        const Pair spring = pairOf (values.spring[i], values.spring[i]);
+        const Pair wet = pairOf (wetMix, wetMix);
+        const Pair wetScale = wet * pairOf (wetGain, wetGain);
+        const Pair one = pairOf (1.0f, 1.0f);
+
+        Pair y = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
+
+        // Colouring.
+        Pair sprung = y;
+        for (auto& peak : springPeaks)
+            sprung = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
+                                                peak.y1, peak.y2, sprung);
+        sprung = step (springShelf, sprung);
+        y = (one - spring) * y + spring * sprung;
+        if (quantise)
+            y = pairOf (std::round (y[0] * quantiseSteps) / quantiseSteps,
+                        std::round (y[1] * quantiseSteps) / quantiseSteps);
+        y = step (toneHigh, step (toneLow, step (colourShelf, step (airShelf, y))));
+        y *= tone;
+        const Pair blocked = y - dcX1 + dc * dcY1;
+        dcX1 = y;
+        dcY1 = blocked;
+        y = blocked;
+
+        // Echo and mix.
+        const Pair e = pairOf (echoL[echoIndex], echoR[echoIndex]);
+        const Pair fed = y + pairOf (0.62f, 0.62f) * e;
+        echoL[echoIndex] = std::clamp (fed[0], -1.5f, 1.5f);
+        echoR[echoIndex] = std::clamp (fed[1], -1.5f, 1.5f);
+        if (++echoIndex >= echoLength)
+            echoIndex = 0;
+
+        const Pair out = pairOf (signals.dryL[i], signals.dryR[i]) * (one - wet) +
+                         (y + pairOf (0.075f, 0.075f) * e) * wetScale;
+        left[i] = softLimit (out[0]);
+        right[i] = softLimit (out[1]);
+    }
+
+    storeBiquadPairs (springPeaks, chL.springEq.peaks, chR.springEq.peaks);
+    storeSectionPair (springShelf, chL.springEq.shelf, chR.springEq.shelf);
+    storeSectionPair (airShelf, chL.airShelf, chR.airShelf);
+    storeSectionPair (colourShelf, chL.colourShelf, chR.colourShelf);
+    storeSectionPair (toneLow, chL.toneLow, chR.toneLow);
+    storeSectionPair (toneHigh, chL.toneHigh, chR.toneHigh);
+    chL.dcX1 = dcX1[0];
+    chR.dcX1 = dcX1[1];
+    chL.dcY1 = dcY1[0];
+    chR.dcY1 = dcY1[1];
+    chL.echoIndex = chR.echoIndex = echoIndex;
 }

@@ -369,3 +369,37 @@ TEST (VeskReverbTest, OutputMatchesTheRecording)
         EXPECT_EQ (recordedRunHash<VeskReverb> (c.run), c.hash);
     }
 }
+
+// With the smallest room at a low rate and deep modulation the lines' reads come within a chunk
+// of their writes, where the network cannot take a chunk's reads ahead of its loop. The output
+// there stays bit for bit what it was when this hash was recorded.
+TEST (VeskReverbTest, ShortLinesMatchTheRecording)
+{
+    VeskReverb engine;
+    engine.size = 0.2f;
+    engine.modDepth = 1.0f;
+    engine.saturation = 0.6f;
+    engine.prepare (8000.0);
+    runSilence (engine, 7.0); // into the half of the LFOs' cycle that shortens the reads
+
+    testing_support::RepeatableNoise noise{4242u};
+    testing_support::OutputHash hash;
+    static constexpr int blockSizes[] = {5, 32, 61, 128, 1, 300};
+    std::vector<float> left (300), right (300);
+    for (int block = 0; block < 60; ++block)
+    {
+        const int count = blockSizes[block % 6];
+        for (int i = 0; i < count; ++i)
+        {
+            left[(size_t)i] = block < 20 ? noise.next() : 0.0f;
+            right[(size_t)i] = block < 20 ? noise.next() : 0.0f;
+        }
+        engine.process (left.data(), right.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            hash.add (left[(size_t)i]);
+            hash.add (right[(size_t)i]);
+        }
+    }
+    EXPECT_EQ (hash.value, 0x0e524da9955da5c3ull);
+}
