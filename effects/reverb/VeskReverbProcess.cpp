@@ -716,7 +716,7 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
     auto toneLow = sectionPair (chL.toneLow, chR.toneLow);
     auto toneHigh = sectionPair (chL.toneHigh, chR.toneHigh);
     Pair dcX1 = pairOf (chL.dcX1, chR.dcX1), dcY1 = pairOf (chL.dcY1, chR.dcY1);
-    const Pair dc = pairOf (dcCoef, dcCoef), tone = pairOf (toneGain, toneGain);
+    const Pair dc = pairOf (dcCoef, dcCoef), toneGains = pairOf (toneGain, toneGain);
     float* echoL = chL.echo.data();
     float* echoR = chR.echo.data();
     int echoIndex = chL.echoIndex;
@@ -743,7 +743,7 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
             y = pairOf (std::round (y[0] * quantiseSteps) / quantiseSteps,
                         std::round (y[1] * quantiseSteps) / quantiseSteps);
         y = step (toneHigh, step (toneLow, step (colourShelf, step (airShelf, y))));
-        y *= tone;
+        y *= toneGains;
         const Pair blocked = y - dcX1 + dc * dcY1;
         dcX1 = y;
         dcY1 = blocked;
