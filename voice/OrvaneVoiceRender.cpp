@@ -202,8 +202,6 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
 
 #if defined(__x86_64__) || defined(__SSE__)
         // Four voices and four samples at a time.
-        const int whole = n & ~3;
-
         for (; columnsDone + 4 <= m; columnsDone += 4)
         {
             const int v = columnsDone;
@@ -211,29 +209,9 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
             const auto columns =
                 [&] (const float (&rows)[chunkSize][lanes], float (OrvaneVoice::*column)[chunkSize])
             {
-                float* const c0 = group[v]->*column;
-                float* const c1 = group[v + 1]->*column;
-                float* const c2 = group[v + 2]->*column;
-                float* const c3 = group[v + 3]->*column;
-
-                for (int i = 0; i < whole; i += 4)
-                {
-                    __m128 r0 = _mm_load_ps (rows[i] + v), r1 = _mm_load_ps (rows[i + 1] + v),
-                           r2 = _mm_load_ps (rows[i + 2] + v), r3 = _mm_load_ps (rows[i + 3] + v);
-                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                    _mm_storeu_ps (c0 + i, r0);
-                    _mm_storeu_ps (c1 + i, r1);
-                    _mm_storeu_ps (c2 + i, r2);
-                    _mm_storeu_ps (c3 + i, r3);
-                }
-
-                for (int i = whole; i < n; ++i)
-                {
-                    c0[i] = rows[i][v];
-                    c1[i] = rows[i][v + 1];
-                    c2[i] = rows[i][v + 2];
-                    c3[i] = rows[i][v + 3];
-                }
+                float* const out[4]{group[v]->*column, group[v + 1]->*column, group[v + 2]->*column,
+                                    group[v + 3]->*column};
+                voicemath::fourLanesToColumns ([&] (int i) { return rows[i] + v; }, out, n);
             };
 
             columns (walks, &OrvaneVoice::aheadWalks);

@@ -147,34 +147,12 @@ template <std::size_t W> struct LadderGroup::Lanes
     // The lanes' outputs into the members' arrays: rows[l][i] = out[i][l] for l < count, i < n.
     void storeOutputs (const Member* members, int count, int n) const noexcept
     {
-        const int whole = n & ~3;
         int l = 0;
 
         for (; l + 4 <= count; l += 4)
         {
-            float* const y0 = members[l].out;
-            float* const y1 = members[l + 1].out;
-            float* const y2 = members[l + 2].out;
-            float* const y3 = members[l + 3].out;
-
-            for (int i = 0; i < whole; i += 4)
-            {
-                __m128 r0 = _mm_loadu_ps (&out[i][l]), r1 = _mm_loadu_ps (&out[i + 1][l]),
-                       r2 = _mm_loadu_ps (&out[i + 2][l]), r3 = _mm_loadu_ps (&out[i + 3][l]);
-                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                _mm_storeu_ps (y0 + i, r0);
-                _mm_storeu_ps (y1 + i, r1);
-                _mm_storeu_ps (y2 + i, r2);
-                _mm_storeu_ps (y3 + i, r3);
-            }
-
-            for (int i = whole; i < n; ++i)
-            {
-                y0[i] = out[i][l];
-                y1[i] = out[i][l + 1];
-                y2[i] = out[i][l + 2];
-                y3[i] = out[i][l + 3];
-            }
+            float* const y[4]{members[l].out, members[l + 1].out, members[l + 2].out, members[l + 3].out};
+            voicemath::fourLanesToColumns ([&] (int i) { return &out[i][l]; }, y, n);
         }
 
         for (; l < count; ++l)

@@ -196,6 +196,12 @@ private:
     static void processGroupPiece (const Job* const* jobs, int count, int offset, int n) noexcept;
     static void supersawsTogether (const Job* const* jobs, OrvaneOscillator* const* osc, Piece* pieces,
                                    int count, int offset, int n) noexcept;
+    // The group's last steps, an oscillator a lane: the supersaw's high-pass (with highPass, over
+    // coefficients), the tone and the warmth over the lane-minor input, each oscillator's output
+    // written to its job's out from offset on.
+    template <bool highPass>
+    static void stagesTogether (const Job* const* jobs, OrvaneOscillator* const* osc, int count, int offset,
+                                const float* input, const float* coefficients, int n) noexcept;
 
     // processPiece() in steps, which processGroupPiece() takes for several oscillators at once.
     void beginPiece (Piece& piece, const float* pwMod, const float* pitchSemitones, const float* fmIn,

@@ -328,4 +328,29 @@ inline bool evenSteps (float time, float dt, int n, float& step) noexcept
     step = d;
     return true;
 }
+#if defined(__x86_64__) || defined(__SSE__)
+// Four lanes of a lane-minor array into four arrays of their own: column k of the n rows
+// (row (i) points at lanes k = 0..3 of sample i) goes to columns[k][i], four samples at a time by
+// a transpose, the rest one by one.
+template <typename Row>
+__attribute__ ((always_inline)) inline void fourLanesToColumns (Row row, float* const (&columns)[4], int n) noexcept
+{
+    const int whole = n & ~3;
+
+    for (int i = 0; i < whole; i += 4)
+    {
+        __m128 r0 = _mm_loadu_ps (row (i)), r1 = _mm_loadu_ps (row (i + 1)), r2 = _mm_loadu_ps (row (i + 2)),
+               r3 = _mm_loadu_ps (row (i + 3));
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_storeu_ps (columns[0] + i, r0);
+        _mm_storeu_ps (columns[1] + i, r1);
+        _mm_storeu_ps (columns[2] + i, r2);
+        _mm_storeu_ps (columns[3] + i, r3);
+    }
+
+    for (int i = whole; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
+            columns[k][i] = row (i)[k];
+}
+#endif
 } // namespace voicemath
