@@ -382,7 +382,7 @@ static void BM_LadderGroup (benchmark::State& state)
 }
 BENCHMARK (BM_LadderGroup)
     ->ArgNames ({"resonance", "filters", "kind"})
-    ->ArgsProduct ({{0, 80}, {1, 2, 4, 16}, {0, 1, 2, 3, 4, 5}});
+    ->ArgsProduct ({{0, 80}, {1, 2, 4, 8, 16}, {0, 1, 2, 3, 4, 5}});
 
 // Every unit of one heavy voice together, as the voice will call them: three oscillators
 // (saw, saw + pulse, supersaw), sub, pink noise, the LP24 filter with its envelope moving,
