@@ -11,7 +11,8 @@
 #include <cmath>
 
 // Lanes of doubles go by value only into always-inlined functions, never across a call between
-// the AVX2 copy and the baseline (dsp/TargetClones.h), so the note on their ABI does not apply.
+// one of the wider copies and the baseline (dsp/TargetClones.h), so the note on their ABI does not
+// apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
