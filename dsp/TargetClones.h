@@ -12,9 +12,12 @@
 // into its caller, and everything it inlines is compiled for its target.
 //
 // A ThreadSanitizer build compiles one copy: the loader runs the copy-picking functions before the
-// sanitizer's runtime has started, and their instrumented code crashes there.
+// sanitizer's runtime has started, and their instrumented code crashes there. The address and
+// undefined-behaviour sanitizer build compiles one copy too, the baseline: its unoptimised compile
+// of every DSP loop is done once instead of three times, and its tests run the baseline copy while
+// the release tests run the widest copy the machine has.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
-    !defined(__SANITIZE_THREAD__)
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define ORVANE_TARGET_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "avx2", "default")))
 #else
 #define ORVANE_TARGET_CLONES
