@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
 #include <time.h>
 
 // The whole processor under load, block by block at 44.1 kHz in 512-sample blocks. The layers
@@ -32,6 +33,10 @@
 //                         others (preemption, a virtual processor held back) left out
 //   median_block_cpu_ms, p99_block_cpu_ms
 //                         the same for the middle block and the block 99 % of blocks stay under
+//   longest_block_switches
+//                         the times the calling thread was switched out (by the system's scheduler,
+//                         voluntarily or not) during its costliest block: 0 means the block's extra
+//                         time came from below the scheduler (interrupts, the virtual processor)
 //   helpers               the helper threads rendering layers
 // The Paced cases start each block when an audio device would ask for it (every 11.6 ms, at once
 // when the last block ran late), so the helpers sleep between blocks as they do in use; the
@@ -66,33 +71,48 @@ double processCpuSeconds() noexcept
     return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
 }
 
+// The calling thread's context switches so far, voluntary and not.
+long threadSwitches() noexcept
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 // Per-block times, kept in storage reserved before the run, reported as the middle, the 99th
-// percentile and the largest.
+// percentile and the largest, with the context switches of the largest.
 class BlockTimes
 {
 public:
-    explicit BlockTimes (std::size_t capacity) { times.reserve (capacity); }
+    explicit BlockTimes (std::size_t capacity) { blocks.reserve (capacity); }
 
-    void add (double ms)
+    void add (double ms, long switches)
     {
-        if (times.size() < times.capacity())
-            times.push_back (ms);
+        if (blocks.size() < blocks.capacity())
+            blocks.push_back ({ms, switches});
     }
 
     void report (benchmark::State& state, const std::string& suffix)
     {
-        if (times.empty())
+        if (blocks.empty())
             return;
-        std::sort (times.begin(), times.end());
+        std::sort (blocks.begin(), blocks.end(), [] (const Block& a, const Block& b) { return a.ms < b.ms; });
         const auto at = [this] (double fraction)
-        { return times[std::min (times.size() - 1, (std::size_t)(fraction * (double)times.size()))]; };
+        { return blocks[std::min (blocks.size() - 1, (std::size_t)(fraction * (double)blocks.size()))].ms; };
         state.counters["median_" + suffix] = at (0.5);
         state.counters["p99_" + suffix] = at (0.99);
-        state.counters["longest_" + suffix] = times.back();
+        state.counters["longest_" + suffix] = blocks.back().ms;
+        state.counters["longest_block_switches"] = (double)blocks.back().switches;
     }
 
 private:
-    std::vector<double> times;
+    struct Block
+    {
+        double ms;
+        long switches;
+    };
+
+    std::vector<Block> blocks;
 };
 
 void renderProcessor (benchmark::State& state, const Load& load)
@@ -152,13 +172,14 @@ void renderProcessor (benchmark::State& state, const Load& load)
         }
 
         audio.clear();
+        const auto switchesBefore = threadSwitches();
         const auto cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         processor.processBlock (audio, midi);
         const auto end = std::chrono::steady_clock::now();
         const auto blockCpuSeconds = threadCpuSeconds() - cpuStart;
         cpuSeconds += blockCpuSeconds;
-        blockCpuMs.add (1000.0 * blockCpuSeconds);
+        blockCpuMs.add (1000.0 * blockCpuSeconds, threadSwitches() - switchesBefore);
         benchmark::DoNotOptimize (audio.getReadPointer (0));
         const auto blockMs = std::chrono::duration<double, std::milli> (end - start).count();
         wallSeconds += blockMs / 1000.0;
@@ -332,6 +353,7 @@ static void BM_MachineConstantWork (benchmark::State& state)
     BlockTimes blockCpuMs ((std::size_t)state.max_iterations);
     for (auto _ : state)
     {
+        const auto switchesBefore = threadSwitches();
         const auto cpuStart = threadCpuSeconds();
         for (int pass = 0; pass < 300; ++pass)
         {
@@ -343,7 +365,7 @@ static void BM_MachineConstantWork (benchmark::State& state)
             }
             benchmark::DoNotOptimize (sum);
         }
-        blockCpuMs.add (1000.0 * (threadCpuSeconds() - cpuStart));
+        blockCpuMs.add (1000.0 * (threadCpuSeconds() - cpuStart), threadSwitches() - switchesBefore);
     }
     blockCpuMs.report (state, "block_cpu_ms");
 }
