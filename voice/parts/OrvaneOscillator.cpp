@@ -593,6 +593,66 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece
     }
 }
 
+template <bool highPass>
+__attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (const Job* const* jobs,
+                                                                              OrvaneOscillator* const* osc,
+                                                                              int count, int offset,
+                                                                              const float* input,
+                                                                              const float* coefficients,
+                                                                              int n) noexcept
+{
+    using namespace oscillatorsteps;
+
+    alignas (32) float highPassState[lanes]{}, tone[lanes]{}, toneK[lanes]{}, warm[lanes]{}, warmK[lanes]{},
+        lift[lanes]{}, gain[lanes]{}, amount[lanes]{}, invGain[lanes]{};
+
+    for (int m = 0; m < count; ++m)
+    {
+        const OrvaneOscillator& o = *osc[m];
+
+        if constexpr (highPass)
+            highPassState[m] = o.supersawHighPassState;
+
+        tone[m] = o.toneState;
+        toneK[m] = o.toneCoefficient;
+        warm[m] = o.warmthState;
+        warmK[m] = o.warmthCoefficient;
+        lift[m] = warmthLift * o.warmthAmount;
+        gain[m] = o.warmthGain;
+        amount[m] = o.warmthAmount;
+        invGain[m] = o.invWarmthGain;
+    }
+
+    alignas (32) float result[blockLength * lanes];
+    const bool warmthStage = osc[0]->warmthOn();
+
+    if (warmthStage)
+        runStages<highPass, true> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
+                                   gain, amount, invGain, n);
+    else
+        runStages<highPass, false> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
+                                    gain, amount, invGain, n);
+
+    float* outs[lanes];
+
+    for (int m = 0; m < count; ++m)
+    {
+        OrvaneOscillator& o = *osc[m];
+
+        if constexpr (highPass)
+            o.supersawHighPassState = highPassState[m];
+
+        o.toneState = tone[m];
+
+        if (warmthStage)
+            o.warmthState = warm[m];
+
+        outs[m] = jobs[m]->out + offset;
+    }
+
+    lanesToRows (result, outs, count, n);
+}
+
 // processGroupPiece() for supersaws: their phases, saws and one-pole stages with a supersaw a lane.
 __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether (const Job* const* jobs,
                                                                                  OrvaneOscillator* const* osc,
@@ -698,66 +758,6 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
 
     // The high-pass, tone and warmth, a supersaw a lane (lanes past count run on zeros).
     stagesTogether<true> (jobs, osc, count, offset, mixes, coefficients, n);
-}
-
-template <bool highPass>
-__attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (const Job* const* jobs,
-                                                                              OrvaneOscillator* const* osc,
-                                                                              int count, int offset,
-                                                                              const float* input,
-                                                                              const float* coefficients,
-                                                                              int n) noexcept
-{
-    using namespace oscillatorsteps;
-
-    alignas (32) float highPassState[lanes]{}, tone[lanes]{}, toneK[lanes]{}, warm[lanes]{}, warmK[lanes]{},
-        lift[lanes]{}, gain[lanes]{}, amount[lanes]{}, invGain[lanes]{};
-
-    for (int m = 0; m < count; ++m)
-    {
-        const OrvaneOscillator& o = *osc[m];
-
-        if constexpr (highPass)
-            highPassState[m] = o.supersawHighPassState;
-
-        tone[m] = o.toneState;
-        toneK[m] = o.toneCoefficient;
-        warm[m] = o.warmthState;
-        warmK[m] = o.warmthCoefficient;
-        lift[m] = warmthLift * o.warmthAmount;
-        gain[m] = o.warmthGain;
-        amount[m] = o.warmthAmount;
-        invGain[m] = o.invWarmthGain;
-    }
-
-    alignas (32) float result[blockLength * lanes];
-    const bool warmthStage = osc[0]->warmthOn();
-
-    if (warmthStage)
-        runStages<highPass, true> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
-                                   gain, amount, invGain, n);
-    else
-        runStages<highPass, false> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
-                                    gain, amount, invGain, n);
-
-    float* outs[lanes];
-
-    for (int m = 0; m < count; ++m)
-    {
-        OrvaneOscillator& o = *osc[m];
-
-        if constexpr (highPass)
-            o.supersawHighPassState = highPassState[m];
-
-        o.toneState = tone[m];
-
-        if (warmthStage)
-            o.warmthState = warm[m];
-
-        outs[m] = jobs[m]->out + offset;
-    }
-
-    lanesToRows (result, outs, count, n);
 }
 
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
