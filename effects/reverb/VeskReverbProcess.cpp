@@ -291,16 +291,19 @@ void VeskReverb::processChunk (float* left, float* right, int count) noexcept
     for (int n = 0; n < count; ++n)
         shimmerInChunk = shimmerInChunk || values.shimmer[(size_t)n] > 0.0005f;
     if (!shimmerInChunk)
-    {
-        for (size_t i = 0; i < channels[0].inputDiffuser.size(); ++i)
-        {
-            channels[0].inputDiffuser[i].processBlock (signals.tankL.data(), count);
-            channels[1].inputDiffuser[i].processBlock (signals.tankR.data(), count);
-        }
-    }
+        diffuseTankInput (signals, count);
 
     runNetwork (count, values, signals, shimmerInChunk);
     runOutput (left, right, count, values, signals);
+}
+
+void VeskReverb::diffuseTankInput (ChunkSignals& signals, int count) noexcept
+{
+    for (size_t i = 0; i < channels[0].inputDiffuser.size(); ++i)
+    {
+        channels[0].inputDiffuser[i].processBlock (signals.tankL.data(), count);
+        channels[1].inputDiffuser[i].processBlock (signals.tankR.data(), count);
+    }
 }
 
 void VeskReverb::stepControls (int count, ChunkValues& values) noexcept
@@ -464,10 +467,11 @@ REVERB_STEP void VeskReverb::readLines (LineValues& o, const ChunkReads& reads, 
 
 REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept
 {
-    // The allpasses on lines 0 to 7: reads first (never at the write position, as every delay is
-    // at least one sample), then the arithmetic over all eight, then the writes.
+    // The allpasses on lines 0 to 7, written at the lines' write position of sample n: reads first
+    // (never at the write position, as every delay is at least one sample), then the arithmetic
+    // over all eight, then the writes.
     const auto i = (size_t)n;
-    const std::uint32_t write = lineWrite;
+    const std::uint32_t write = reads.firstWrite + (std::uint32_t)n;
     std::array<float, numModulated> newer, older, written;
 
     for (size_t j = 0; j < numModulated; ++j)
@@ -566,6 +570,29 @@ REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR,
     ++lineWrite;
 }
 
+REVERB_STEP void VeskReverb::lateSums (const LineValues& o, float& sumL, float& sumR) noexcept
+{
+    sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
+    sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
+}
+
+REVERB_STEP void VeskReverb::lateStage (float& sumL, float& sumR, float shimmer, float userWidth) noexcept
+{
+    if (shimmer > 0.0005f)
+        runShimmer (sumL, sumR, shimmer);
+    else
+        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+
+    // Width: the character's stage, then the user's.
+    for (const float stageWidth : {characterWidth, userWidth})
+    {
+        const float mid = 0.5f * (sumL + sumR);
+        const float side = 0.5f * (sumL - sumR) * stageWidth;
+        sumL = mid + side;
+        sumR = mid - side;
+    }
+}
+
 REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, int n,
                                       const ChunkValues& values, ChunkSignals& signals,
                                       bool shimmerInLoop) noexcept
@@ -574,35 +601,55 @@ REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, in
     float tankL = signals.tankL[i];
     float tankR = signals.tankR[i];
     const float shimmer = values.shimmer[i];
-    const bool shimmerOn = shimmer > 0.0005f;
 
     if (shimmerInLoop)
-        tankInput (tankL, tankR, shimmerOn);
+        tankInput (tankL, tankR, shimmer > 0.0005f);
 
     runModulatedAllpasses (o, reads, n);
 
-    // The late sums.
-    float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
-    float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
-
-    if (shimmerOn)
-        runShimmer (sumL, sumR, shimmer);
-    else
-        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
-
-    // Width: the character's stage, then the user's.
-    for (const float stageWidth : {characterWidth, values.width[i]})
-    {
-        const float mid = 0.5f * (sumL + sumR);
-        const float side = 0.5f * (sumL - sumR) * stageWidth;
-        sumL = mid + side;
-        sumR = mid - side;
-    }
-
+    float sumL, sumR;
+    lateSums (o, sumL, sumR);
+    lateStage (sumL, sumR, shimmer, values.width[i]);
     signals.lateL[i] = sumL;
     signals.lateR[i] = sumR;
 
     feedLines (o, tankL, tankR, loopGain (sumL, sumR));
+}
+
+REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>& outputs,
+                                               const ChunkReads& reads, int count,
+                                               const ChunkValues& values, ChunkSignals& signals,
+                                               bool shimmerInLoop) noexcept
+{
+    // runLoop()'s steps, each over the whole chunk before the next: the lines' values of every
+    // sample are known, and each step of a sample needs only the same sample's results of the steps
+    // before it, and its own state. Only the shimmer's feedback into the tank input and the gain
+    // control run sample by sample.
+    for (int n = 0; n < count; ++n)
+        runModulatedAllpasses (outputs[(size_t)n], reads, n);
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+        lateSums (outputs[i], signals.lateL[i], signals.lateR[i]);
+
+    std::array<float, chunkSize> gains;
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        const float shimmer = values.shimmer[i];
+        if (shimmerInLoop && shimmer > 0.0005f)
+        {
+            // The pitch-shifted feedback of the previous sample joins the tank input.
+            signals.tankL[i] += channels[0].shimmerFeedback;
+            signals.tankR[i] += channels[1].shimmerFeedback;
+        }
+        lateStage (signals.lateL[i], signals.lateR[i], shimmer, values.width[i]);
+        gains[i] = loopGain (signals.lateL[i], signals.lateR[i]);
+    }
+
+    if (shimmerInLoop)
+        diffuseTankInput (signals, count);
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+        feedLines (outputs[i], signals.tankL[i], signals.tankR[i], gains[i]);
 }
 
 ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
@@ -668,8 +715,7 @@ ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& 
         std::array<LineValues, chunkSize> outputs;
         for (int n = 0; n < count; ++n)
             readLines (outputs[(size_t)n], reads, n, filters);
-        for (int n = 0; n < count; ++n)
-            runLoop (outputs[(size_t)n], reads, n, values, signals, shimmerInLoop);
+        runLoopOverChunk (outputs, reads, count, values, signals, shimmerInLoop);
     }
     else
     {
