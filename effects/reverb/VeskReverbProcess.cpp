@@ -167,6 +167,81 @@ inline bool allWithin (const float* values, int count, float limit) noexcept
 #endif
 }
 
+// The lines' limiter above 0.85, for a value that is not within it.
+inline float limitLine (float x) noexcept
+{
+    const float magnitude = std::abs (x);
+    if (magnitude > 0.85f)
+        x = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), x);
+    return sanitise (x);
+}
+
+using reverbmath::Floats16;
+using reverbmath::Lanes16;
+
+// Two-source shuffles of sixteen lanes, as the AVX-512 unpacks work within each four-lane block:
+// the first two and the last two lanes of each block of a and b interleaved, by one lane or by
+// pairs.
+#define REVERB_UNPACK_LOW(a, b) __builtin_shufflevector (a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29)
+#define REVERB_UNPACK_HIGH(a, b) __builtin_shufflevector (a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31)
+#define REVERB_PAIRS_LOW(a, b) __builtin_shufflevector (a, b, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29)
+#define REVERB_PAIRS_HIGH(a, b) __builtin_shufflevector (a, b, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31)
+// Blocks 0 and 2 of a, then of b; blocks 1 and 3 of a, then of b.
+#define REVERB_BLOCKS_EVEN(a, b) __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27)
+#define REVERB_BLOCKS_ODD(a, b) __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31)
+
+// Sixteen samples' values of the sixteen lines (one row of sixteen floats per sample) turned into
+// one row per line: line k's sixteen samples at lines + k * lineStride.
+inline void samplesToLines (const float* samples, float* lines, size_t lineStride) noexcept
+{
+    // Within each group of four samples, each four-lane block b of t[4 g + m] holds line 4 b + m
+    // of the group's samples; the blocks of the four groups are then gathered per line.
+    Floats16 t[16];
+    for (size_t g = 0; g < 4; ++g)
+    {
+        Floats16 a, b, c, d;
+        std::memcpy (&a, samples + 64 * g, sizeof a);
+        std::memcpy (&b, samples + 64 * g + 16, sizeof b);
+        std::memcpy (&c, samples + 64 * g + 32, sizeof c);
+        std::memcpy (&d, samples + 64 * g + 48, sizeof d);
+        const Floats16 abLow = REVERB_UNPACK_LOW (a, b), abHigh = REVERB_UNPACK_HIGH (a, b);
+        const Floats16 cdLow = REVERB_UNPACK_LOW (c, d), cdHigh = REVERB_UNPACK_HIGH (c, d);
+        t[4 * g] = REVERB_PAIRS_LOW (abLow, cdLow);
+        t[4 * g + 1] = REVERB_PAIRS_HIGH (abLow, cdLow);
+        t[4 * g + 2] = REVERB_PAIRS_LOW (abHigh, cdHigh);
+        t[4 * g + 3] = REVERB_PAIRS_HIGH (abHigh, cdHigh);
+    }
+    for (size_t m = 0; m < 4; ++m)
+    {
+        const Floats16 evenAB = REVERB_BLOCKS_EVEN (t[m], t[4 + m]), oddAB = REVERB_BLOCKS_ODD (t[m], t[4 + m]);
+        const Floats16 evenCD = REVERB_BLOCKS_EVEN (t[8 + m], t[12 + m]);
+        const Floats16 oddCD = REVERB_BLOCKS_ODD (t[8 + m], t[12 + m]);
+        Lanes16 (REVERB_BLOCKS_EVEN (evenAB, evenCD)).store (lines + m * lineStride);
+        Lanes16 (REVERB_BLOCKS_EVEN (oddAB, oddCD)).store (lines + (4 + m) * lineStride);
+        Lanes16 (REVERB_BLOCKS_ODD (evenAB, evenCD)).store (lines + (8 + m) * lineStride);
+        Lanes16 (REVERB_BLOCKS_ODD (oddAB, oddCD)).store (lines + (12 + m) * lineStride);
+    }
+}
+
+// The feedback matrix of hadamard16() on rows of sixteen samples, one row per line: each stage's
+// butterflies pair the same lines, sample by sample, with the same operations.
+REVERB_LANES_INLINE void hadamardRows (Lanes16 (&x)[16]) noexcept
+{
+    for (size_t distance = 1; distance < 8; distance *= 2)
+    {
+        Lanes16 before[16] = {x[0], x[1], x[2],  x[3],  x[4],  x[5],  x[6],  x[7],
+                              x[8], x[9], x[10], x[11], x[12], x[13], x[14], x[15]};
+        for (size_t k = 0; k < 16; ++k)
+            x[k] = before[k ^ distance] + before[k] * Lanes16 ((k & distance) != 0 ? -1.0f : 1.0f);
+    }
+    for (size_t k = 0; k < 8; ++k)
+    {
+        const Lanes16 low = x[k], high = x[k + 8];
+        x[k] = low + high;
+        x[k + 8] = low - high;
+    }
+}
+
 inline float softLimit (float out) noexcept
 {
     const float magnitude = std::abs (out);
@@ -554,15 +629,8 @@ REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR,
     high.store (o.data() + 8);
 
     if (!allWithin (o.data(), numLines, 0.85f))
-    {
         for (size_t k = 0; k < numLines; ++k)
-        {
-            const float magnitude = std::abs (o[k]);
-            if (magnitude > 0.85f)
-                o[k] = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), o[k]);
-            o[k] = sanitise (o[k]);
-        }
-    }
+            o[k] = limitLine (o[k]);
 
     for (size_t k = 0; k < numLines; ++k)
         lineData[k][lineWrite & lineMask[k]] = o[k];
@@ -624,14 +692,34 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
     // runLoop()'s steps, each over the whole chunk before the next: the lines' values of every
     // sample are known, and each step of a sample needs only the same sample's results of the steps
     // before it, and its own state. Only the shimmer's feedback into the tank input and the gain
-    // control run sample by sample.
+    // control run sample by sample. No read of the chunk reaches its writes into the lines, so
+    // those wait for its end.
     for (int n = 0; n < count; ++n)
         runModulatedAllpasses (outputs[(size_t)n], reads, n);
 
-    for (size_t i = 0; i < (size_t)count; ++i)
-        lateSums (outputs[i], signals.lateL[i], signals.lateR[i]);
-
+    // From here on the lines' values are taken as one row of samples per line, sixteen samples to
+    // a vector; the samples past the count are zeroes, and stay zeroes through the steps.
+    const auto used = (size_t)(count + 15) / 16 * 16;
     std::array<float, chunkSize> gains;
+    for (size_t i = (size_t)count; i < used; ++i)
+    {
+        outputs[i] = {};
+        gains[i] = signals.tankL[i] = signals.tankR[i] = 0.0f;
+    }
+    alignas (64) float rows[numLines][chunkSize];
+    for (size_t first = 0; first < used; first += 16)
+        samplesToLines (outputs[first].data(), &rows[0][first], chunkSize);
+
+    for (size_t first = 0; first < used; first += 16)
+    {
+        const auto row = [&rows, first] (size_t line) noexcept { return Lanes16::load (&rows[line][first]); };
+        const Lanes16 quarter (0.1875f);
+        (quarter * (row (0) + row (3) + row (4) + row (7) + row (8) + row (11) + row (12) + row (15)))
+            .store (signals.lateL.data() + first);
+        (quarter * (row (1) + row (2) + row (5) + row (6) + row (9) + row (10) + row (13) + row (14)))
+            .store (signals.lateR.data() + first);
+    }
+
     for (size_t i = 0; i < (size_t)count; ++i)
     {
         const float shimmer = values.shimmer[i];
@@ -648,8 +736,58 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
     if (shimmerInLoop)
         diffuseTankInput (signals, count);
 
-    for (size_t i = 0; i < (size_t)count; ++i)
-        feedLines (outputs[i], signals.tankL[i], signals.tankR[i], gains[i]);
+    // feedLines() over the rows.
+    const float q = saturationAmount;
+    const float s = std::min (q, 1.0f);
+    const float drive = 1.0f + 8.0f * s;
+    for (size_t first = 0; first < used; first += 16)
+    {
+        Lanes16 x[numLines] = {
+            Lanes16::load (&rows[0][first]),  Lanes16::load (&rows[1][first]),  Lanes16::load (&rows[2][first]),
+            Lanes16::load (&rows[3][first]),  Lanes16::load (&rows[4][first]),  Lanes16::load (&rows[5][first]),
+            Lanes16::load (&rows[6][first]),  Lanes16::load (&rows[7][first]),  Lanes16::load (&rows[8][first]),
+            Lanes16::load (&rows[9][first]),  Lanes16::load (&rows[10][first]), Lanes16::load (&rows[11][first]),
+            Lanes16::load (&rows[12][first]), Lanes16::load (&rows[13][first]), Lanes16::load (&rows[14][first]),
+            Lanes16::load (&rows[15][first])};
+        hadamardRows (x);
+
+        const Lanes16 gain = Lanes16::load (gains.data() + first);
+        const Lanes16 inScaledL = Lanes16 (0.18f) * Lanes16::load (signals.tankL.data() + first);
+        const Lanes16 inScaledR = Lanes16 (0.18f) * Lanes16::load (signals.tankR.data() + first);
+        for (size_t k = 0; k < numLines; ++k)
+            x[k] = gain * x[k] + Lanes16 ((k & 2) != 0 ? -1.0f : 1.0f) * (k < 8 ? inScaledL : inScaledR);
+
+        if (q >= 0.0001f)
+        {
+            const Lanes16 driveLanes (drive), inverseDrive (1.0f / drive), amount (s);
+            for (auto& line : x)
+                line = reverbmath::saturateLine (line, driveLanes, inverseDrive, amount);
+        }
+        for (size_t k = 0; k < numLines; ++k)
+            x[k].store (&rows[k][first]);
+    }
+
+    bool within = true;
+    for (const auto& line : rows)
+        within = within && allWithin (line, (int)used, 0.85f);
+    if (!within)
+        for (auto& line : rows)
+            for (size_t i = 0; i < (size_t)count; ++i)
+                line[i] = limitLine (line[i]);
+
+    // Each line's samples of the chunk are one run, unless it wraps around the line's end.
+    const std::uint32_t write = reads.firstWrite;
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const std::uint32_t start = write & lineMask[k];
+        const auto untilEnd = (size_t)std::min<std::uint32_t> ((std::uint32_t)count, lineMask[k] + 1 - start);
+        float* data = lineData[k];
+        for (size_t i = 0; i < untilEnd; ++i)
+            data[start + i] = rows[k][i];
+        for (size_t i = untilEnd; i < (size_t)count; ++i)
+            data[i - untilEnd] = rows[k][i];
+    }
+    lineWrite = write + (std::uint32_t)count;
 }
 
 ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
