@@ -65,10 +65,14 @@ REVERB_LANES_INLINE void hadamard16 (Lanes8& low, Lanes8& high) noexcept
 }
 
 #if defined(__SSE2__)
-// Two four-lane rows stored as one eight-lane vector.
-REVERB_LANES_INLINE void storeEight (__m128 first, __m128 second, float* out) noexcept
+// Four four-lane rows stored as one sixteen-lane vector.
+REVERB_LANES_INLINE void storeSixteen (__m128 a, __m128 b, __m128 c, __m128 d, float* out) noexcept
 {
-    Lanes8 (__builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7)).store (out);
+    const Lanes8::Floats ab = __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Lanes8::Floats cd = __builtin_shufflevector (c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+    const reverbmath::Floats16 all =
+        __builtin_shufflevector (ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    std::memcpy (out, &all, sizeof all);
 }
 #endif
 
@@ -256,61 +260,60 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, std::uint32_t w
                                                float* y2, float* y3) const noexcept
 {
     // The four samples of a read lie next to each other unless they wrap around the line's end.
-    // Where the reads start in the storage is worked out for eight lines at once. Each line's four
+    // Where the reads start in the storage is worked out for all lines at once. Each line's four
     // samples are then one row, oldest first; the rows of four lines are turned into one array per
-    // neighbour, and those of eight lines written as one vector, as the interpolation reads them.
+    // neighbour, and those of all sixteen lines written as one vector, as the interpolation reads
+    // them.
     const float* storage = lineStorage.data();
-    for (int k = 0; k < numLines; k += 8)
-    {
 #if defined(__SSE2__)
-        typedef std::uint32_t Indices __attribute__ ((vector_size (32)));
-        Indices delays, masks, starts;
-        std::memcpy (&delays, whole + k, sizeof delays);
-        std::memcpy (&masks, lineMask.data() + k, sizeof masks);
-        std::memcpy (&starts, lineStart.data() + k, sizeof starts);
-        const Indices at = write - delays;
-        const Indices oldest = (at - 3u) & masks;
-        const Indices rowStart = starts + oldest;
-        const Lanes8::Ints wraps = oldest > masks - 3u;
-        const auto wrapsLow = (__m128i) __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3);
-        const auto wrapsHigh = (__m128i) __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
+    typedef std::uint32_t Indices __attribute__ ((vector_size (64)));
+    Indices delays, masks, starts;
+    std::memcpy (&delays, whole, sizeof delays);
+    std::memcpy (&masks, lineMask.data(), sizeof masks);
+    std::memcpy (&starts, lineStart.data(), sizeof starts);
+    const Indices at = write - delays;
+    const Indices oldest = (at - 3u) & masks;
+    const Indices rowStart = starts + oldest;
+    const reverbmath::Ints16 wraps = oldest > masks - 3u;
+    const Lanes8::Ints wrapsEight = __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3, 4, 5, 6, 7) |
+                                    __builtin_shufflevector (wraps, wraps, 8, 9, 10, 11, 12, 13, 14, 15);
+    const auto wrapsFour = (__m128i) (__builtin_shufflevector (wrapsEight, wrapsEight, 0, 1, 2, 3) |
+                                      __builtin_shufflevector (wrapsEight, wrapsEight, 4, 5, 6, 7));
 
-        __m128 rows[8];
-        if (_mm_movemask_epi8 (_mm_or_si128 (wrapsLow, wrapsHigh)) == 0)
-        {
-            for (int j = 0; j < 8; ++j)
-                rows[j] = _mm_loadu_ps (storage + rowStart[j]);
-        }
-        else
-        {
-            for (int j = 0; j < 8; ++j)
-            {
-                const float* data = storage + starts[j];
-                const std::uint32_t mask = masks[j];
-                rows[j] = _mm_setr_ps (data[oldest[j]], data[(at[j] - 2) & mask], data[(at[j] - 1) & mask],
-                                       data[at[j] & mask]);
-            }
-        }
-        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
-        _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
-        storeEight (rows[0], rows[4], y3 + k);
-        storeEight (rows[1], rows[5], y2 + k);
-        storeEight (rows[2], rows[6], y1 + k);
-        storeEight (rows[3], rows[7], y0 + k);
-#else
-        for (size_t j = 0; j < 8; ++j)
-        {
-            const auto line = (size_t)k + j;
-            const float* data = storage + lineStart[line];
-            const std::uint32_t mask = lineMask[line];
-            const std::uint32_t at = write - (std::uint32_t)whole[line];
-            y3[line] = data[(at - 3) & mask];
-            y2[line] = data[(at - 2) & mask];
-            y1[line] = data[(at - 1) & mask];
-            y0[line] = data[at & mask];
-        }
-#endif
+    __m128 rows[numLines];
+    if (_mm_movemask_epi8 (wrapsFour) == 0)
+    {
+        for (int j = 0; j < numLines; ++j)
+            rows[j] = _mm_loadu_ps (storage + rowStart[j]);
     }
+    else
+    {
+        for (int j = 0; j < numLines; ++j)
+        {
+            const float* data = storage + starts[j];
+            const std::uint32_t mask = masks[j];
+            rows[j] = _mm_setr_ps (data[oldest[j]], data[(at[j] - 2) & mask], data[(at[j] - 1) & mask],
+                                   data[at[j] & mask]);
+        }
+    }
+    for (int j = 0; j < numLines; j += 4)
+        _MM_TRANSPOSE4_PS (rows[j], rows[j + 1], rows[j + 2], rows[j + 3]);
+    storeSixteen (rows[0], rows[4], rows[8], rows[12], y3);
+    storeSixteen (rows[1], rows[5], rows[9], rows[13], y2);
+    storeSixteen (rows[2], rows[6], rows[10], rows[14], y1);
+    storeSixteen (rows[3], rows[7], rows[11], rows[15], y0);
+#else
+    for (size_t line = 0; line < numLines; ++line)
+    {
+        const float* data = storage + lineStart[line];
+        const std::uint32_t mask = lineMask[line];
+        const std::uint32_t at = write - (std::uint32_t)whole[line];
+        y3[line] = data[(at - 3) & mask];
+        y2[line] = data[(at - 2) & mask];
+        y1[line] = data[(at - 1) & mask];
+        y0[line] = data[at & mask];
+    }
+#endif
 }
 
 REVERB_STEP void VeskReverb::prefetchReads (const int* whole, std::uint32_t write) const noexcept
