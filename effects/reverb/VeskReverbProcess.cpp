@@ -77,9 +77,10 @@ REVERB_LANES_INLINE void storeSixteen (__m128 a, __m128 b, __m128 c, __m128 d, f
 #endif
 
 // std::max (x, floor) in each lane: the floor where x lies below it, x otherwise.
-REVERB_LANES_INLINE Lanes8 atLeast (Lanes8 x, float floor) noexcept
+template <int count>
+REVERB_LANES_INLINE reverbmath::Lanes<count> atLeast (reverbmath::Lanes<count> x, float floor) noexcept
 {
-    const Lanes8 bound (floor);
+    const reverbmath::Lanes<count> bound (floor);
     return x.v < bound.v ? bound.v : x.v;
 }
 
@@ -795,49 +796,40 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
 
 ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
 {
-    // Eight LFOs to a vector: lines 0 to 7, lines 8 to 15, and the modulated allpasses.
-    const Lanes8 modulation (modulationSamples * modScale);
-    Lanes8 phaseLow = Lanes8::load (linePhase.data()), phaseHigh = Lanes8::load (linePhase.data() + 8);
+    // The lines' sixteen LFOs in one vector, the modulated allpasses' eight in another.
+    const Lanes16 modulation (modulationSamples * modScale);
+    Lanes16 phase = Lanes16::load (linePhase.data());
     Lanes8 phaseModulated = Lanes8::load (modulatedPhase.data());
-    const Lanes8 incrementLow = Lanes8::load (lineIncrement.data());
-    const Lanes8 incrementHigh = Lanes8::load (lineIncrement.data() + 8);
+    const Lanes16 increment = Lanes16::load (lineIncrement.data());
     const Lanes8 incrementModulated = Lanes8::load (modulatedIncrement.data());
-    const Lanes8 lengthLow = Lanes8::load (lineLength.data()), lengthHigh = Lanes8::load (lineLength.data() + 8);
+    const Lanes16 length = Lanes16::load (lineLength.data());
     const Lanes8 modulatedBases = Lanes8::load (modulatedBase.data());
-    Lanes8::Ints shortest = Lanes8::Ints{} + std::numeric_limits<int>::max();
+    reverbmath::Ints16 shortest = reverbmath::Ints16{} + std::numeric_limits<int>::max();
 
     for (size_t i = 0; i < (size_t)count; ++i)
     {
-        phaseLow = advancePhase (phaseLow, incrementLow);
-        phaseHigh = advancePhase (phaseHigh, incrementHigh);
+        phase = advancePhase (phase, increment);
         phaseModulated = advancePhase (phaseModulated, incrementModulated);
 
-        const Lanes8 delayLow = atLeast (lengthLow + sinOfPhase (phaseLow) * modulation, 4.0f);
-        const Lanes8 delayHigh = atLeast (lengthHigh + sinOfPhase (phaseHigh) * modulation, 4.0f);
+        const Lanes16 delay = atLeast (length + sinOfPhase (phase) * modulation, 4.0f);
         const Lanes8 delayModulated =
             atLeast (modulatedBases + Lanes8 (1.8f) * sinOfPhase (phaseModulated), 1.0f);
 
-        const Lanes8::Ints wholeLow = __builtin_convertvector (delayLow.v, Lanes8::Ints);
-        const Lanes8::Ints wholeHigh = __builtin_convertvector (delayHigh.v, Lanes8::Ints);
+        const reverbmath::Ints16 whole = __builtin_convertvector (delay.v, reverbmath::Ints16);
         const Lanes8::Ints wholeModulated = __builtin_convertvector (delayModulated.v, Lanes8::Ints);
-        std::memcpy (reads.whole[i].data(), &wholeLow, sizeof wholeLow);
-        std::memcpy (reads.whole[i].data() + 8, &wholeHigh, sizeof wholeHigh);
+        std::memcpy (reads.whole[i].data(), &whole, sizeof whole);
         std::memcpy (reads.modulatedWhole[i].data(), &wholeModulated, sizeof wholeModulated);
-        (delayLow - Lanes8 (__builtin_convertvector (wholeLow, Lanes8::Floats))).store (reads.fraction[i].data());
-        (delayHigh - Lanes8 (__builtin_convertvector (wholeHigh, Lanes8::Floats)))
-            .store (reads.fraction[i].data() + 8);
+        (delay - Lanes16 (__builtin_convertvector (whole, reverbmath::Floats16))).store (reads.fraction[i].data());
         (delayModulated - Lanes8 (__builtin_convertvector (wholeModulated, Lanes8::Floats)))
             .store (reads.modulatedFraction[i].data());
 
-        shortest = wholeLow < shortest ? wholeLow : shortest;
-        shortest = wholeHigh < shortest ? wholeHigh : shortest;
+        shortest = whole < shortest ? whole : shortest;
     }
 
-    phaseLow.store (linePhase.data());
-    phaseHigh.store (linePhase.data() + 8);
+    phase.store (linePhase.data());
     phaseModulated.store (modulatedPhase.data());
     reads.shortest = std::numeric_limits<int>::max();
-    for (int lane = 0; lane < 8; ++lane)
+    for (int lane = 0; lane < numLines; ++lane)
         reads.shortest = std::min (reads.shortest, (int)shortest[lane]);
     reads.firstWrite = lineWrite;
 }
