@@ -885,9 +885,11 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
         chR.outputDiffuser[d].processBlock (diffusedR.data(), count);
     }
 
-    // Then both sides side by side, left and right in the first two lanes of one vector: the
-    // filters' states and coefficients in local vectors, so that the stores into the echo and the
-    // output cannot force them back to memory between samples.
+    // Then both sides side by side, left and right in the first two lanes of one vector, each
+    // section over the whole chunk before the next: each section's samples wait only for its own
+    // previous output, and a section's run overlaps the next one's. The sections' states and
+    // coefficients are in local vectors, so that the stores cannot force them back to memory
+    // between samples.
     auto springPeaks = biquadPairs (chL.springEq.peaks, chR.springEq.peaks);
     auto springShelf = sectionPair (chL.springEq.shelf, chR.springEq.shelf);
     auto airShelf = sectionPair (chL.airShelf, chR.airShelf);
@@ -896,48 +898,67 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
     auto toneHigh = sectionPair (chL.toneHigh, chR.toneHigh);
     Pair dcX1 = pairOf (chL.dcX1, chR.dcX1), dcY1 = pairOf (chL.dcY1, chR.dcY1);
     const Pair dc = pairOf (dcCoef, dcCoef), toneGains = pairOf (toneGain, toneGain);
+    const Pair one = pairOf (1.0f, 1.0f);
+    const auto samples = (size_t)count;
+
+    std::array<Pair, chunkSize> y, sprung;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const Pair extra = pairOf (values.extra[i], values.extra[i]);
+        y[i] = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
+    }
+
+    // Colouring.
+    sprung = y;
+    for (auto& peak : springPeaks)
+        for (size_t i = 0; i < samples; ++i)
+            sprung[i] = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
+                                                   peak.y1, peak.y2, sprung[i]);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const Pair spring = pairOf (values.spring[i], values.spring[i]);
+        y[i] = (one - spring) * y[i] + spring * step (springShelf, sprung[i]);
+        if (quantise)
+            y[i] = pairOf (std::round (y[i][0] * quantiseSteps) / quantiseSteps,
+                           std::round (y[i][1] * quantiseSteps) / quantiseSteps);
+    }
+    const auto runSection = [&y, samples] (SectionPair& section) noexcept
+    {
+        for (size_t i = 0; i < samples; ++i)
+            y[i] = step (section, y[i]);
+    };
+    runSection (airShelf);
+    runSection (colourShelf);
+    runSection (toneLow);
+    runSection (toneHigh);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const Pair toned = y[i] * toneGains;
+        const Pair blocked = toned - dcX1 + dc * dcY1;
+        dcX1 = toned;
+        dcY1 = blocked;
+        y[i] = blocked;
+    }
+
+    // Echo and mix.
     float* echoL = chL.echo.data();
     float* echoR = chR.echo.data();
     int echoIndex = chL.echoIndex;
-
-    for (size_t i = 0; i < (size_t)count; ++i)
+    for (size_t i = 0; i < samples; ++i)
     {
         const float wetMix = values.mix[i];
-        const Pair extra = pairOf (values.extra[i], values.extra[i]);
-        const Pair spring = pairOf (values.spring[i], values.spring[i]);
         const Pair wet = pairOf (wetMix, wetMix);
         const Pair wetScale = wet * pairOf (wetGain, wetGain);
-        const Pair one = pairOf (1.0f, 1.0f);
 
-        Pair y = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
-
-        // Colouring.
-        Pair sprung = y;
-        for (auto& peak : springPeaks)
-            sprung = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
-                                                peak.y1, peak.y2, sprung);
-        sprung = step (springShelf, sprung);
-        y = (one - spring) * y + spring * sprung;
-        if (quantise)
-            y = pairOf (std::round (y[0] * quantiseSteps) / quantiseSteps,
-                        std::round (y[1] * quantiseSteps) / quantiseSteps);
-        y = step (toneHigh, step (toneLow, step (colourShelf, step (airShelf, y))));
-        y *= toneGains;
-        const Pair blocked = y - dcX1 + dc * dcY1;
-        dcX1 = y;
-        dcY1 = blocked;
-        y = blocked;
-
-        // Echo and mix.
         const Pair e = pairOf (echoL[echoIndex], echoR[echoIndex]);
-        const Pair fed = y + pairOf (0.62f, 0.62f) * e;
+        const Pair fed = y[i] + pairOf (0.62f, 0.62f) * e;
         echoL[echoIndex] = std::clamp (fed[0], -1.5f, 1.5f);
         echoR[echoIndex] = std::clamp (fed[1], -1.5f, 1.5f);
         if (++echoIndex >= echoLength)
             echoIndex = 0;
 
         const Pair out = pairOf (signals.dryL[i], signals.dryR[i]) * (one - wet) +
-                         (y + pairOf (0.075f, 0.075f) * e) * wetScale;
+                         (y[i] + pairOf (0.075f, 0.075f) * e) * wetScale;
         left[i] = softLimit (out[0]);
         right[i] = softLimit (out[1]);
     }
