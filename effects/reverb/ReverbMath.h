@@ -4,8 +4,9 @@
 #include <cstring>
 
 // The reverb's fast approximations, each written once and generic in its value type: a float,
-// or Lanes8 (eight floats side by side), so that the loops over the sixteen lines run eight lines
-// at a time with the same operations, in the same order, as the one-value form.
+// or Lanes (eight or sixteen floats side by side), so that the loops over the sixteen lines run
+// eight lines or sixteen samples at a time with the same operations, in the same order, as the
+// one-value form.
 //
 // They are the reverb's own: the rational tanh here is cheaper and coarser (error below 1e-4,
 // clamped to -1..1) than voicemath::tanh (the voice's, exact to a few float roundings) and
@@ -31,8 +32,9 @@ inline float truncated (float x) noexcept
     return (float)(int)x;
 }
 
-// Eight lanes: one AVX register where the code is compiled for AVX, two SSE registers elsewhere.
-// min and max pick as the SSE instructions do (the second value on a tie or a NaN).
+// Eight or sixteen lanes: one AVX or AVX-512 register where the code is compiled for it, several
+// narrower registers elsewhere. min and max pick as the SSE instructions do (the second value on a
+// tie or a NaN).
 //
 // A function that takes or returns lanes by value is always inlined (REVERB_LANES_INLINE): the
 // AVX copy of a block function passes a 32-byte vector in a register, code built for the baseline
@@ -40,23 +42,40 @@ inline float truncated (float x) noexcept
 // would read the wrong bytes.
 #define REVERB_LANES_INLINE inline __attribute__ ((always_inline))
 
-struct Lanes8
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef int Ints8 __attribute__ ((vector_size (32)));
+typedef float Floats16 __attribute__ ((vector_size (64)));
+typedef int Ints16 __attribute__ ((vector_size (64)));
+
+template <int count> struct LaneTypes;
+template <> struct LaneTypes<8>
 {
-    typedef float Floats __attribute__ ((vector_size (32)));
-    typedef int Ints __attribute__ ((vector_size (32)));
+    using Floats = Floats8;
+    using Ints = Ints8;
+};
+template <> struct LaneTypes<16>
+{
+    using Floats = Floats16;
+    using Ints = Ints16;
+};
+
+template <int count> struct Lanes
+{
+    using Floats = typename LaneTypes<count>::Floats;
+    using Ints = typename LaneTypes<count>::Ints;
     Floats v;
 
-    __attribute__ ((always_inline)) Lanes8 (Floats lanes) noexcept
+    __attribute__ ((always_inline)) Lanes (Floats lanes) noexcept
         : v (lanes)
     {
     }
 
-    __attribute__ ((always_inline)) Lanes8 (float x) noexcept
-        : v (Floats{x, x, x, x, x, x, x, x})
+    __attribute__ ((always_inline)) Lanes (float x) noexcept
+        : v (Floats{} + x)
     {
     }
 
-    __attribute__ ((always_inline)) static Lanes8 load (const float* p) noexcept
+    __attribute__ ((always_inline)) static Lanes load (const float* p) noexcept
     {
         Floats lanes;
         std::memcpy (&lanes, p, sizeof lanes);
@@ -65,39 +84,43 @@ struct Lanes8
     __attribute__ ((always_inline)) void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
 };
 
-REVERB_LANES_INLINE Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept
+using Lanes8 = Lanes<8>;
+using Lanes16 = Lanes<16>;
+
+template <int count> REVERB_LANES_INLINE Lanes<count> operator+ (Lanes<count> a, Lanes<count> b) noexcept
 {
     return a.v + b.v;
 }
 
-REVERB_LANES_INLINE Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept
+template <int count> REVERB_LANES_INLINE Lanes<count> operator- (Lanes<count> a, Lanes<count> b) noexcept
 {
     return a.v - b.v;
 }
 
-REVERB_LANES_INLINE Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept
+template <int count> REVERB_LANES_INLINE Lanes<count> operator* (Lanes<count> a, Lanes<count> b) noexcept
 {
     return a.v * b.v;
 }
 
-REVERB_LANES_INLINE Lanes8 operator/ (Lanes8 a, Lanes8 b) noexcept
+template <int count> REVERB_LANES_INLINE Lanes<count> operator/ (Lanes<count> a, Lanes<count> b) noexcept
 {
     return a.v / b.v;
 }
 
-REVERB_LANES_INLINE Lanes8 min (Lanes8 a, Lanes8 b) noexcept
+template <int count> REVERB_LANES_INLINE Lanes<count> min (Lanes<count> a, Lanes<count> b) noexcept
 {
     return a.v < b.v ? a.v : b.v;
 }
 
-REVERB_LANES_INLINE Lanes8 max (Lanes8 a, Lanes8 b) noexcept
+template <int count> REVERB_LANES_INLINE Lanes<count> max (Lanes<count> a, Lanes<count> b) noexcept
 {
     return a.v > b.v ? a.v : b.v;
 }
 
-REVERB_LANES_INLINE Lanes8 truncated (Lanes8 x) noexcept
+template <int count> REVERB_LANES_INLINE Lanes<count> truncated (Lanes<count> x) noexcept
 {
-    return __builtin_convertvector (__builtin_convertvector (x.v, Lanes8::Ints), Lanes8::Floats);
+    using L = Lanes<count>;
+    return __builtin_convertvector (__builtin_convertvector (x.v, typename L::Ints), typename L::Floats);
 }
 
 // sin (2 pi p) for p in -0.5..0.5, by folding into -0.25..0.25 and an odd polynomial (error

@@ -200,6 +200,14 @@ private:
     void readLines (LineValues& o, const ChunkReads& reads, int n, LineFilters& filters) noexcept;
     void runLoop (LineValues& o, const ChunkReads& reads, int n, const ChunkValues& values,
                   ChunkSignals& signals, bool shimmerInLoop) noexcept;
+    // The late sums of the lines' values, and the shimmer and the width on them.
+    void lateSums (const LineValues& o, float& sumL, float& sumR) noexcept;
+    void lateStage (float& sumL, float& sumR, float shimmer, float userWidth) noexcept;
+    // runLoop() for every sample of a chunk whose lines' values were all read before it.
+    void runLoopOverChunk (std::array<LineValues, chunkSize>& outputs, const ChunkReads& reads, int count,
+                           const ChunkValues& values, ChunkSignals& signals, bool shimmerInLoop) noexcept;
+    // The tank input's diffusers over a chunk, each side in place.
+    void diffuseTankInput (ChunkSignals& signals, int count) noexcept;
     void tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept;
     void runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept;
     void runShimmer (float& sumL, float& sumR, float shimmer) noexcept;

@@ -65,17 +65,22 @@ REVERB_LANES_INLINE void hadamard16 (Lanes8& low, Lanes8& high) noexcept
 }
 
 #if defined(__SSE2__)
-// Two four-lane rows stored as one eight-lane vector.
-REVERB_LANES_INLINE void storeEight (__m128 first, __m128 second, float* out) noexcept
+// Four four-lane rows stored as one sixteen-lane vector.
+REVERB_LANES_INLINE void storeSixteen (__m128 a, __m128 b, __m128 c, __m128 d, float* out) noexcept
 {
-    Lanes8 (__builtin_shufflevector (first, second, 0, 1, 2, 3, 4, 5, 6, 7)).store (out);
+    const Lanes8::Floats ab = __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Lanes8::Floats cd = __builtin_shufflevector (c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+    const reverbmath::Floats16 all =
+        __builtin_shufflevector (ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    std::memcpy (out, &all, sizeof all);
 }
 #endif
 
 // std::max (x, floor) in each lane: the floor where x lies below it, x otherwise.
-REVERB_LANES_INLINE Lanes8 atLeast (Lanes8 x, float floor) noexcept
+template <int count>
+REVERB_LANES_INLINE reverbmath::Lanes<count> atLeast (reverbmath::Lanes<count> x, float floor) noexcept
 {
-    const Lanes8 bound (floor);
+    const reverbmath::Lanes<count> bound (floor);
     return x.v < bound.v ? bound.v : x.v;
 }
 
@@ -167,6 +172,81 @@ inline bool allWithin (const float* values, int count, float limit) noexcept
 #endif
 }
 
+// The lines' limiter above 0.85, for a value that is not within it.
+inline float limitLine (float x) noexcept
+{
+    const float magnitude = std::abs (x);
+    if (magnitude > 0.85f)
+        x = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), x);
+    return sanitise (x);
+}
+
+using reverbmath::Floats16;
+using reverbmath::Lanes16;
+
+// Two-source shuffles of sixteen lanes, as the AVX-512 unpacks work within each four-lane block:
+// the first two and the last two lanes of each block of a and b interleaved, by one lane or by
+// pairs.
+#define REVERB_UNPACK_LOW(a, b) __builtin_shufflevector (a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29)
+#define REVERB_UNPACK_HIGH(a, b) __builtin_shufflevector (a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31)
+#define REVERB_PAIRS_LOW(a, b) __builtin_shufflevector (a, b, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29)
+#define REVERB_PAIRS_HIGH(a, b) __builtin_shufflevector (a, b, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31)
+// Blocks 0 and 2 of a, then of b; blocks 1 and 3 of a, then of b.
+#define REVERB_BLOCKS_EVEN(a, b) __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27)
+#define REVERB_BLOCKS_ODD(a, b) __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31)
+
+// Sixteen samples' values of the sixteen lines (one row of sixteen floats per sample) turned into
+// one row per line: line k's sixteen samples at lines + k * lineStride.
+inline void samplesToLines (const float* samples, float* lines, size_t lineStride) noexcept
+{
+    // Within each group of four samples, each four-lane block b of t[4 g + m] holds line 4 b + m
+    // of the group's samples; the blocks of the four groups are then gathered per line.
+    Floats16 t[16];
+    for (size_t g = 0; g < 4; ++g)
+    {
+        Floats16 a, b, c, d;
+        std::memcpy (&a, samples + 64 * g, sizeof a);
+        std::memcpy (&b, samples + 64 * g + 16, sizeof b);
+        std::memcpy (&c, samples + 64 * g + 32, sizeof c);
+        std::memcpy (&d, samples + 64 * g + 48, sizeof d);
+        const Floats16 abLow = REVERB_UNPACK_LOW (a, b), abHigh = REVERB_UNPACK_HIGH (a, b);
+        const Floats16 cdLow = REVERB_UNPACK_LOW (c, d), cdHigh = REVERB_UNPACK_HIGH (c, d);
+        t[4 * g] = REVERB_PAIRS_LOW (abLow, cdLow);
+        t[4 * g + 1] = REVERB_PAIRS_HIGH (abLow, cdLow);
+        t[4 * g + 2] = REVERB_PAIRS_LOW (abHigh, cdHigh);
+        t[4 * g + 3] = REVERB_PAIRS_HIGH (abHigh, cdHigh);
+    }
+    for (size_t m = 0; m < 4; ++m)
+    {
+        const Floats16 evenAB = REVERB_BLOCKS_EVEN (t[m], t[4 + m]), oddAB = REVERB_BLOCKS_ODD (t[m], t[4 + m]);
+        const Floats16 evenCD = REVERB_BLOCKS_EVEN (t[8 + m], t[12 + m]);
+        const Floats16 oddCD = REVERB_BLOCKS_ODD (t[8 + m], t[12 + m]);
+        Lanes16 (REVERB_BLOCKS_EVEN (evenAB, evenCD)).store (lines + m * lineStride);
+        Lanes16 (REVERB_BLOCKS_EVEN (oddAB, oddCD)).store (lines + (4 + m) * lineStride);
+        Lanes16 (REVERB_BLOCKS_ODD (evenAB, evenCD)).store (lines + (8 + m) * lineStride);
+        Lanes16 (REVERB_BLOCKS_ODD (oddAB, oddCD)).store (lines + (12 + m) * lineStride);
+    }
+}
+
+// The feedback matrix of hadamard16() on rows of sixteen samples, one row per line: each stage's
+// butterflies pair the same lines, sample by sample, with the same operations.
+REVERB_LANES_INLINE void hadamardRows (Lanes16 (&x)[16]) noexcept
+{
+    for (size_t distance = 1; distance < 8; distance *= 2)
+    {
+        Lanes16 before[16] = {x[0], x[1], x[2],  x[3],  x[4],  x[5],  x[6],  x[7],
+                              x[8], x[9], x[10], x[11], x[12], x[13], x[14], x[15]};
+        for (size_t k = 0; k < 16; ++k)
+            x[k] = before[k ^ distance] + before[k] * Lanes16 ((k & distance) != 0 ? -1.0f : 1.0f);
+    }
+    for (size_t k = 0; k < 8; ++k)
+    {
+        const Lanes16 low = x[k], high = x[k + 8];
+        x[k] = low + high;
+        x[k + 8] = low - high;
+    }
+}
+
 inline float softLimit (float out) noexcept
 {
     const float magnitude = std::abs (out);
@@ -181,61 +261,60 @@ REVERB_STEP void VeskReverb::gatherNeighbours (const int* whole, std::uint32_t w
                                                float* y2, float* y3) const noexcept
 {
     // The four samples of a read lie next to each other unless they wrap around the line's end.
-    // Where the reads start in the storage is worked out for eight lines at once. Each line's four
+    // Where the reads start in the storage is worked out for all lines at once. Each line's four
     // samples are then one row, oldest first; the rows of four lines are turned into one array per
-    // neighbour, and those of eight lines written as one vector, as the interpolation reads them.
+    // neighbour, and those of all sixteen lines written as one vector, as the interpolation reads
+    // them.
     const float* storage = lineStorage.data();
-    for (int k = 0; k < numLines; k += 8)
-    {
 #if defined(__SSE2__)
-        typedef std::uint32_t Indices __attribute__ ((vector_size (32)));
-        Indices delays, masks, starts;
-        std::memcpy (&delays, whole + k, sizeof delays);
-        std::memcpy (&masks, lineMask.data() + k, sizeof masks);
-        std::memcpy (&starts, lineStart.data() + k, sizeof starts);
-        const Indices at = write - delays;
-        const Indices oldest = (at - 3u) & masks;
-        const Indices rowStart = starts + oldest;
-        const Lanes8::Ints wraps = oldest > masks - 3u;
-        const auto wrapsLow = (__m128i) __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3);
-        const auto wrapsHigh = (__m128i) __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
+    typedef std::uint32_t Indices __attribute__ ((vector_size (64)));
+    Indices delays, masks, starts;
+    std::memcpy (&delays, whole, sizeof delays);
+    std::memcpy (&masks, lineMask.data(), sizeof masks);
+    std::memcpy (&starts, lineStart.data(), sizeof starts);
+    const Indices at = write - delays;
+    const Indices oldest = (at - 3u) & masks;
+    const Indices rowStart = starts + oldest;
+    const reverbmath::Ints16 wraps = oldest > masks - 3u;
+    const Lanes8::Ints wrapsEight = __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3, 4, 5, 6, 7) |
+                                    __builtin_shufflevector (wraps, wraps, 8, 9, 10, 11, 12, 13, 14, 15);
+    const auto wrapsFour = (__m128i) (__builtin_shufflevector (wrapsEight, wrapsEight, 0, 1, 2, 3) |
+                                      __builtin_shufflevector (wrapsEight, wrapsEight, 4, 5, 6, 7));
 
-        __m128 rows[8];
-        if (_mm_movemask_epi8 (_mm_or_si128 (wrapsLow, wrapsHigh)) == 0)
-        {
-            for (int j = 0; j < 8; ++j)
-                rows[j] = _mm_loadu_ps (storage + rowStart[j]);
-        }
-        else
-        {
-            for (int j = 0; j < 8; ++j)
-            {
-                const float* data = storage + starts[j];
-                const std::uint32_t mask = masks[j];
-                rows[j] = _mm_setr_ps (data[oldest[j]], data[(at[j] - 2) & mask], data[(at[j] - 1) & mask],
-                                       data[at[j] & mask]);
-            }
-        }
-        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
-        _MM_TRANSPOSE4_PS (rows[4], rows[5], rows[6], rows[7]);
-        storeEight (rows[0], rows[4], y3 + k);
-        storeEight (rows[1], rows[5], y2 + k);
-        storeEight (rows[2], rows[6], y1 + k);
-        storeEight (rows[3], rows[7], y0 + k);
-#else
-        for (size_t j = 0; j < 8; ++j)
-        {
-            const auto line = (size_t)k + j;
-            const float* data = storage + lineStart[line];
-            const std::uint32_t mask = lineMask[line];
-            const std::uint32_t at = write - (std::uint32_t)whole[line];
-            y3[line] = data[(at - 3) & mask];
-            y2[line] = data[(at - 2) & mask];
-            y1[line] = data[(at - 1) & mask];
-            y0[line] = data[at & mask];
-        }
-#endif
+    __m128 rows[numLines];
+    if (_mm_movemask_epi8 (wrapsFour) == 0)
+    {
+        for (int j = 0; j < numLines; ++j)
+            rows[j] = _mm_loadu_ps (storage + rowStart[j]);
     }
+    else
+    {
+        for (int j = 0; j < numLines; ++j)
+        {
+            const float* data = storage + starts[j];
+            const std::uint32_t mask = masks[j];
+            rows[j] = _mm_setr_ps (data[oldest[j]], data[(at[j] - 2) & mask], data[(at[j] - 1) & mask],
+                                   data[at[j] & mask]);
+        }
+    }
+    for (int j = 0; j < numLines; j += 4)
+        _MM_TRANSPOSE4_PS (rows[j], rows[j + 1], rows[j + 2], rows[j + 3]);
+    storeSixteen (rows[0], rows[4], rows[8], rows[12], y3);
+    storeSixteen (rows[1], rows[5], rows[9], rows[13], y2);
+    storeSixteen (rows[2], rows[6], rows[10], rows[14], y1);
+    storeSixteen (rows[3], rows[7], rows[11], rows[15], y0);
+#else
+    for (size_t line = 0; line < numLines; ++line)
+    {
+        const float* data = storage + lineStart[line];
+        const std::uint32_t mask = lineMask[line];
+        const std::uint32_t at = write - (std::uint32_t)whole[line];
+        y3[line] = data[(at - 3) & mask];
+        y2[line] = data[(at - 2) & mask];
+        y1[line] = data[(at - 1) & mask];
+        y0[line] = data[at & mask];
+    }
+#endif
 }
 
 REVERB_STEP void VeskReverb::prefetchReads (const int* whole, std::uint32_t write) const noexcept
@@ -291,16 +370,19 @@ void VeskReverb::processChunk (float* left, float* right, int count) noexcept
     for (int n = 0; n < count; ++n)
         shimmerInChunk = shimmerInChunk || values.shimmer[(size_t)n] > 0.0005f;
     if (!shimmerInChunk)
-    {
-        for (size_t i = 0; i < channels[0].inputDiffuser.size(); ++i)
-        {
-            channels[0].inputDiffuser[i].processBlock (signals.tankL.data(), count);
-            channels[1].inputDiffuser[i].processBlock (signals.tankR.data(), count);
-        }
-    }
+        diffuseTankInput (signals, count);
 
     runNetwork (count, values, signals, shimmerInChunk);
     runOutput (left, right, count, values, signals);
+}
+
+void VeskReverb::diffuseTankInput (ChunkSignals& signals, int count) noexcept
+{
+    for (size_t i = 0; i < channels[0].inputDiffuser.size(); ++i)
+    {
+        channels[0].inputDiffuser[i].processBlock (signals.tankL.data(), count);
+        channels[1].inputDiffuser[i].processBlock (signals.tankR.data(), count);
+    }
 }
 
 void VeskReverb::stepControls (int count, ChunkValues& values) noexcept
@@ -464,10 +546,11 @@ REVERB_STEP void VeskReverb::readLines (LineValues& o, const ChunkReads& reads, 
 
 REVERB_STEP void VeskReverb::runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept
 {
-    // The allpasses on lines 0 to 7: reads first (never at the write position, as every delay is
-    // at least one sample), then the arithmetic over all eight, then the writes.
+    // The allpasses on lines 0 to 7, written at the lines' write position of sample n: reads first
+    // (never at the write position, as every delay is at least one sample), then the arithmetic
+    // over all eight, then the writes.
     const auto i = (size_t)n;
-    const std::uint32_t write = lineWrite;
+    const std::uint32_t write = reads.firstWrite + (std::uint32_t)n;
     std::array<float, numModulated> newer, older, written;
 
     for (size_t j = 0; j < numModulated; ++j)
@@ -550,20 +633,36 @@ REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR,
     high.store (o.data() + 8);
 
     if (!allWithin (o.data(), numLines, 0.85f))
-    {
         for (size_t k = 0; k < numLines; ++k)
-        {
-            const float magnitude = std::abs (o[k]);
-            if (magnitude > 0.85f)
-                o[k] = std::copysign (0.85f + 0.35f * std::tanh ((magnitude - 0.85f) / 0.35f), o[k]);
-            o[k] = sanitise (o[k]);
-        }
-    }
+            o[k] = limitLine (o[k]);
 
     for (size_t k = 0; k < numLines; ++k)
         lineData[k][lineWrite & lineMask[k]] = o[k];
 
     ++lineWrite;
+}
+
+REVERB_STEP void VeskReverb::lateSums (const LineValues& o, float& sumL, float& sumR) noexcept
+{
+    sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
+    sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
+}
+
+REVERB_STEP void VeskReverb::lateStage (float& sumL, float& sumR, float shimmer, float userWidth) noexcept
+{
+    if (shimmer > 0.0005f)
+        runShimmer (sumL, sumR, shimmer);
+    else
+        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+
+    // Width: the character's stage, then the user's.
+    for (const float stageWidth : {characterWidth, userWidth})
+    {
+        const float mid = 0.5f * (sumL + sumR);
+        const float side = 0.5f * (sumL - sumR) * stageWidth;
+        sumL = mid + side;
+        sumR = mid - side;
+    }
 }
 
 REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, int n,
@@ -574,82 +673,163 @@ REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, in
     float tankL = signals.tankL[i];
     float tankR = signals.tankR[i];
     const float shimmer = values.shimmer[i];
-    const bool shimmerOn = shimmer > 0.0005f;
 
     if (shimmerInLoop)
-        tankInput (tankL, tankR, shimmerOn);
+        tankInput (tankL, tankR, shimmer > 0.0005f);
 
     runModulatedAllpasses (o, reads, n);
 
-    // The late sums.
-    float sumL = 0.1875f * (o[0] + o[3] + o[4] + o[7] + o[8] + o[11] + o[12] + o[15]);
-    float sumR = 0.1875f * (o[1] + o[2] + o[5] + o[6] + o[9] + o[10] + o[13] + o[14]);
-
-    if (shimmerOn)
-        runShimmer (sumL, sumR, shimmer);
-    else
-        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
-
-    // Width: the character's stage, then the user's.
-    for (const float stageWidth : {characterWidth, values.width[i]})
-    {
-        const float mid = 0.5f * (sumL + sumR);
-        const float side = 0.5f * (sumL - sumR) * stageWidth;
-        sumL = mid + side;
-        sumR = mid - side;
-    }
-
+    float sumL, sumR;
+    lateSums (o, sumL, sumR);
+    lateStage (sumL, sumR, shimmer, values.width[i]);
     signals.lateL[i] = sumL;
     signals.lateR[i] = sumR;
 
     feedLines (o, tankL, tankR, loopGain (sumL, sumR));
 }
 
-ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
+REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>& outputs,
+                                               const ChunkReads& reads, int count,
+                                               const ChunkValues& values, ChunkSignals& signals,
+                                               bool shimmerInLoop) noexcept
 {
-    // Eight LFOs to a vector: lines 0 to 7, lines 8 to 15, and the modulated allpasses.
-    const Lanes8 modulation (modulationSamples * modScale);
-    Lanes8 phaseLow = Lanes8::load (linePhase.data()), phaseHigh = Lanes8::load (linePhase.data() + 8);
-    Lanes8 phaseModulated = Lanes8::load (modulatedPhase.data());
-    const Lanes8 incrementLow = Lanes8::load (lineIncrement.data());
-    const Lanes8 incrementHigh = Lanes8::load (lineIncrement.data() + 8);
-    const Lanes8 incrementModulated = Lanes8::load (modulatedIncrement.data());
-    const Lanes8 lengthLow = Lanes8::load (lineLength.data()), lengthHigh = Lanes8::load (lineLength.data() + 8);
-    const Lanes8 modulatedBases = Lanes8::load (modulatedBase.data());
-    Lanes8::Ints shortest = Lanes8::Ints{} + std::numeric_limits<int>::max();
+    // runLoop()'s steps, each over the whole chunk before the next: the lines' values of every
+    // sample are known, and each step of a sample needs only the same sample's results of the steps
+    // before it, and its own state. Only the shimmer's feedback into the tank input and the gain
+    // control run sample by sample. No read of the chunk reaches its writes into the lines, so
+    // those wait for its end.
+    for (int n = 0; n < count; ++n)
+        runModulatedAllpasses (outputs[(size_t)n], reads, n);
+
+    // From here on the lines' values are taken as one row of samples per line, sixteen samples to
+    // a vector; the samples past the count are zeroes, and stay zeroes through the steps.
+    const auto used = (size_t)(count + 15) / 16 * 16;
+    std::array<float, chunkSize> gains;
+    for (size_t i = (size_t)count; i < used; ++i)
+    {
+        outputs[i] = {};
+        gains[i] = signals.tankL[i] = signals.tankR[i] = 0.0f;
+    }
+    alignas (64) float rows[numLines][chunkSize];
+    for (size_t first = 0; first < used; first += 16)
+        samplesToLines (outputs[first].data(), &rows[0][first], chunkSize);
+
+    for (size_t first = 0; first < used; first += 16)
+    {
+        const auto row = [&rows, first] (size_t line) noexcept { return Lanes16::load (&rows[line][first]); };
+        const Lanes16 quarter (0.1875f);
+        (quarter * (row (0) + row (3) + row (4) + row (7) + row (8) + row (11) + row (12) + row (15)))
+            .store (signals.lateL.data() + first);
+        (quarter * (row (1) + row (2) + row (5) + row (6) + row (9) + row (10) + row (13) + row (14)))
+            .store (signals.lateR.data() + first);
+    }
 
     for (size_t i = 0; i < (size_t)count; ++i)
     {
-        phaseLow = advancePhase (phaseLow, incrementLow);
-        phaseHigh = advancePhase (phaseHigh, incrementHigh);
+        const float shimmer = values.shimmer[i];
+        if (shimmerInLoop && shimmer > 0.0005f)
+        {
+            // The pitch-shifted feedback of the previous sample joins the tank input.
+            signals.tankL[i] += channels[0].shimmerFeedback;
+            signals.tankR[i] += channels[1].shimmerFeedback;
+        }
+        lateStage (signals.lateL[i], signals.lateR[i], shimmer, values.width[i]);
+        gains[i] = loopGain (signals.lateL[i], signals.lateR[i]);
+    }
+
+    if (shimmerInLoop)
+        diffuseTankInput (signals, count);
+
+    // feedLines() over the rows.
+    const float q = saturationAmount;
+    const float s = std::min (q, 1.0f);
+    const float drive = 1.0f + 8.0f * s;
+    for (size_t first = 0; first < used; first += 16)
+    {
+        Lanes16 x[numLines] = {
+            Lanes16::load (&rows[0][first]),  Lanes16::load (&rows[1][first]),  Lanes16::load (&rows[2][first]),
+            Lanes16::load (&rows[3][first]),  Lanes16::load (&rows[4][first]),  Lanes16::load (&rows[5][first]),
+            Lanes16::load (&rows[6][first]),  Lanes16::load (&rows[7][first]),  Lanes16::load (&rows[8][first]),
+            Lanes16::load (&rows[9][first]),  Lanes16::load (&rows[10][first]), Lanes16::load (&rows[11][first]),
+            Lanes16::load (&rows[12][first]), Lanes16::load (&rows[13][first]), Lanes16::load (&rows[14][first]),
+            Lanes16::load (&rows[15][first])};
+        hadamardRows (x);
+
+        const Lanes16 gain = Lanes16::load (gains.data() + first);
+        const Lanes16 inScaledL = Lanes16 (0.18f) * Lanes16::load (signals.tankL.data() + first);
+        const Lanes16 inScaledR = Lanes16 (0.18f) * Lanes16::load (signals.tankR.data() + first);
+        for (size_t k = 0; k < numLines; ++k)
+            x[k] = gain * x[k] + Lanes16 ((k & 2) != 0 ? -1.0f : 1.0f) * (k < 8 ? inScaledL : inScaledR);
+
+        if (q >= 0.0001f)
+        {
+            const Lanes16 driveLanes (drive), inverseDrive (1.0f / drive), amount (s);
+            for (auto& line : x)
+                line = reverbmath::saturateLine (line, driveLanes, inverseDrive, amount);
+        }
+        for (size_t k = 0; k < numLines; ++k)
+            x[k].store (&rows[k][first]);
+    }
+
+    bool within = true;
+    for (const auto& line : rows)
+        within = within && allWithin (line, (int)used, 0.85f);
+    if (!within)
+        for (auto& line : rows)
+            for (size_t i = 0; i < (size_t)count; ++i)
+                line[i] = limitLine (line[i]);
+
+    // Each line's samples of the chunk are one run, unless it wraps around the line's end.
+    const std::uint32_t write = reads.firstWrite;
+    for (size_t k = 0; k < numLines; ++k)
+    {
+        const std::uint32_t start = write & lineMask[k];
+        const auto untilEnd = (size_t)std::min<std::uint32_t> ((std::uint32_t)count, lineMask[k] + 1 - start);
+        float* data = lineData[k];
+        for (size_t i = 0; i < untilEnd; ++i)
+            data[start + i] = rows[k][i];
+        for (size_t i = untilEnd; i < (size_t)count; ++i)
+            data[i - untilEnd] = rows[k][i];
+    }
+    lineWrite = write + (std::uint32_t)count;
+}
+
+ORVANE_TARGET_CLONES void VeskReverb::stepLineLfos (int count, ChunkReads& reads) noexcept
+{
+    // The lines' sixteen LFOs in one vector, the modulated allpasses' eight in another.
+    const Lanes16 modulation (modulationSamples * modScale);
+    Lanes16 phase = Lanes16::load (linePhase.data());
+    Lanes8 phaseModulated = Lanes8::load (modulatedPhase.data());
+    const Lanes16 increment = Lanes16::load (lineIncrement.data());
+    const Lanes8 incrementModulated = Lanes8::load (modulatedIncrement.data());
+    const Lanes16 length = Lanes16::load (lineLength.data());
+    const Lanes8 modulatedBases = Lanes8::load (modulatedBase.data());
+    reverbmath::Ints16 shortest = reverbmath::Ints16{} + std::numeric_limits<int>::max();
+
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        phase = advancePhase (phase, increment);
         phaseModulated = advancePhase (phaseModulated, incrementModulated);
 
-        const Lanes8 delayLow = atLeast (lengthLow + sinOfPhase (phaseLow) * modulation, 4.0f);
-        const Lanes8 delayHigh = atLeast (lengthHigh + sinOfPhase (phaseHigh) * modulation, 4.0f);
+        const Lanes16 delay = atLeast (length + sinOfPhase (phase) * modulation, 4.0f);
         const Lanes8 delayModulated =
             atLeast (modulatedBases + Lanes8 (1.8f) * sinOfPhase (phaseModulated), 1.0f);
 
-        const Lanes8::Ints wholeLow = __builtin_convertvector (delayLow.v, Lanes8::Ints);
-        const Lanes8::Ints wholeHigh = __builtin_convertvector (delayHigh.v, Lanes8::Ints);
+        const reverbmath::Ints16 whole = __builtin_convertvector (delay.v, reverbmath::Ints16);
         const Lanes8::Ints wholeModulated = __builtin_convertvector (delayModulated.v, Lanes8::Ints);
-        std::memcpy (reads.whole[i].data(), &wholeLow, sizeof wholeLow);
-        std::memcpy (reads.whole[i].data() + 8, &wholeHigh, sizeof wholeHigh);
+        std::memcpy (reads.whole[i].data(), &whole, sizeof whole);
         std::memcpy (reads.modulatedWhole[i].data(), &wholeModulated, sizeof wholeModulated);
-        (delayLow - Lanes8 (__builtin_convertvector (wholeLow, Lanes8::Floats))).store (reads.fraction[i].data());
-        (delayHigh - Lanes8 (__builtin_convertvector (wholeHigh, Lanes8::Floats)))
-            .store (reads.fraction[i].data() + 8);
+        (delay - Lanes16 (__builtin_convertvector (whole, reverbmath::Floats16))).store (reads.fraction[i].data());
         (delayModulated - Lanes8 (__builtin_convertvector (wholeModulated, Lanes8::Floats)))
             .store (reads.modulatedFraction[i].data());
 
-        shortest = wholeLow < shortest ? wholeLow : shortest;
-        shortest = wholeHigh < shortest ? wholeHigh : shortest;
+        shortest = whole < shortest ? whole : shortest;
     }
 
-    phaseLow.store (linePhase.data());
-    phaseHigh.store (linePhase.data() + 8);
+    phase.store (linePhase.data());
     phaseModulated.store (modulatedPhase.data());
     reads.shortest = std::numeric_limits<int>::max();
-    for (int lane = 0; lane < 8; ++lane)
+    for (int lane = 0; lane < numLines; ++lane)
         reads.shortest = std::min (reads.shortest, (int)shortest[lane]);
     reads.firstWrite = lineWrite;
 }
@@ -668,8 +848,7 @@ ORVANE_TARGET_CLONES void VeskReverb::runNetwork (int count, const ChunkValues& 
         std::array<LineValues, chunkSize> outputs;
         for (int n = 0; n < count; ++n)
             readLines (outputs[(size_t)n], reads, n, filters);
-        for (int n = 0; n < count; ++n)
-            runLoop (outputs[(size_t)n], reads, n, values, signals, shimmerInLoop);
+        runLoopOverChunk (outputs, reads, count, values, signals, shimmerInLoop);
     }
     else
     {
@@ -706,9 +885,11 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
         chR.outputDiffuser[d].processBlock (diffusedR.data(), count);
     }
 
-    // Then both sides side by side, left and right in the first two lanes of one vector: the
-    // filters' states and coefficients in local vectors, so that the stores into the echo and the
-    // output cannot force them back to memory between samples.
+    // Then both sides side by side, left and right in the first two lanes of one vector, each
+    // section over the whole chunk before the next: each section's samples wait only for its own
+    // previous output, and a section's run overlaps the next one's. The sections' states and
+    // coefficients are in local vectors, so that the stores cannot force them back to memory
+    // between samples.
     auto springPeaks = biquadPairs (chL.springEq.peaks, chR.springEq.peaks);
     auto springShelf = sectionPair (chL.springEq.shelf, chR.springEq.shelf);
     auto airShelf = sectionPair (chL.airShelf, chR.airShelf);
@@ -717,48 +898,67 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
     auto toneHigh = sectionPair (chL.toneHigh, chR.toneHigh);
     Pair dcX1 = pairOf (chL.dcX1, chR.dcX1), dcY1 = pairOf (chL.dcY1, chR.dcY1);
     const Pair dc = pairOf (dcCoef, dcCoef), toneGains = pairOf (toneGain, toneGain);
+    const Pair one = pairOf (1.0f, 1.0f);
+    const auto samples = (size_t)count;
+
+    std::array<Pair, chunkSize> y, sprung;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const Pair extra = pairOf (values.extra[i], values.extra[i]);
+        y[i] = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
+    }
+
+    // Colouring.
+    sprung = y;
+    for (auto& peak : springPeaks)
+        for (size_t i = 0; i < samples; ++i)
+            sprung[i] = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
+                                                   peak.y1, peak.y2, sprung[i]);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const Pair spring = pairOf (values.spring[i], values.spring[i]);
+        y[i] = (one - spring) * y[i] + spring * step (springShelf, sprung[i]);
+        if (quantise)
+            y[i] = pairOf (std::round (y[i][0] * quantiseSteps) / quantiseSteps,
+                           std::round (y[i][1] * quantiseSteps) / quantiseSteps);
+    }
+    const auto runSection = [&y, samples] (SectionPair& section) noexcept
+    {
+        for (size_t i = 0; i < samples; ++i)
+            y[i] = step (section, y[i]);
+    };
+    runSection (airShelf);
+    runSection (colourShelf);
+    runSection (toneLow);
+    runSection (toneHigh);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const Pair toned = y[i] * toneGains;
+        const Pair blocked = toned - dcX1 + dc * dcY1;
+        dcX1 = toned;
+        dcY1 = blocked;
+        y[i] = blocked;
+    }
+
+    // Echo and mix.
     float* echoL = chL.echo.data();
     float* echoR = chR.echo.data();
     int echoIndex = chL.echoIndex;
-
-    for (size_t i = 0; i < (size_t)count; ++i)
+    for (size_t i = 0; i < samples; ++i)
     {
         const float wetMix = values.mix[i];
-        const Pair extra = pairOf (values.extra[i], values.extra[i]);
-        const Pair spring = pairOf (values.spring[i], values.spring[i]);
         const Pair wet = pairOf (wetMix, wetMix);
         const Pair wetScale = wet * pairOf (wetGain, wetGain);
-        const Pair one = pairOf (1.0f, 1.0f);
 
-        Pair y = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
-
-        // Colouring.
-        Pair sprung = y;
-        for (auto& peak : springPeaks)
-            sprung = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
-                                                peak.y1, peak.y2, sprung);
-        sprung = step (springShelf, sprung);
-        y = (one - spring) * y + spring * sprung;
-        if (quantise)
-            y = pairOf (std::round (y[0] * quantiseSteps) / quantiseSteps,
-                        std::round (y[1] * quantiseSteps) / quantiseSteps);
-        y = step (toneHigh, step (toneLow, step (colourShelf, step (airShelf, y))));
-        y *= toneGains;
-        const Pair blocked = y - dcX1 + dc * dcY1;
-        dcX1 = y;
-        dcY1 = blocked;
-        y = blocked;
-
-        // Echo and mix.
         const Pair e = pairOf (echoL[echoIndex], echoR[echoIndex]);
-        const Pair fed = y + pairOf (0.62f, 0.62f) * e;
+        const Pair fed = y[i] + pairOf (0.62f, 0.62f) * e;
         echoL[echoIndex] = std::clamp (fed[0], -1.5f, 1.5f);
         echoR[echoIndex] = std::clamp (fed[1], -1.5f, 1.5f);
         if (++echoIndex >= echoLength)
             echoIndex = 0;
 
         const Pair out = pairOf (signals.dryL[i], signals.dryR[i]) * (one - wet) +
-                         (y + pairOf (0.075f, 0.075f) * e) * wetScale;
+                         (y[i] + pairOf (0.075f, 0.075f) * e) * wetScale;
         left[i] = softLimit (out[0]);
         right[i] = softLimit (out[1]);
     }

@@ -403,3 +403,48 @@ TEST (VeskReverbTest, ShortLinesMatchTheRecording)
     }
     EXPECT_EQ (hash.value, 0x0e524da9955da5c3ull);
 }
+
+// Input far above full scale drives the lines into their limiter, with and without the saturator;
+// the output there stays bit for bit what it was when these hashes were recorded.
+TEST (VeskReverbTest, LimitedLinesMatchTheRecording)
+{
+    struct Case
+    {
+        float saturation;
+        float shimmer;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0x653cdc9b873d99ebull}, {0.1f, 0.5f, 0x91bf62ca7c246f2dull}};
+    for (const auto& c : cases)
+    {
+        VeskReverb engine;
+        engine.decay = 50.0f;
+        engine.mix = 1.0f;
+        engine.userBlend = 1.0f;
+        engine.saturation = c.saturation;
+        engine.shimmerAmount = c.shimmer;
+        engine.prepare (48000.0);
+
+        testing_support::RepeatableNoise noise{99u};
+        testing_support::OutputHash hash;
+        static constexpr int blockSizes[] = {32, 7, 64, 45, 512};
+        std::vector<float> left (512), right (512);
+        for (int block = 0; block < 40; ++block)
+        {
+            const int count = blockSizes[block % 5];
+            for (int i = 0; i < count; ++i)
+            {
+                left[(size_t)i] = block < 20 ? 40.0f * noise.next() : 0.0f;
+                right[(size_t)i] = block < 20 ? 40.0f * noise.next() : 0.0f;
+            }
+            engine.process (left.data(), right.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                hash.add (left[(size_t)i]);
+                hash.add (right[(size_t)i]);
+            }
+        }
+        SCOPED_TRACE (testing::Message() << "saturation " << c.saturation);
+        EXPECT_EQ (hash.value, c.hash);
+    }
+}
