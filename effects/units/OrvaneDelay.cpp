@@ -15,13 +15,35 @@ constexpr std::array<std::array<double, 4>, 2> allPassTimesMs{
     {{4.7, 8.3, 13.1, 21.7}, {5.029, 8.881, 14.017, 23.219}}};
 
 // Holds what is written to the lines below 1.0 in magnitude.
-inline float saturate (float v) noexcept
+[[gnu::always_inline]] inline float saturate (float v) noexcept
 {
     const float a = std::abs (v);
     if (a <= 0.9f)
         return v;
     const float held = 0.9f + 0.1f * unitmath::tanh ((a - 0.9f) / 0.1f);
     return v < 0.0f ? -held : held;
+}
+
+// The saturations of the tape and analog colours, before their filters.
+[[gnu::always_inline]] inline float tapeSaturation (float y) noexcept
+{
+    return 0.88f * unitmath::tanh (1.5f * y);
+}
+
+[[gnu::always_inline]] inline float analogSaturation (float v) noexcept
+{
+    return unitmath::tanh (1.1f * v);
+}
+
+// The tape colour's filters on one channel's saturated sample s: a low-pass blend and a low boost,
+// with the channel's two states.
+[[gnu::always_inline]] inline float tapeFilters (std::array<float, 2>& st, float lowCoeff, float boostCoeff,
+                                                 float s) noexcept
+{
+    st[0] += lowCoeff * (s - st[0]);
+    const float v = 0.7f * st[0] + 0.3f * s;
+    st[1] += boostCoeff * (v - st[1]);
+    return v + 0.22f * st[1];
 }
 } // namespace
 
@@ -108,17 +130,7 @@ void OrvaneDelay::process (float* left, float* right, int numSamples) noexcept
         run (left, right, numSamples, true);
 }
 
-float OrvaneDelay::colourTape (int channel, float y) noexcept
-{
-    auto& st = tapeState[(size_t)channel];
-    const float s = 0.88f * unitmath::tanh (1.5f * y);
-    st[0] += tapeLowCoeff * (s - st[0]);
-    const float v = 0.7f * st[0] + 0.3f * s;
-    st[1] += tapeBoostCoeff * (v - st[1]);
-    return v + 0.22f * st[1];
-}
-
-float OrvaneDelay::runDiffusion (int channel, float y) noexcept
+[[gnu::always_inline]] inline float OrvaneDelay::runDiffusion (int channel, float y) noexcept
 {
     for (auto& ap : allPasses[(size_t)channel])
     {
@@ -195,113 +207,179 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
             draws[j] = r;
         }
 
-        for (int j = 0; j < k; ++j)
+        // The smoothed delay times of the run, which depend on nothing the lines hold.
+        float delays[runLength], delaysLeft[runLength], delaysRight[runLength];
+        float shortest = lineLengthF, longest = 0.0f;
         {
-            const int i = start + j;
-            const float xL = draining ? 0.0f : unitmath::finiteOrZero (left[i]);
-            const float xR = draining ? 0.0f : unitmath::finiteOrZero (right[i]);
-
-            smoothedDelay += timeCoeff * (target - smoothedDelay);
-            const float d = smoothedDelay;
-
-            const float m = modulation[j], r = draws[j];
-
-            const float D = unitmath::clampFloat (d + modScale * m, minDelay, maxDelay);
-            const float spread = 0.06f * width * d;
-            const float DR = unitmath::clampFloat ((pingPong ? 0.75f * D : D) + spread, minDelay, maxDelay);
-
-            float readL = (float)writePos - D;
-            if (readL < 0.0f)
-                readL += lineLengthF;
-            float readR = (float)writePos - DR;
-            if (readR < 0.0f)
-                readR += lineLengthF;
-            float y[2] = {unitmath::cubicRead (lineLeft.data(), L, readL),
-                          unitmath::cubicRead (lineRight.data(), L, readR)};
-
-            float fc = hiCut;
-            if (mode == analog)
-                fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * d / sr, 20.0f),
-                                                            2200.0f, 9000.0f));
-            else if (mode == tape)
-                fc = std::min (hiCut, 6000.0f);
-            const bool runHiCut = fc < 20000.0f;
-            if (runHiCut && fc != lastHiCutFrequency)
+            float delaySmooth = smoothedDelay;
+            for (int j = 0; j < k; ++j)
             {
-                lastHiCutFrequency = fc;
-                hiCutCoeff = unitmath::onePole (fc, sampleRate);
+                delaySmooth += timeCoeff * (target - delaySmooth);
+                const float d = delaySmooth;
+                const float D = unitmath::clampFloat (d + modScale * modulation[j], minDelay, maxDelay);
+                const float spread = 0.06f * width * d;
+                const float DR =
+                    unitmath::clampFloat ((pingPong ? 0.75f * D : D) + spread, minDelay, maxDelay);
+                delays[j] = d;
+                delaysLeft[j] = D;
+                delaysRight[j] = DR;
+                shortest = std::min (shortest, std::min (D, DR));
+                longest = std::max (longest, std::max (D, DR));
             }
-
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                float v = y[ch];
-                auto& dc = dcState[ch];
-                const float blocked = v - dc.x1 + dcCoeff * dc.y1;
-                dc.x1 = v;
-                dc.y1 = blocked;
-                v = blocked;
-
-                if (runHiCut)
-                {
-                    // The state follows the signal first, then the echo takes the state.
-                    hiCutState[ch] += hiCutCoeff * (v - hiCutState[ch]);
-                    v = hiCutState[ch];
-                }
-                if (runLoCut)
-                {
-                    auto& lc = loCutState[ch];
-                    const float out = loCutA * (lc.y1 + v - lc.x1);
-                    lc.x1 = v;
-                    lc.y1 = out;
-                    v = out;
-                }
-                switch (mode)
-                {
-                    case analog:
-                        v = unitmath::tanh (1.1f * v) + 0.003f * mod * r;
-                        break;
-                    case tape:
-                        v = colourTape ((int)ch, v);
-                        break;
-                    case diffuse:
-                        v = runDiffusion ((int)ch, v);
-                        break;
-                    default:
-                        break;
-                }
-                y[ch] = v;
-            }
-
-            if (pingPong)
-            {
-                lineLeft[(size_t)writePos] = saturate (xL + fb * y[1]);
-                lineRight[(size_t)writePos] = saturate (xR + fb * y[0]);
-            }
-            else
-            {
-                lineLeft[(size_t)writePos] = saturate (xL + fb * y[0]);
-                lineRight[(size_t)writePos] = saturate (xR + fb * y[1]);
-            }
-
-            float gain = 1.0f;
-            if (duck > 0.0f)
-            {
-                const float p = std::max (std::abs (xL), std::abs (xR));
-                duckEnv += (p > duckEnv ? duckAttack : duckRelease) * (p - duckEnv);
-                gain = 1.0f - duck * std::min (6.0f * duckEnv, 1.0f);
-            }
-
-            if (draining)
-                wetPeak = std::max (wetPeak, std::max (std::abs (y[0]), std::abs (y[1])));
-            else
-            {
-                left[i] = level * (xL * (1.0f - mix) + gain * mix * y[0]);
-                right[i] = level * (xR * (1.0f - mix) + gain * mix * y[1]);
-            }
-
-            if (++writePos >= L)
-                writePos = 0;
+            smoothedDelay = delaySmooth;
         }
+
+        // The run's reads touch none of the positions it writes while every delay keeps a few
+        // samples more than the run from both ends of the line: then all its reads and filters go
+        // first, the saturations' library calls next, and the writes last. Otherwise the run goes
+        // sample by sample.
+        const float margin = (float)k + 4.0f;
+        const int step = shortest >= margin && longest <= lineLengthF - margin ? k : 1;
+
+        // Copies of the states, so that the line and output stores cannot force them back to
+        // memory between samples.
+        int position = writePos;
+        float duckLevel = duckEnv;
+        float lastFc = lastHiCutFrequency, fcCoeff = hiCutCoeff;
+        auto dcs = dcState;
+        auto hiCuts = hiCutState;
+        auto loCuts = loCutState;
+        auto tapes = tapeState;
+        float wet[2][runLength], saturated[2][runLength];
+
+        for (int first = 0; first < k; first += step)
+        {
+            const int last = first + step;
+
+            int readPosition = position;
+            for (int j = first; j < last; ++j)
+            {
+                float readL = (float)readPosition - delaysLeft[j];
+                if (readL < 0.0f)
+                    readL += lineLengthF;
+                float readR = (float)readPosition - delaysRight[j];
+                if (readR < 0.0f)
+                    readR += lineLengthF;
+                float y[2] = {unitmath::cubicRead (lineLeft.data(), L, readL),
+                              unitmath::cubicRead (lineRight.data(), L, readR)};
+                if (++readPosition >= L)
+                    readPosition = 0;
+
+                float fc = hiCut;
+                if (mode == analog)
+                    fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * delays[j] / sr, 20.0f),
+                                                                2200.0f, 9000.0f));
+                else if (mode == tape)
+                    fc = std::min (hiCut, 6000.0f);
+                const bool runHiCut = fc < 20000.0f;
+                if (runHiCut && fc != lastFc)
+                {
+                    lastFc = fc;
+                    fcCoeff = unitmath::onePole (fc, sampleRate);
+                }
+
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    float v = y[ch];
+                    auto& dc = dcs[ch];
+                    const float blocked = v - dc.x1 + dcCoeff * dc.y1;
+                    dc.x1 = v;
+                    dc.y1 = blocked;
+                    v = blocked;
+
+                    if (runHiCut)
+                    {
+                        // The state follows the signal first, then the echo takes the state.
+                        hiCuts[ch] += fcCoeff * (v - hiCuts[ch]);
+                        v = hiCuts[ch];
+                    }
+                    if (runLoCut)
+                    {
+                        auto& lc = loCuts[ch];
+                        const float out = loCutA * (lc.y1 + v - lc.x1);
+                        lc.x1 = v;
+                        lc.y1 = out;
+                        v = out;
+                    }
+                    wet[ch][j] = v;
+                }
+            }
+
+            if (mode == tape)
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (int j = first; j < last; ++j)
+                        saturated[ch][j] = tapeSaturation (wet[ch][j]);
+            else if (mode == analog)
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (int j = first; j < last; ++j)
+                        saturated[ch][j] = analogSaturation (wet[ch][j]);
+
+            for (int j = first; j < last; ++j)
+            {
+                const int i = start + j;
+                const float xL = draining ? 0.0f : unitmath::finiteOrZero (left[i]);
+                const float xR = draining ? 0.0f : unitmath::finiteOrZero (right[i]);
+
+                float y[2];
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    float v = wet[ch][j];
+                    switch (mode)
+                    {
+                        case analog:
+                            v = saturated[ch][j] + 0.003f * mod * draws[j];
+                            break;
+                        case tape:
+                            v = tapeFilters (tapes[ch], tapeLowCoeff, tapeBoostCoeff, saturated[ch][j]);
+                            break;
+                        case diffuse:
+                            v = runDiffusion ((int)ch, v);
+                            break;
+                        default:
+                            break;
+                    }
+                    y[ch] = v;
+                }
+
+                if (pingPong)
+                {
+                    lineLeft[(size_t)position] = saturate (xL + fb * y[1]);
+                    lineRight[(size_t)position] = saturate (xR + fb * y[0]);
+                }
+                else
+                {
+                    lineLeft[(size_t)position] = saturate (xL + fb * y[0]);
+                    lineRight[(size_t)position] = saturate (xR + fb * y[1]);
+                }
+
+                float gain = 1.0f;
+                if (duck > 0.0f)
+                {
+                    const float p = std::max (std::abs (xL), std::abs (xR));
+                    duckLevel += (p > duckLevel ? duckAttack : duckRelease) * (p - duckLevel);
+                    gain = 1.0f - duck * std::min (6.0f * duckLevel, 1.0f);
+                }
+
+                if (draining)
+                    wetPeak = std::max (wetPeak, std::max (std::abs (y[0]), std::abs (y[1])));
+                else
+                {
+                    left[i] = level * (xL * (1.0f - mix) + gain * mix * y[0]);
+                    right[i] = level * (xR * (1.0f - mix) + gain * mix * y[1]);
+                }
+
+                if (++position >= L)
+                    position = 0;
+            }
+        }
+        writePos = position;
+        duckEnv = duckLevel;
+        lastHiCutFrequency = lastFc;
+        hiCutCoeff = fcCoeff;
+        dcState = dcs;
+        hiCutState = hiCuts;
+        loCutState = loCuts;
+        tapeState = tapes;
     }
 
     if (draining && tail.advance (numSamples, wetPeak))

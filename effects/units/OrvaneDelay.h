@@ -78,7 +78,6 @@ private:
     };
 
     void run (float* left, float* right, int numSamples, bool draining) noexcept;
-    float colourTape (int channel, float y) noexcept;
     float runDiffusion (int channel, float y) noexcept;
 
     double sampleRate = 44100.0;

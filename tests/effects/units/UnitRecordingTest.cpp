@@ -119,6 +119,16 @@ OrvaneDelay::Settings recordedDelay (float mode, bool pingPong, float hiCut, flo
     return s;
 }
 
+// A delay as short as it goes, swept hard by its modulation: its reads come within a few samples
+// of the ones it has just written.
+OrvaneDelay::Settings shortDelay (float mode, bool pingPong, float duck = 0.0f)
+{
+    auto s = recordedDelay (mode, pingPong, 9000, 20, duck);
+    s.timeMs = 1.0f;
+    s.mod = 1.0f;
+    return s;
+}
+
 VinylLoFi::Settings recordedVinyl (float age, float warmth, float noise, float wow, float flutter,
                                    bool on = true)
 {
@@ -196,6 +206,8 @@ TEST (UnitRecordingTest, DelayOutputMatchesTheRecording)
          recordedDelay (2, true, 20000, 20, 0, false), 0x8d0ba27f532e8c77ull},
         {96000.0, recordedDelay (3, false, 20000, 20, 0), recordedDelay (3, true, 12000, 50, 0),
          recordedDelay (0, false, 2500, 20, 1.0f), 0xbfb1673b310e6f09ull},
+        {44100.0, shortDelay (2, false), shortDelay (0, true, 0.5f), shortDelay (3, false), 0x2a892774f8d0a42dull},
+        {96000.0, shortDelay (2, true), shortDelay (1, false), shortDelay (0, false), 0x43bbb58863683667ull},
     });
 }
 
