@@ -365,11 +365,13 @@ template <std::size_t W> struct LadderGroup::Lanes
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
     [[gnu::always_inline]] void serialStep (int i) noexcept
     {
-        // The core inlined whatever the inliner's limits (flatten): the first and last steps,
-        // left to those limits, called it out of line and so ran their lanes one by one.
+        // The core inlined into the lanes' loop whatever the inliner's limits (always_inline,
+        // and flatten within): the first and last steps, left to those limits, called it out of
+        // line and so ran their lanes one by one.
         if (serialInRange<feedback1, feedback2, cleanPart, characterPart> (i))
             serialStep<feedback1, feedback2, cleanPart, characterPart> (
-                i, [](float x) __attribute__ ((flatten)) { return voicemath::detail::tanhCore (x); });
+                i, [](float x) __attribute__ ((always_inline, flatten))
+                { return voicemath::detail::tanhCore (x); });
         else
             serialStep<feedback1, feedback2, cleanPart, characterPart> (i, [] (float x)
                                                                         { return voicemath::tanh (x); });
