@@ -250,8 +250,59 @@ int DAHDSREnvelope::runHold (float* out, int n) noexcept
     return n;
 }
 
+// The positions, the checks and the curve in one pass over fixed-length arrays, the values kept
+// in registers between the steps; each value takes the same operations as in runDecay() below.
+__attribute__ ((always_inline)) inline bool DAHDSREnvelope::runWholeDecay (float* out) noexcept
+{
+    const float time = stageTime;
+    float step = 0.0f;
+
+    if (!evenSteps (time, maxRun, step))
+        return false;
+
+    using voicemath::detail::exp2Core, voicemath::detail::inLog2Range, voicemath::detail::log2Core;
+    const float length = decayTime;
+    float x[maxRun];
+    std::int32_t rejected = 0;
+
+    for (int i = 0; i < maxRun; ++i)
+    {
+        x[i] = stagePosition (time + (float)(i + 1) * step, length);
+        rejected |= (x[i] >= 1.0f) | !inLog2Range (x[i]) ? 1 : 0;
+    }
+
+    if (rejected != 0)
+        return false;
+
+    const float c = curveAmount, sustain = sustainLevel;
+
+    if (c == 0.0f || c == 1.0f)
+    {
+        const float power = c == 0.0f ? decayPowerAtCurve0 : decayPowerAtCurve1;
+
+        for (int i = 0; i < maxRun; ++i)
+            out[i] = decayLevel (sustain, exp2Core (power * log2Core (x[i])));
+    }
+    else
+    {
+        for (int i = 0; i < maxRun; ++i)
+        {
+            const float lx = log2Core (x[i]);
+            out[i] = decayLevel (sustain, decayMix (c, exp2Core (decayPowerAtCurve0 * lx),
+                                                    exp2Core (decayPowerAtCurve1 * lx)));
+        }
+    }
+
+    stageTime = time + (float)maxRun * step;
+    level = out[maxRun - 1];
+    return true;
+}
+
 ORVANE_TARGET_CLONES int DAHDSREnvelope::runDecay (float* out, int n) noexcept
 {
+    if (n == maxRun && runWholeDecay (out))
+        return maxRun;
+
     float x[maxRun], y[maxRun];
     const int count = advanceStage (decayTime, x, n);
     const float c = curveAmount;

@@ -133,6 +133,10 @@ private:
     int runAttack (float* out, int n) noexcept;
     int runHold (float* out, int n) noexcept;
     int runDecay (float* out, int n) noexcept;
+    // runDecay() for a whole stretch of maxRun samples in one pass, where the stage times step
+    // evenly, every position lies in log2's fast range and none reaches the end: false, with
+    // nothing changed, where one of these fails.
+    bool runWholeDecay (float* out) noexcept;
     int runSustain (float* out, int n) noexcept;
     int runRelease (float* out, int n) noexcept;
     // skip() in a timed stage: the positions, and the level of the last sample only.

@@ -221,9 +221,10 @@ struct LadderSample
 
 template <bool feedback1, bool feedback2, bool branchFree, typename Poles, typename Tanh,
           typename CharacterInput>
-inline float ladderPair (Poles& clean, Poles& character, float& lastOutput, float& average,
-                         const LadderSample& x, float cleanGain, float mixCharacter, Tanh tanhOf,
-                         CharacterInput characterInput) noexcept
+[[gnu::always_inline]] inline float ladderPair (Poles& clean, Poles& character, float& lastOutput,
+                                                float& average, const LadderSample& x, float cleanGain,
+                                                float mixCharacter, Tanh tanhOf,
+                                                CharacterInput characterInput) noexcept
 {
     const float outClean =
         cleanLadder<feedback1, branchFree> (clean, x.in1, x.uClean, x.kClean, x.g1, cleanGain, tanhOf);

@@ -264,7 +264,8 @@ template <std::size_t W> struct LadderGroup::Lanes
     // (PostFilterStages::warmStep()), one sample of every lane. tanhOf is the saturator of the
     // feedback loops. Without feedback1 (feedback2) no lane's clean (character) ladder has
     // feedback in the chunk, and the choice that would skip its saturator is left out.
-    template <bool feedback1, bool feedback2, typename Tanh> void ladderSample (int i, Tanh tanhOf) noexcept
+    template <bool feedback1, bool feedback2, typename Tanh>
+    [[gnu::always_inline]] void ladderSample (int i, Tanh tanhOf) noexcept
     {
         const auto parallelInput = [] (float in, float) { return in; };
 
@@ -365,11 +366,12 @@ template <std::size_t W> struct LadderGroup::Lanes
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
     [[gnu::always_inline]] void serialStep (int i) noexcept
     {
-        // The core inlined whatever the inliner's limits (flatten): the first and last steps,
-        // left to those limits, called it out of line and so ran their lanes one by one.
+        // The core inlined into the lanes' loop whatever the inliner's limits (the lambda and the
+        // core always inlined): the first and last steps, left to those limits, called it out of
+        // line and so ran their lanes one by one.
         if (serialInRange<feedback1, feedback2, cleanPart, characterPart> (i))
             serialStep<feedback1, feedback2, cleanPart, characterPart> (
-                i, [](float x) __attribute__ ((flatten)) { return voicemath::detail::tanhCore (x); });
+                i, [](float x) __attribute__ ((always_inline)) { return voicemath::detail::tanhCore (x); });
         else
             serialStep<feedback1, feedback2, cleanPart, characterPart> (i, [] (float x)
                                                                         { return voicemath::tanh (x); });
@@ -412,8 +414,8 @@ template <std::size_t W> struct LadderGroup::Lanes
                 anyOutOfRange |= outOfRange[l];
 
             if (anyOutOfRange == 0)
-                ladderSample<feedback1, feedback2> (i,
-                                                    [] (float x) { return voicemath::detail::tanhCore (x); });
+                ladderSample<feedback1, feedback2> (
+                    i, [](float x) __attribute__ ((always_inline)) { return voicemath::detail::tanhCore (x); });
             else
                 ladderSample<feedback1, feedback2> (i, [] (float x) { return voicemath::tanh (x); });
         }

@@ -51,12 +51,14 @@ inline bool inLog2Range (float x) noexcept
 }
 
 // The branch-free cores. They are shared by the one-value forms and the array forms, so both give
-// the same bits; the array forms' loops vectorise because nothing here branches.
+// the same bits; the array forms' loops vectorise because nothing here branches. The cores a
+// loop over vector lanes calls are always inlined: one left as a call in a large function (as the
+// inliner's limits may leave it) runs its lanes one by one, and in the baseline instructions.
 
 // 2^x for x in the fast range. x = n + f with n an integer and |f| <= 0.5; 2^f from its Taylor
 // series in f ln 2 (the first omitted term is below 6e-9 relative), 2^n written into the
 // exponent bits.
-inline float exp2Core (float x) noexcept
+[[gnu::always_inline]] inline float exp2Core (float x) noexcept
 {
     constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
     const float n = (x + roundingShift) - roundingShift;
@@ -107,7 +109,7 @@ inline float log2Core (float x) noexcept
 
 // tanh near zero, |x| < 0.4: Taylor series up to x^15; the first omitted term is below 1e-9
 // relative there.
-inline float tanhSeries (float x) noexcept
+[[gnu::always_inline]] inline float tanhSeries (float x) noexcept
 {
     const float z = x * x;
     float p = -929569.0f / 638512875.0f;
@@ -122,7 +124,7 @@ inline float tanhSeries (float x) noexcept
 
 // tanh elsewhere from one exponential of a = |x|, where 2 log2(e) a is in exp2's fast range
 // (a below about 43); near zero this form would cancel.
-inline float tanhExponential (float x, float a) noexcept
+[[gnu::always_inline]] inline float tanhExponential (float x, float a) noexcept
 {
     const float e = exp2Core (2.0f * 1.44269504088896340736f * a);
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
@@ -130,7 +132,7 @@ inline float tanhExponential (float x, float a) noexcept
 
 // Both forms computed and one chosen, for the array form's loop; the exponential's argument is
 // held in range for the lanes that take the series.
-inline float tanhCore (float x) noexcept
+[[gnu::always_inline]] inline float tanhCore (float x) noexcept
 {
     const float a = std::fabs (x);
     const float series = tanhSeries (x);
