@@ -872,94 +872,104 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int c
     runTogether();
 }
 
-// Samples [offset, offset + n) of 2..8 oscillators that are on, of the same kind: each one's steps
+// Samples [offset, offset + pieceLength) of 2..8 oscillators that are on, of the same kind: each one's steps
 // as processPiece() takes them, its phases beside the others', its one-pole stages in one lane
 // each of a vector.
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const* jobs, int count, int offset,
-                                                               int n) noexcept
+                                                               int pieceLength) noexcept
 {
-    using namespace oscillatorsteps;
-    static_assert (blockLength == maxSamples);
-
-    Piece pieces[maxGroup];
-    OrvaneOscillator* osc[maxGroup];
-    const std::uint8_t* restart[maxGroup];
-    static constexpr std::uint8_t noRestarts[blockLength]{};
-
-    const float *pwMod[maxGroup], *pitch[maxGroup], *fm[maxGroup];
-
-    for (int m = 0; m < count; ++m)
+    // A whole piece (the usual case) is taken apart from a shorter one, so that its loops know
+    // their length.
+    const auto run = [&] (int n) __attribute__ ((always_inline))
     {
-        const Job& job = *jobs[m];
-        osc[m] = job.oscillator;
-        restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
-        pwMod[m] = job.pwMod + offset;
-        pitch[m] = job.pitchSemitones + offset;
-        fm[m] = job.fmIn + offset;
-    }
+        using namespace oscillatorsteps;
+        static_assert (blockLength == maxSamples);
 
-    beginPieces (osc, pieces, pwMod, pitch, fm, count, n);
+        Piece pieces[maxGroup];
+        OrvaneOscillator* osc[maxGroup];
+        const std::uint8_t* restart[maxGroup];
+        static constexpr std::uint8_t noRestarts[blockLength]{};
 
-    if (osc[0]->supersaw)
-    {
-        supersawsTogether (jobs, osc, pieces, count, offset, n);
-        return;
-    }
+        const float *pwMod[maxGroup], *pitch[maxGroup], *fm[maxGroup];
 
-    // The phases, up to four oscillators side by side; the other waves' shapes.
-    for (int first = 0; first < count; first += 4)
-    {
-        const int k = std::min (4, count - first);
-        float ph[4];
-        const float* inc[4];
-        float* start[4];
-        std::uint8_t* wrapped[4];
-        std::uint8_t noFlags[4][blockLength];
-
-        for (int m = 0; m < k; ++m)
+        for (int m = 0; m < count; ++m)
         {
-            const Job& job = *jobs[first + m];
-            ph[m] = osc[first + m]->phase;
-            inc[m] = pieces[first + m].inc;
-            start[m] = pieces[first + m].start;
-            wrapped[m] = job.wrapped != nullptr ? job.wrapped + offset : noFlags[m];
+            const Job& job = *jobs[m];
+            osc[m] = job.oscillator;
+            restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
+            pwMod[m] = job.pwMod + offset;
+            pitch[m] = job.pitchSemitones + offset;
+            fm[m] = job.fmIn + offset;
         }
 
-        switch (k)
+        beginPieces (osc, pieces, pwMod, pitch, fm, count, n);
+
+        if (osc[0]->supersaw)
         {
-            case 1:
-                stepPhasesSideBySide<1> (ph, inc, start, restart + first, wrapped, n);
-                break;
-            case 2:
-                stepPhasesSideBySide<2> (ph, inc, start, restart + first, wrapped, n);
-                break;
-            case 3:
-                stepPhasesSideBySide<3> (ph, inc, start, restart + first, wrapped, n);
-                break;
-            default:
-                stepPhasesSideBySide<4> (ph, inc, start, restart + first, wrapped, n);
-                break;
+            supersawsTogether (jobs, osc, pieces, count, offset, n);
+            return;
         }
 
-        for (int m = 0; m < k; ++m)
+        // The phases, up to four oscillators side by side; the other waves' shapes.
+        for (int first = 0; first < count; first += 4)
         {
-            osc[first + m]->phase = ph[m];
-            osc[first + m]->shapePlain (pieces[first + m], jobs[first + m]->pwMod + offset,
-                                        jobs[first + m]->out + offset, n);
+            const int k = std::min (4, count - first);
+            float ph[4];
+            const float* inc[4];
+            float* start[4];
+            std::uint8_t* wrapped[4];
+            std::uint8_t noFlags[4][blockLength];
+
+            for (int m = 0; m < k; ++m)
+            {
+                const Job& job = *jobs[first + m];
+                ph[m] = osc[first + m]->phase;
+                inc[m] = pieces[first + m].inc;
+                start[m] = pieces[first + m].start;
+                wrapped[m] = job.wrapped != nullptr ? job.wrapped + offset : noFlags[m];
+            }
+
+            switch (k)
+            {
+                case 1:
+                    stepPhasesSideBySide<1> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+                case 2:
+                    stepPhasesSideBySide<2> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+                case 3:
+                    stepPhasesSideBySide<3> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+                default:
+                    stepPhasesSideBySide<4> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+            }
+
+            for (int m = 0; m < k; ++m)
+            {
+                osc[first + m]->phase = ph[m];
+                osc[first + m]->shapePlain (pieces[first + m], jobs[first + m]->pwMod + offset,
+                                            jobs[first + m]->out + offset, n);
+            }
         }
-    }
 
-    // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
-    // count run on zeros and are not read).
-    alignas (32) float input[blockLength * lanes]{};
+        // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
+        // count run on zeros and are not read).
+        alignas (32) float input[blockLength * lanes]{};
 
-    for (int m = 0; m < count; ++m)
-    {
-        const float* const out = jobs[m]->out + offset;
+        for (int m = 0; m < count; ++m)
+        {
+            const float* const out = jobs[m]->out + offset;
 
-        for (int i = 0; i < n; ++i)
-            input[i * lanes + m] = out[i];
-    }
+            for (int i = 0; i < n; ++i)
+                input[i * lanes + m] = out[i];
+        }
 
-    stagesTogether<false> (jobs, osc, count, offset, input, nullptr, n);
+        stagesTogether<false> (jobs, osc, count, offset, input, nullptr, n);
+    };
+
+    if (pieceLength == blockLength)
+        run (blockLength);
+    else
+        run (pieceLength);
 }
