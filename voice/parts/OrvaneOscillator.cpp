@@ -188,97 +188,157 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processPiece (const float* pwMod, co
     finishPiece (piece, out, n);
 }
 
-// The phase increments and, for the supersaw, the detune and its lanes' increments.
+// The phase increments and, for the supersaw, the detune of every sample: beginPieces() for one.
 __attribute__ ((always_inline)) inline void OrvaneOscillator::beginPiece (Piece& piece, const float* pwMod,
                                                                           const float* pitchSemitones,
                                                                           const float* fmIn, int n) noexcept
 {
-    using namespace oscillatorsteps;
+    OrvaneOscillator* const self = this;
+    beginPieces (&self, &piece, &pwMod, &pitchSemitones, &fmIn, 1, n);
+}
 
-    float* const inc = piece.inc;
-    float* const work = piece.work;
+// beginPiece() for count oscillators (count a constant where it is 1): the powers and logarithms
+// of the samples that need them, of every oscillator, in one run each.
+__attribute__ ((always_inline)) inline void
+OrvaneOscillator::beginPieces (OrvaneOscillator* const* osc, Piece* pieces, const float* const* pwMod,
+                               const float* const* pitchSemitones, const float* const* fmIn, int count,
+                               int n) noexcept
+{
+    using namespace oscillatorsteps;
 
     // Phase increments: the pitch factor for the whole piece at once, then the same choices as
     // the one-sample form, as selects. A pitch that stands still through the piece needs its
-    // factor once, and none where it is 0 (the selects then leave the factor unread).
-    std::uint32_t firstPitch, pitchMoves = 0;
-    std::memcpy (&firstPitch, pitchSemitones, sizeof firstPitch);
+    // factor once, and none where it is 0 (the selects then leave the factor unread). The pitches
+    // that move are divided into run, one oscillator after another, for one run of powers.
+    alignas (64) float run[maxGroup * blockLength];
+    const float* factors[maxGroup];
+    int inRun = 0;
 
-    for (int i = 1; i < n; ++i)
+    for (int m = 0; m < count; ++m)
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, pitchSemitones + i, sizeof bits);
-        pitchMoves |= bits != firstPitch ? 1u : 0u;
+        const float* const pitch = pitchSemitones[m];
+        float* const work = pieces[m].work;
+        std::uint32_t firstPitch, pitchMoves = 0;
+        std::memcpy (&firstPitch, pitch, sizeof firstPitch);
+
+        for (int i = 1; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, pitch + i, sizeof bits);
+            pitchMoves |= bits != firstPitch ? 1u : 0u;
+        }
+
+        factors[m] = work;
+
+        if (pitchMoves != 0)
+        {
+            float* const quotients = run + inRun * n;
+
+            for (int i = 0; i < n; ++i)
+                quotients[i] = pitch[i] / 12.0f;
+
+            factors[m] = quotients;
+            ++inRun;
+        }
+        else if (pitch[0] != 0.0f)
+        {
+            work[0] = pitch[0] / 12.0f;
+            voicemath::exp2 (work, work, 1);
+            std::fill (work + 1, work + n, work[0]);
+        }
     }
 
-    if (pitchMoves != 0)
+    if (inRun != 0)
+        voicemath::exp2 (run, run, inRun * n);
+
+    for (int m = 0; m < count; ++m)
     {
+        const OrvaneOscillator& o = *osc[m];
+        const float tuned = o.tunedFrequency, top = o.maxFrequency, invRate = o.invSampleRate;
+        const float *const pitch = pitchSemitones[m], *const factor = factors[m], *const fm = fmIn[m];
+        float* const inc = pieces[m].inc;
+
         for (int i = 0; i < n; ++i)
-            work[i] = pitchSemitones[i] / 12.0f;
-
-        voicemath::exp2 (work, work, n);
-    }
-    else if (pitchSemitones[0] != 0.0f)
-    {
-        work[0] = pitchSemitones[0] / 12.0f;
-        voicemath::exp2 (work, work, 1);
-        std::fill (work + 1, work + n, work[0]);
+            inc[i] = increment (frequency (tuned, pitch[i], factor[i], fm[i]), top, invRate);
     }
 
-    const float tuned = tunedFrequency, top = maxFrequency, invRate = invSampleRate;
+    // The detune of every sample of a supersaw. While the width stands still through the piece it
+    // is one value, the one-sample form's; else its power for the whole piece (the same value
+    // either way), the widths that move in one run.
+    inRun = 0;
+    bool anyMoves = false;
+    bool widthMoves[maxGroup];
 
-    for (int i = 0; i < n; ++i)
-        inc[i] = increment (frequency (tuned, pitchSemitones[i], work[i], fmIn[i]), top, invRate);
-
-    if (!supersaw)
-        return;
-
-    // The detune of every sample. While the width stands still through the piece it is one value,
-    // the one-sample form's; else its power for the whole piece (the same value either way).
-    float width[blockLength];
-    float* const detune = piece.detune;
-    int moves = 0;
-
-    for (int i = 0; i < n; ++i)
-        width[i] = pulseWidth + pwMod[i];
-
-    for (int i = 0; i < n; ++i)
-        moves += width[i] == width[0] ? 0 : 1;
-
-    if (moves == 0)
+    for (int m = 0; m < count; ++m)
     {
-        // Equal widths are the same bits or zeros of both signs, whose detune is the same.
-        const float d = supersawDetune (width[0]);
+        OrvaneOscillator& o = *osc[m];
+        widthMoves[m] = false;
+
+        if (!o.supersaw)
+            continue;
+
+        const float* const mod = pwMod[m];
+        float* const detune = pieces[m].detune;
+        const float first = o.pulseWidth + mod[0];
+        int moves = 0;
 
         for (int i = 0; i < n; ++i)
-            detune[i] = d;
-    }
-    else
-    {
+            moves += o.pulseWidth + mod[i] == first ? 0 : 1;
+
+        if (moves == 0)
+        {
+            // Equal widths are the same bits or zeros of both signs, whose detune is the same.
+            const float d = o.supersawDetune (first);
+
+            for (int i = 0; i < n; ++i)
+                detune[i] = d;
+
+            continue;
+        }
+
         // A width held to 0 has a detune of exactly +0 (log2 0 is -inf, and 2^-inf is +0), which
         // the powers' fast forms cannot give: such samples take 1 through them and +0 after, so
-        // that one of them does not send the whole piece through the library.
-        std::int32_t heldToZero[blockLength];
+        // that one of them does not send the whole run through the library.
+        float* const held = run + inRun * n;
 
         for (int i = 0; i < n; ++i)
         {
-            const float held = voicemath::clamp (width[i], 0.0f, 1.0f);
-            heldToZero[i] = held == 0.0f ? 1 : 0;
-            detune[i] = held == 0.0f ? 1.0f : held;
+            const float h = voicemath::clamp (o.pulseWidth + mod[i], 0.0f, 1.0f);
+            held[i] = h == 0.0f ? 1.0f : h;
         }
 
-        voicemath::log2 (detune, detune, n);
+        widthMoves[m] = anyMoves = true;
+        ++inRun;
+    }
+
+    if (!anyMoves)
+        return;
+
+    const int length = inRun * n;
+    voicemath::log2 (run, run, length);
+
+    for (int i = 0; i < length; ++i)
+        run[i] = detuneCurve * run[i];
+
+    voicemath::exp2 (run, run, length);
+    inRun = 0;
+
+    for (int m = 0; m < count; ++m)
+    {
+        if (!widthMoves[m])
+            continue;
+
+        OrvaneOscillator& o = *osc[m];
+        const float* const mod = pwMod[m];
+        const float* const power = run + inRun * n;
+        float* const detune = pieces[m].detune;
 
         for (int i = 0; i < n; ++i)
-            detune[i] = detuneCurve * detune[i];
+            detune[i] = voicemath::clamp (o.pulseWidth + mod[i], 0.0f, 1.0f) == 0.0f ? 0.0f : power[i] * detuneRange;
 
-        voicemath::exp2 (detune, detune, n);
-
-        for (int i = 0; i < n; ++i)
-            detune[i] = heldToZero[i] != 0 ? 0.0f : detune[i] * detuneRange;
-
-        lastDetuneWidth = width[n - 1];
-        lastDetune = detune[n - 1];
+        o.lastDetuneWidth = o.pulseWidth + mod[n - 1];
+        o.lastDetune = detune[n - 1];
+        ++inRun;
     }
 }
 
@@ -812,88 +872,104 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int c
     runTogether();
 }
 
-// Samples [offset, offset + n) of 2..8 oscillators that are on, of the same kind: each one's steps
+// Samples [offset, offset + pieceLength) of 2..8 oscillators that are on, of the same kind: each one's steps
 // as processPiece() takes them, its phases beside the others', its one-pole stages in one lane
 // each of a vector.
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const* jobs, int count, int offset,
-                                                               int n) noexcept
+                                                               int pieceLength) noexcept
 {
-    using namespace oscillatorsteps;
-    static_assert (blockLength == maxSamples);
-
-    Piece pieces[maxGroup];
-    OrvaneOscillator* osc[maxGroup];
-    const std::uint8_t* restart[maxGroup];
-    static constexpr std::uint8_t noRestarts[blockLength]{};
-
-    for (int m = 0; m < count; ++m)
+    // A whole piece (the usual case) is taken apart from a shorter one, so that its loops know
+    // their length.
+    const auto run = [&] (int n) __attribute__ ((always_inline))
     {
-        const Job& job = *jobs[m];
-        osc[m] = job.oscillator;
-        restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
-        osc[m]->beginPiece (pieces[m], job.pwMod + offset, job.pitchSemitones + offset, job.fmIn + offset, n);
-    }
+        using namespace oscillatorsteps;
+        static_assert (blockLength == maxSamples);
 
-    if (osc[0]->supersaw)
-    {
-        supersawsTogether (jobs, osc, pieces, count, offset, n);
-        return;
-    }
+        Piece pieces[maxGroup];
+        OrvaneOscillator* osc[maxGroup];
+        const std::uint8_t* restart[maxGroup];
+        static constexpr std::uint8_t noRestarts[blockLength]{};
 
-    // The phases, up to four oscillators side by side; the other waves' shapes.
-    for (int first = 0; first < count; first += 4)
-    {
-        const int k = std::min (4, count - first);
-        float ph[4];
-        const float* inc[4];
-        float* start[4];
-        std::uint8_t* wrapped[4];
-        std::uint8_t noFlags[4][blockLength];
+        const float *pwMod[maxGroup], *pitch[maxGroup], *fm[maxGroup];
 
-        for (int m = 0; m < k; ++m)
+        for (int m = 0; m < count; ++m)
         {
-            const Job& job = *jobs[first + m];
-            ph[m] = osc[first + m]->phase;
-            inc[m] = pieces[first + m].inc;
-            start[m] = pieces[first + m].start;
-            wrapped[m] = job.wrapped != nullptr ? job.wrapped + offset : noFlags[m];
+            const Job& job = *jobs[m];
+            osc[m] = job.oscillator;
+            restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
+            pwMod[m] = job.pwMod + offset;
+            pitch[m] = job.pitchSemitones + offset;
+            fm[m] = job.fmIn + offset;
         }
 
-        switch (k)
+        beginPieces (osc, pieces, pwMod, pitch, fm, count, n);
+
+        if (osc[0]->supersaw)
         {
-            case 1:
-                stepPhasesSideBySide<1> (ph, inc, start, restart + first, wrapped, n);
-                break;
-            case 2:
-                stepPhasesSideBySide<2> (ph, inc, start, restart + first, wrapped, n);
-                break;
-            case 3:
-                stepPhasesSideBySide<3> (ph, inc, start, restart + first, wrapped, n);
-                break;
-            default:
-                stepPhasesSideBySide<4> (ph, inc, start, restart + first, wrapped, n);
-                break;
+            supersawsTogether (jobs, osc, pieces, count, offset, n);
+            return;
         }
 
-        for (int m = 0; m < k; ++m)
+        // The phases, up to four oscillators side by side; the other waves' shapes.
+        for (int first = 0; first < count; first += 4)
         {
-            osc[first + m]->phase = ph[m];
-            osc[first + m]->shapePlain (pieces[first + m], jobs[first + m]->pwMod + offset,
-                                        jobs[first + m]->out + offset, n);
+            const int k = std::min (4, count - first);
+            float ph[4];
+            const float* inc[4];
+            float* start[4];
+            std::uint8_t* wrapped[4];
+            std::uint8_t noFlags[4][blockLength];
+
+            for (int m = 0; m < k; ++m)
+            {
+                const Job& job = *jobs[first + m];
+                ph[m] = osc[first + m]->phase;
+                inc[m] = pieces[first + m].inc;
+                start[m] = pieces[first + m].start;
+                wrapped[m] = job.wrapped != nullptr ? job.wrapped + offset : noFlags[m];
+            }
+
+            switch (k)
+            {
+                case 1:
+                    stepPhasesSideBySide<1> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+                case 2:
+                    stepPhasesSideBySide<2> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+                case 3:
+                    stepPhasesSideBySide<3> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+                default:
+                    stepPhasesSideBySide<4> (ph, inc, start, restart + first, wrapped, n);
+                    break;
+            }
+
+            for (int m = 0; m < k; ++m)
+            {
+                osc[first + m]->phase = ph[m];
+                osc[first + m]->shapePlain (pieces[first + m], jobs[first + m]->pwMod + offset,
+                                            jobs[first + m]->out + offset, n);
+            }
         }
-    }
 
-    // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
-    // count run on zeros and are not read).
-    alignas (32) float input[blockLength * lanes]{};
+        // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
+        // count run on zeros and are not read).
+        alignas (32) float input[blockLength * lanes]{};
 
-    for (int m = 0; m < count; ++m)
-    {
-        const float* const out = jobs[m]->out + offset;
+        for (int m = 0; m < count; ++m)
+        {
+            const float* const out = jobs[m]->out + offset;
 
-        for (int i = 0; i < n; ++i)
-            input[i * lanes + m] = out[i];
-    }
+            for (int i = 0; i < n; ++i)
+                input[i * lanes + m] = out[i];
+        }
 
-    stagesTogether<false> (jobs, osc, count, offset, input, nullptr, n);
+        stagesTogether<false> (jobs, osc, count, offset, input, nullptr, n);
+    };
+
+    if (pieceLength == blockLength)
+        run (blockLength);
+    else
+        run (pieceLength);
 }

@@ -206,6 +206,9 @@ private:
     // processPiece() in steps, which processGroupPiece() takes for several oscillators at once.
     void beginPiece (Piece& piece, const float* pwMod, const float* pitchSemitones, const float* fmIn,
                      int n) noexcept;
+    static void beginPieces (OrvaneOscillator* const* osc, Piece* pieces, const float* const* pwMod,
+                             const float* const* pitchSemitones, const float* const* fmIn, int count,
+                             int n) noexcept;
     void stepMainPhase (Piece& piece, const std::uint8_t* resetBefore, std::uint8_t* wrapped, int n) noexcept;
     void shapePlain (Piece& piece, const float* pwMod, float* out, int n) noexcept;
     void laneIncrements (Piece& piece, int n) noexcept;
