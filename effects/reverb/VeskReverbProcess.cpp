@@ -716,7 +716,8 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
 
     for (size_t first = 0; first < used; first += 16)
     {
-        const auto row = [&rows, first] (size_t line) noexcept { return Lanes16::load (&rows[line][first]); };
+        const auto row = [&rows, first] (size_t line) noexcept __attribute__ ((always_inline))
+        { return Lanes16::load (&rows[line][first]); };
         const Lanes16 quarter (0.1875f);
         (quarter * (row (0) + row (3) + row (4) + row (7) + row (8) + row (11) + row (12) + row (15)))
             .store (signals.lateL.data() + first);
