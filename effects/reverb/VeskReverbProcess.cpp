@@ -247,6 +247,18 @@ REVERB_LANES_INLINE void hadamardRows (Lanes16 (&x)[16]) noexcept
     }
 }
 
+// The late sums' width: the character's stage, then the user's.
+inline void applyWidth (float& sumL, float& sumR, float characterWidth, float userWidth) noexcept
+{
+    for (const float stageWidth : {characterWidth, userWidth})
+    {
+        const float mid = 0.5f * (sumL + sumR);
+        const float side = 0.5f * (sumL - sumR) * stageWidth;
+        sumL = mid + side;
+        sumR = mid - side;
+    }
+}
+
 inline float softLimit (float out) noexcept
 {
     const float magnitude = std::abs (out);
@@ -655,14 +667,7 @@ REVERB_STEP void VeskReverb::lateStage (float& sumL, float& sumR, float shimmer,
     else
         channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
 
-    // Width: the character's stage, then the user's.
-    for (const float stageWidth : {characterWidth, userWidth})
-    {
-        const float mid = 0.5f * (sumL + sumR);
-        const float side = 0.5f * (sumL - sumR) * stageWidth;
-        sumL = mid + side;
-        sumR = mid - side;
-    }
+    applyWidth (sumL, sumR, characterWidth, userWidth);
 }
 
 REVERB_STEP void VeskReverb::runLoop (LineValues& o, const ChunkReads& reads, int n,
@@ -725,16 +730,39 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
             .store (signals.lateR.data() + first);
     }
 
+    // The shimmer over the chunk first: its input is the late sums alone, which no later step of
+    // the chunk changes. The feedback it leaves after each sample is kept for the tank input of
+    // the next.
+    std::array<float, chunkSize + 1> feedbackL, feedbackR;
+    feedbackL[0] = channels[0].shimmerFeedback;
+    feedbackR[0] = channels[1].shimmerFeedback;
+    if (shimmerInLoop)
+    {
+        for (size_t i = 0; i < (size_t)count; ++i)
+        {
+            const float shimmer = values.shimmer[i];
+            if (shimmer > 0.0005f)
+                runShimmer (signals.lateL[i], signals.lateR[i], shimmer);
+            else
+                channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+            feedbackL[i + 1] = channels[0].shimmerFeedback;
+            feedbackR[i + 1] = channels[1].shimmerFeedback;
+        }
+    }
+    else
+    {
+        channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
+    }
+
     for (size_t i = 0; i < (size_t)count; ++i)
     {
-        const float shimmer = values.shimmer[i];
-        if (shimmerInLoop && shimmer > 0.0005f)
+        if (shimmerInLoop && values.shimmer[i] > 0.0005f)
         {
             // The pitch-shifted feedback of the previous sample joins the tank input.
-            signals.tankL[i] += channels[0].shimmerFeedback;
-            signals.tankR[i] += channels[1].shimmerFeedback;
+            signals.tankL[i] += feedbackL[i];
+            signals.tankR[i] += feedbackR[i];
         }
-        lateStage (signals.lateL[i], signals.lateR[i], shimmer, values.width[i]);
+        applyWidth (signals.lateL[i], signals.lateR[i], characterWidth, values.width[i]);
         gains[i] = loopGain (signals.lateL[i], signals.lateR[i]);
     }
 
