@@ -169,6 +169,8 @@ private:
     void setSmootherTargets() noexcept;
     void processChunk (float* left, float* right, int count) noexcept;
     void stepControls (int count, ChunkValues& values) noexcept;
+    // True when a step of every smoother leaves its value unchanged.
+    bool smoothersSettled() const noexcept;
     void runInput (const float* left, const float* right, int count, const ChunkValues& values,
                    ChunkSignals& signals) noexcept;
     void runNetwork (int count, const ChunkValues& values, ChunkSignals& signals,
