@@ -267,9 +267,8 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
         warmthState = warm;
 
         if (useWarmth)
-            for (size_t ch = 0; ch < 2; ++ch)
-                for (int j = 0; j < k; ++j)
-                    wet[ch][j] = unitmath::tanh (wet[ch][j]);
+            for (auto& channel : wet)
+                unitmath::tanhInPlace (channel, k);
 
         float hold[2] = {holdLeft, holdRight}, phase = holdPhase;
         for (int j = 0; j < k; ++j)
