@@ -260,8 +260,9 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
 
                 float fc = hiCut;
                 if (mode == analog)
-                    fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * delays[j] / sr, 20.0f),
-                                                                2200.0f, 9000.0f));
+                    fc = std::min (
+                        hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * delays[j] / sr, 20.0f),
+                                                     2200.0f, 9000.0f));
                 else if (mode == tape)
                     fc = std::min (hiCut, 6000.0f);
                 const bool runHiCut = fc < 20000.0f;

@@ -20,11 +20,15 @@ TEST (UnitMathTest, FastTanhMatchesTheLibrary)
 // between the formulas, for not-finite values and for runs longer than its working chunk.
 TEST (UnitMathTest, TanhInPlaceMatchesTanhBitForBit)
 {
-    const float edges[] = {0.0f, -0.0f, 0.004f, -0.004f, std::nextafter (0.004f, 0.0f), std::nextafter (-0.004f, 0.0f),
-                           20.0f, -20.0f, std::nextafter (20.0f, 30.0f), std::nextafter (-20.0f, -30.0f),
-                           1e-30f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
-    std::vector<float> values (edges, edges + std::size (edges));
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    std::vector<float> values{0.0f,   -0.0f,    1e-30f,    1e30f,
+                              -1e30f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN()};
+    for (const float edge : {0.004f, -0.004f, 20.0f, -20.0f})
+        for (const float toward : {0.0f, 2.0f * edge})
+        {
+            values.push_back (edge);
+            values.push_back (std::nextafter (edge, toward));
+        }
     for (float x = -22.0f; x <= 22.0f; x += 0.0731f)
         values.push_back (x);
     ASSERT_GT (values.size(), 128u);
