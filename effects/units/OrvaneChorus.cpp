@@ -173,8 +173,14 @@ ORVANE_TARGET_CLONES void OrvaneChorus::runLines (float* left, float* right, int
 
         for (int i = 0; i < k; ++i)
         {
-            const float aL = unitmath::tanh (1.05f * wetL[i]) / 1.05f,
-                        aR = unitmath::tanh (1.05f * wetR[i]) / 1.05f;
+            wetL[i] = 1.05f * wetL[i];
+            wetR[i] = 1.05f * wetR[i];
+        }
+        unitmath::tanhInPlace (wetL, k);
+        unitmath::tanhInPlace (wetR, k);
+        for (int i = 0; i < k; ++i)
+        {
+            const float aL = wetL[i] / 1.05f, aR = wetR[i] / 1.05f;
             const float n = depths[i] * (2.0f * draws[i] - 1.0f) * 0.0005f;
             if (isVibrato)
             {

@@ -24,16 +24,9 @@ constexpr std::array<std::array<double, 4>, 2> allPassTimesMs{
     return v < 0.0f ? -held : held;
 }
 
-// The saturations of the tape and analog colours, before their filters.
-[[gnu::always_inline]] inline float tapeSaturation (float y) noexcept
-{
-    return 0.88f * unitmath::tanh (1.5f * y);
-}
-
-[[gnu::always_inline]] inline float analogSaturation (float v) noexcept
-{
-    return unitmath::tanh (1.1f * v);
-}
+// The saturations of the tape colour, level * tanh (drive * y), and of the analog one,
+// tanh (drive * y), before their filters.
+constexpr float tapeDrive = 1.5f, tapeLevel = 0.88f, analogDrive = 1.1f;
 
 // The tape colour's filters on one channel's saturated sample s: a low-pass blend and a low boost,
 // with the channel's two states.
@@ -267,8 +260,9 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
 
                 float fc = hiCut;
                 if (mode == analog)
-                    fc = std::min (hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * delays[j] / sr, 20.0f),
-                                                                2200.0f, 9000.0f));
+                    fc = std::min (
+                        hiCut, unitmath::clampFloat (900000.0f / std::max (1000.0f * delays[j] / sr, 20.0f),
+                                                     2200.0f, 9000.0f));
                 else if (mode == tape)
                     fc = std::min (hiCut, 6000.0f);
                 const bool runHiCut = fc < 20000.0f;
@@ -305,14 +299,19 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
                 }
             }
 
-            if (mode == tape)
+            if (mode == tape || mode == analog)
+            {
+                const float scale = mode == tape ? tapeDrive : analogDrive;
                 for (size_t ch = 0; ch < 2; ++ch)
+                {
                     for (int j = first; j < last; ++j)
-                        saturated[ch][j] = tapeSaturation (wet[ch][j]);
-            else if (mode == analog)
-                for (size_t ch = 0; ch < 2; ++ch)
-                    for (int j = first; j < last; ++j)
-                        saturated[ch][j] = analogSaturation (wet[ch][j]);
+                        saturated[ch][j] = scale * wet[ch][j];
+                    unitmath::tanhInPlace (saturated[ch] + first, last - first);
+                    if (mode == tape)
+                        for (int j = first; j < last; ++j)
+                            saturated[ch][j] = tapeLevel * saturated[ch][j];
+                }
+            }
 
             for (int j = first; j < last; ++j)
             {

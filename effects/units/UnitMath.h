@@ -49,6 +49,33 @@ inline float tanh (float x) noexcept
     return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
 }
 
+// tanh of n values in place, each bit for bit what tanh above gives: first the library's
+// exponentials for the values that need one, one call after another, then the rest of every
+// value's formula side by side. Always inlined, so that the units' wider copies widen it too.
+[[gnu::always_inline]] inline void tanhInPlace (float* values, int n) noexcept
+{
+    constexpr int chunk = 64;
+    float exponentials[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int k = n - start < chunk ? n - start : chunk;
+        float* x = values + start;
+        for (int i = 0; i < k; ++i)
+        {
+            const float a = x[i];
+            const bool viaExponential = !(std::abs (a) < 0.004f) && !(a > 20.0f) && !(a < -20.0f);
+            exponentials[i] = viaExponential ? std::exp (2.0f * a) : 0.0f;
+        }
+        for (int i = 0; i < k; ++i)
+        {
+            const float a = x[i];
+            const float small = a * (1.0f - a * a * (1.0f / 3.0f));
+            const float large = 1.0f - 2.0f / (exponentials[i] + 1.0f);
+            x[i] = std::abs (a) < 0.004f ? small : (a > 20.0f ? 1.0f : (a < -20.0f ? -1.0f : large));
+        }
+    }
+}
+
 // Square roots of n values in place, two at a time where the processor has a vector square
 // root (correctly rounded either way, so the bits are those of std::sqrt).
 inline void sqrt (double* values, int n) noexcept

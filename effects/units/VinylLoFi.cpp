@@ -136,7 +136,7 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
     constexpr int runLength = 32;
     float readDelays[runLength], gains[runLength];
     bool modulated[runLength];
-    float hissValues[runLength][2];
+    float hissDraws[runLength][2];
     float wet[2][runLength];
     // The modulation's values before its library calls: the wow and flutter depths, the phases
     // the sines take, the drift, the tanh's argument and the gain's exponent factor.
@@ -153,7 +153,6 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
             auto rng = random;
             auto driftFilter = driftBandPass, ampFilter = ampBandPass;
             auto amp = ampLowPass;
-            auto hiss = hissState;
             for (int i = 0; i < k; ++i)
             {
                 sw += smoothCoeff * (wow - sw);
@@ -185,16 +184,12 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
                     shapeInputs[i] = 1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f);
                     flutterLevels[i] = 2.5f * sf * sf;
                 }
-                // The hiss filters take their draws at once: their recursions overlap the others
-                // here instead of lengthening the output pass.
                 if (addHiss)
-                    for (size_t ch = 0; ch < 2; ++ch)
-                    {
-                        hiss[ch] += hissCoeff * ((2.0f * rng.nextFloat() - 1.0f) - hiss[ch]);
-                        hissValues[i][ch] = hiss[ch];
-                    }
+                {
+                    hissDraws[i][0] = rng.nextFloat();
+                    hissDraws[i][1] = rng.nextFloat();
+                }
             }
-            hissState = hiss;
             smoothedWow = sw;
             smoothedFlutter = sf;
             wowPhase = wp;
@@ -272,6 +267,7 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
                     wet[ch][j] = unitmath::tanh (wet[ch][j]);
 
         float hold[2] = {holdLeft, holdRight}, phase = holdPhase;
+        auto hiss = hissState;
         for (int j = 0; j < k; ++j)
         {
             const int i = start + j;
@@ -299,7 +295,10 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
 
             if (addHiss)
                 for (size_t ch = 0; ch < 2; ++ch)
-                    x[ch] += hissLevel * hissValues[j][ch];
+                {
+                    hiss[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hiss[ch]);
+                    x[ch] += hissLevel * hiss[ch];
+                }
 
             const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
             left[i] = dryL * (1.0f - mix) + mix * x[0];
@@ -308,6 +307,7 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
         holdLeft = hold[0];
         holdRight = hold[1];
         holdPhase = phase;
+        hissState = hiss;
     }
 }
 

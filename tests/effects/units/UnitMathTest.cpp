@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 TEST (UnitMathTest, FastTanhMatchesTheLibrary)
 {
@@ -12,6 +14,33 @@ TEST (UnitMathTest, FastTanhMatchesTheLibrary)
     EXPECT_LT (worst, 2e-7f);
     EXPECT_EQ (unitmath::tanh (0.0f), 0.0f);
     EXPECT_EQ (unitmath::tanh (1e30f), 1.0f);
+}
+
+// The in-place run gives each value's own tanh bit for bit, on both sides of every switch
+// between the formulas, for not-finite values and for runs longer than its working chunk.
+TEST (UnitMathTest, TanhInPlaceMatchesTanhBitForBit)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    std::vector<float> values{0.0f,   -0.0f,    1e-30f,    1e30f,
+                              -1e30f, infinity, -infinity, std::numeric_limits<float>::quiet_NaN()};
+    for (const float edge : {0.004f, -0.004f, 20.0f, -20.0f})
+        for (const float toward : {0.0f, 2.0f * edge})
+        {
+            values.push_back (edge);
+            values.push_back (std::nextafter (edge, toward));
+        }
+    for (float x = -22.0f; x <= 22.0f; x += 0.0731f)
+        values.push_back (x);
+    ASSERT_GT (values.size(), 128u);
+
+    auto run = values;
+    unitmath::tanhInPlace (run.data(), (int)run.size());
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const float expected = unitmath::tanh (values[i]);
+        EXPECT_EQ (std::memcmp (&run[i], &expected, sizeof expected), 0)
+            << "at " << values[i] << ": " << run[i] << " instead of " << expected;
+    }
 }
 
 // Whole positions return the stored sample; fractional ones interpolate across the wrap.

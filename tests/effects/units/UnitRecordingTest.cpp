@@ -206,7 +206,8 @@ TEST (UnitRecordingTest, DelayOutputMatchesTheRecording)
          recordedDelay (2, true, 20000, 20, 0, false), 0x8d0ba27f532e8c77ull},
         {96000.0, recordedDelay (3, false, 20000, 20, 0), recordedDelay (3, true, 12000, 50, 0),
          recordedDelay (0, false, 2500, 20, 1.0f), 0xbfb1673b310e6f09ull},
-        {44100.0, shortDelay (2, false), shortDelay (0, true, 0.5f), shortDelay (3, false), 0x2a892774f8d0a42dull},
+        {44100.0, shortDelay (2, false), shortDelay (0, true, 0.5f), shortDelay (3, false),
+         0x2a892774f8d0a42dull},
         {96000.0, shortDelay (2, true), shortDelay (1, false), shortDelay (0, false), 0x43bbb58863683667ull},
     });
 }
