@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The voice's two chunk renderers and the per-sample controls they step through. Both renderers
 // take each formula from VoiceSteps.h, so they give the same bits.
@@ -57,57 +56,9 @@ inline float OrvaneVoice::nextWheelSine (const ChunkConstants& k) noexcept
     return k.wheelSine ? std::sin (wheelLfoPhase) : 0.0f;
 }
 
-#if defined(__SSE2__)
-namespace
+ORVANE_TARGET_CLONES void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept
 {
-// SampleRandom::nextFloat() clamped as nextDriftWalk() clamps it, for four generators whose seeds
-// are the 64-bit lanes of a and b; advances them. The integer steps are exact; the conversion of
-// the 32-bit draw x to float is x's high and low 16 bits converted exactly, x's high half scaled
-// exactly and the two added: one rounding of x, as the conversion itself makes. The division by
-// 2^32 is exact, so a multiplication by 2^-32 gives its bits.
-[[gnu::always_inline]] inline __m128 drawPairs (__m128i& a, __m128i& b) noexcept
-{
-    const __m128i multiplierLow = _mm_set1_epi64x (0xdeece66dLL), multiplierHigh = _mm_set1_epi64x (0x5LL),
-                  increment = _mm_set1_epi64x (11), mask48 = _mm_set1_epi64x (0xffffffffffffLL),
-                  low16 = _mm_set1_epi32 (0xffff);
-
-    const auto next = [&] (__m128i s)
-    {
-        // s * 0x5deece66d modulo 2^64 from 32 x 32-bit products.
-        const __m128i lowProduct = _mm_mul_epu32 (s, multiplierLow);
-        const __m128i cross = _mm_add_epi64 (_mm_mul_epu32 (_mm_srli_epi64 (s, 32), multiplierLow),
-                                             _mm_mul_epu32 (s, multiplierHigh));
-        return _mm_and_si128 (
-            _mm_add_epi64 (_mm_add_epi64 (lowProduct, _mm_slli_epi64 (cross, 32)), increment), mask48);
-    };
-
-    a = next (a);
-    b = next (b);
-
-    // The draw x = seed >> 16 (below 2^32): its high 16 bits are seed >> 32, its low ones
-    // (seed >> 16) & 0xffff, each in the low 32 bits of its lane; gathered four to a register.
-    const auto gather = [] (__m128i x, __m128i y)
-    {
-        return _mm_castps_si128 (
-            _mm_shuffle_ps (_mm_castsi128_ps (x), _mm_castsi128_ps (y), _MM_SHUFFLE (2, 0, 2, 0)));
-    };
-    const __m128i high = gather (_mm_srli_epi64 (a, 32), _mm_srli_epi64 (b, 32));
-    const __m128i low = _mm_and_si128 (gather (_mm_srli_epi64 (a, 16), _mm_srli_epi64 (b, 16)), low16);
-    const __m128 x =
-        _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (high), _mm_set1_ps (65536.0f)), _mm_cvtepi32_ps (low));
-    const __m128 result = _mm_mul_ps (x, _mm_set1_ps (1.0f / 4294967296.0f));
-
-    // nextFloat() gives 1 - epsilon where result is 1, and the clamp takes the minimum with
-    // 0.9999999f, which is 1 - epsilon: the minimum alone gives the same value (and no NaN comes).
-    static_assert (0.9999999f == 1.0f - std::numeric_limits<float>::epsilon());
-    return _mm_min_ps (result, _mm_set1_ps (0.9999999f));
-}
-} // namespace
-#endif
-
-void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, int n) noexcept
-{
-    constexpr int lanes = 8; // two four-lane halves
+    constexpr int lanes = 8;
     n = std::min (n, (int)chunkSize);
 
     for (int first = 0; first < numVoices; first += lanes)
@@ -132,70 +83,48 @@ void OrvaneVoice::advanceControls (OrvaneVoice* const* voices, int numVoices, in
 
         alignas (16) float walks[chunkSize][lanes], phases[chunkSize][lanes];
 
-#if defined(__SSE2__)
-        // voicesteps::driftWalk() and wheelPhase(), four lanes per instruction: the same
-        // operations, clampOrdered()'s minimum and maximum as such, the phase's conditional wrap
-        // as a select.
-        __m128 w[2], p[2];
-        const __m128 lo = _mm_set1_ps (-3.0f), hi = _mm_set1_ps (3.0f), one = _mm_set1_ps (1.0f),
-                     two = _mm_set1_ps (2.0f), cycle = _mm_set1_ps (voicemath::twoPi);
+        // SampleRandom::nextFloat() clamped as nextDriftWalk() clamps it, voicesteps::driftWalk()
+        // and wheelPhase(), every lane at once in a loop the compiler vectorises: the generators'
+        // integer steps are exact; the draw's conversion is one rounding, as the generator's own;
+        // the division by 2^32 is exact, so a multiplication by 2^-32 gives its bits; the draw is 1
+        // where nextFloat() gives 1 - epsilon, and the clamp takes the minimum with 0.9999999f,
+        // which is 1 - epsilon, so the minimum alone gives the same value (and no NaN comes). The
+        // drift walk's clamp is clampOrdered()'s minimum and maximum, the phase's wrap a select.
+        static_assert (0.9999999f == 1.0f - std::numeric_limits<float>::epsilon());
+        using Seeds = std::uint64_t __attribute__ ((vector_size (8 * lanes)));
+        using Draws = std::uint32_t __attribute__ ((vector_size (4 * lanes)));
+        using Values = float __attribute__ ((vector_size (4 * lanes)));
+        static_assert (sizeof (Seeds) == sizeof (seeds) && sizeof (Values) == sizeof (walk));
 
-        for (int h = 0; h < 2; ++h)
-        {
-            w[h] = _mm_load_ps (walk + 4 * h);
-            p[h] = _mm_load_ps (phase + 4 * h);
-        }
-
-        // The generators' seeds, two per register.
-        __m128i seedPairs[lanes / 2];
-
-        for (int j = 0; j < lanes / 2; ++j)
-            seedPairs[j] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (seeds + 2 * j));
+        Seeds state;
+        Values w, p, d, st, ps;
+        std::memcpy (&state, seeds, sizeof state);
+        std::memcpy (&w, walk, sizeof w);
+        std::memcpy (&p, phase, sizeof p);
+        std::memcpy (&d, decay, sizeof d);
+        std::memcpy (&st, step, sizeof st);
+        std::memcpy (&ps, phaseStep, sizeof ps);
 
         for (int i = 0; i < n; ++i)
         {
-            const __m128 draws[2] = {drawPairs (seedPairs[0], seedPairs[1]),
-                                     drawPairs (seedPairs[2], seedPairs[3])};
+            state = (state * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            const Values draw =
+                __builtin_convertvector (__builtin_convertvector (state >> 16, Draws), Values) *
+                (1.0f / 4294967296.0f);
+            const Values u = 0.9999999f < draw ? 0.9999999f : draw;
+            const Values next = w * d + st * (2.0f * u - 1.0f);
+            const Values capped = 3.0f < next ? 3.0f : next;
+            w = -3.0f > capped ? -3.0f : capped;
+            std::memcpy (walks[i], &w, sizeof w);
 
-            for (int h = 0; h < 2; ++h)
-            {
-                const __m128 noise =
-                    _mm_mul_ps (_mm_load_ps (step + 4 * h), _mm_sub_ps (_mm_mul_ps (two, draws[h]), one));
-                const __m128 next = _mm_add_ps (_mm_mul_ps (w[h], _mm_load_ps (decay + 4 * h)), noise);
-                w[h] = _mm_max_ps (lo, _mm_min_ps (hi, next));
-                _mm_store_ps (walks[i] + 4 * h, w[h]);
-
-                const __m128 advanced = _mm_add_ps (p[h], _mm_load_ps (phaseStep + 4 * h));
-                const __m128 over = _mm_cmpgt_ps (advanced, cycle);
-                p[h] = _mm_or_ps (_mm_and_ps (over, _mm_sub_ps (advanced, cycle)),
-                                  _mm_andnot_ps (over, advanced));
-                _mm_store_ps (phases[i] + 4 * h, p[h]);
-            }
+            const Values advanced = p + ps;
+            p = advanced > voicemath::twoPi ? advanced - voicemath::twoPi : advanced;
+            std::memcpy (phases[i], &p, sizeof p);
         }
 
-        for (int h = 0; h < 2; ++h)
-        {
-            _mm_store_ps (walk + 4 * h, w[h]);
-            _mm_store_ps (phase + 4 * h, p[h]);
-        }
-
-        for (int j = 0; j < lanes / 2; ++j)
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (seeds + 2 * j), seedPairs[j]);
-#else
-        for (int i = 0; i < n; ++i)
-        {
-            for (int v = 0; v < lanes; ++v)
-            {
-                SampleRandom random (seeds[v]);
-                const float u = std::min (random.nextFloat(), 0.9999999f);
-                seeds[v] = random.getSeed();
-                walk[v] = voicesteps::driftWalk (walk[v], decay[v], step[v], u);
-                walks[i][v] = walk[v];
-                phase[v] = wheelPhase (phase[v], phaseStep[v]);
-                phases[i][v] = phase[v];
-            }
-        }
-#endif
+        std::memcpy (seeds, &state, sizeof state);
+        std::memcpy (walk, &w, sizeof w);
+        std::memcpy (phase, &p, sizeof p);
 
         // Each voice's column of the lane arrays into its own.
         int columnsDone = 0;

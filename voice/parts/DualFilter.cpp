@@ -349,6 +349,16 @@ ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexce
         return;
     }
 
+    if (moves == 0)
+    {
+        // The cached frequency throughout (the frequency held still, or pinned at an end of its
+        // range): the cached coefficients, as the search below would find.
+        std::fill (c.g1, c.g1 + n, cachedG1);
+        std::fill (c.g2, c.g2 + n, cachedG2);
+        std::fill (c.a2, c.a2 + n, cachedA2);
+        return;
+    }
+
     float changed[chunkSize]; // the frequencies computed, in order
     int slot[chunkSize];      // each sample's entry there, -1 for the cached coefficients
     int m = 0;
