@@ -341,7 +341,31 @@ void VeskReverb::stepControls (int count, ChunkValues& values) noexcept
         values.extra[i] = std::clamp (smoothed.current[sExtraBlend], 0.0f, 1.0f);
         values.spring[i] = std::clamp (smoothed.current[sSpringBlend], 0.0f, 1.0f);
         values.mix[i] = std::clamp (smoothed.current[sMix], 0.0f, 1.0f);
+
+        // With no fade running and every smoother where its next step leaves it, each later step
+        // of the chunk gives the same values again.
+        if (n == 0 && fadeState == 0 && smoothersSettled())
+        {
+            for (auto* row : {&values.fade, &values.shimmer, &values.width, &values.extra, &values.spring, &values.mix})
+                std::fill (row->begin() + 1, row->begin() + count, (*row)[0]);
+
+            return;
+        }
     }
+}
+
+bool VeskReverb::smoothersSettled() const noexcept
+{
+    for (size_t i = 0; i < numSmoothed; ++i)
+    {
+        const float current = smoothed.current[i];
+        const float next = current + (smoothed.target[i] - current) * smoothed.coef[i];
+
+        if (std::memcmp (&next, &current, sizeof (float)) != 0)
+            return false;
+    }
+
+    return true;
 }
 
 ORVANE_TARGET_CLONES void VeskReverb::runInput (const float* left, const float* right, int count,
