@@ -36,17 +36,35 @@ inline int truncatedIndex (float value, int lo, int hi) noexcept
     return (int)value;
 }
 
+namespace detail
+{
+// The parts of tanh below: the bounds of its three forms, the series near zero, and the value from
+// the library's exponential of 2x.
+constexpr float tanhSeriesBelow = 0.004f, tanhSaturatedAbove = 20.0f;
+
+[[gnu::always_inline]] inline float tanhSeries (float x) noexcept
+{
+    return x * (1.0f - x * x * (1.0f / 3.0f));
+}
+
+[[gnu::always_inline]] inline float tanhFromExponential (float exponential) noexcept
+{
+    return 1.0f - 2.0f / (exponential + 1.0f);
+}
+} // namespace detail
+
 // tanh through one exponential (the library's tanhf is several times slower); absolute error
 // below 1e-7.
 inline float tanh (float x) noexcept
 {
-    if (std::abs (x) < 0.004f)
-        return x * (1.0f - x * x * (1.0f / 3.0f));
-    if (x > 20.0f)
+    using namespace detail;
+    if (std::abs (x) < tanhSeriesBelow)
+        return tanhSeries (x);
+    if (x > tanhSaturatedAbove)
         return 1.0f;
-    if (x < -20.0f)
+    if (x < -tanhSaturatedAbove)
         return -1.0f;
-    return 1.0f - 2.0f / (std::exp (2.0f * x) + 1.0f);
+    return tanhFromExponential (std::exp (2.0f * x));
 }
 
 // tanh of n values in place, each bit for bit what tanh above gives: first the library's
@@ -54,6 +72,7 @@ inline float tanh (float x) noexcept
 // value's formula side by side. Always inlined, so that the units' wider copies widen it too.
 [[gnu::always_inline]] inline void tanhInPlace (float* values, int n) noexcept
 {
+    using namespace detail;
     constexpr int chunk = 64;
     float exponentials[chunk];
     for (int start = 0; start < n; start += chunk)
@@ -63,15 +82,17 @@ inline float tanh (float x) noexcept
         for (int i = 0; i < k; ++i)
         {
             const float a = x[i];
-            const bool viaExponential = !(std::abs (a) < 0.004f) && !(a > 20.0f) && !(a < -20.0f);
+            const bool viaExponential =
+                !(std::abs (a) < tanhSeriesBelow) && !(a > tanhSaturatedAbove) && !(a < -tanhSaturatedAbove);
             exponentials[i] = viaExponential ? std::exp (2.0f * a) : 0.0f;
         }
         for (int i = 0; i < k; ++i)
         {
             const float a = x[i];
-            const float small = a * (1.0f - a * a * (1.0f / 3.0f));
-            const float large = 1.0f - 2.0f / (exponentials[i] + 1.0f);
-            x[i] = std::abs (a) < 0.004f ? small : (a > 20.0f ? 1.0f : (a < -20.0f ? -1.0f : large));
+            const float small = tanhSeries (a), large = tanhFromExponential (exponentials[i]);
+            x[i] = std::abs (a) < tanhSeriesBelow
+                       ? small
+                       : (a > tanhSaturatedAbove ? 1.0f : (a < -tanhSaturatedAbove ? -1.0f : large));
         }
     }
 }
