@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "support/ProcessorHarness.h"
 #include "support/ProcessorTestAccess.h"
 #include "support/RealtimeProbe.h"
@@ -196,6 +197,66 @@ TEST (RealtimeTest, MasterChainRestingAndWakingNeitherAllocatesNorLocks)
     EXPECT_EQ (counts.allocations, 0);
     EXPECT_EQ (counts.frees, 0);
 
+    if (RealtimeProbe::interceptsLocks())
+    {
+        EXPECT_EQ (counts.foreignLocks, 0);
+    }
+}
+
+// Every unit at its costliest in all four layers and every effect on in all five chains, the layers
+// full and stealing, while the voice mode, the filter's routing and type change and a saved state
+// loads between blocks: the blocks neither allocate nor lock anything but the voice locks.
+TEST (RealtimeTest, CostliestPatchStealingAndChangingNeitherAllocatesNorLocks)
+{
+    auto processor = makePreparedProcessor();
+    ProcessorTestAccess::layerWorkers (*processor).start (0);
+    BenchPatches::applyToAllLayers (*processor, BenchPatches::costliestVoice);
+    BenchPatches::allEffectsOn (*processor);
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    const auto& p = *processor;
+    const std::initializer_list<const void*> voiceLocks{
+        &p.layers[0]->getSynth().getVoiceLock(), &p.layers[1]->getSynth().getVoiceLock(),
+        &p.layers[2]->getSynth().getVoiceLock(), &p.layers[3]->getSynth().getVoiceLock()};
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    RealtimeProbe::Counts counts;
+    int nextNote = 24;
+
+    for (int block = 0; block < 12; ++block)
+    {
+        // More notes than a layer has voices, a few each block, from block 1 on (block 0 warms up).
+        midi.clear();
+        for (int k = 0; k < 24; ++k, nextNote = nextNote >= 108 ? 24 : nextNote + 1)
+            midi.addEvent (juce::MidiMessage::noteOn (1, nextNote, (juce::uint8)100), k * 20);
+
+        setParam (*processor, "voice_mode", (float)(block % 4));
+        setParam (*processor, "filter_routing", (float)(block % 3));
+        setParam (*processor, "filter_type", (float)(block % 5));
+        if (block == 8)
+            processor->setStateInformation (state.getData(), (int)state.getSize());
+
+        audio.clear();
+        if (block == 0)
+        {
+            processor->processBlock (audio, midi);
+            continue;
+        }
+
+        RealtimeProbe::Scope probe (voiceLocks);
+        processor->processBlock (audio, midi);
+        const auto blockCounts = probe.counts();
+        counts.allocations += blockCounts.allocations;
+        counts.frees += blockCounts.frees;
+        counts.foreignLocks += blockCounts.foreignLocks;
+    }
+
+    EXPECT_GT (countActiveVoices (processor->layers[0]->getSynth()), 32);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.frees, 0);
     if (RealtimeProbe::interceptsLocks())
     {
         EXPECT_EQ (counts.foreignLocks, 0);
