@@ -115,11 +115,11 @@ private:
     std::vector<Block> blocks;
 };
 
-void renderProcessor (benchmark::State& state, const Load& load)
+// Sets the processor up for a load: the patch, the effects, prepared, the notes struck and played
+// past their attacks and the smoothing into the steady state (or past their end), so that the
+// next block is the first one timed.
+void setUpLoad (OrvaneProcessor& processor, const Load& load, juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    initialiseJuceOnce();
-
-    OrvaneProcessor processor;
     if (load.voice != nullptr)
         BenchPatches::applyToAllLayers (processor, *load.voice);
     if (load.effects)
@@ -130,13 +130,9 @@ void renderProcessor (benchmark::State& state, const Load& load)
     if (load.oneThread)
         ProcessorTestAccess::layerWorkers (processor).start (0);
 
-    juce::AudioBuffer<float> audio (2, blockSize);
-    juce::MidiBuffer midi;
-
     for (int k = 0; k < load.notes; ++k)
         midi.addEvent (juce::MidiMessage::noteOn (1, 30 + k, (juce::uint8)100), 0);
 
-    // Past the attacks and the smoothing, into the steady state of the held notes.
     for (int b = 0; b < 40; ++b)
     {
         audio.clear();
@@ -156,34 +152,72 @@ void renderProcessor (benchmark::State& state, const Load& load)
             midi.clear();
         }
     }
+}
+
+// Starts each block on its deadline when paced, as an audio device asks for blocks (at once when
+// the last block ran late); otherwise at once.
+class BlockPacer
+{
+public:
+    explicit BlockPacer (bool pacedToUse) : paced (pacedToUse) {}
+
+    void waitForNextBlock()
+    {
+        if (! paced)
+            return;
+        std::this_thread::sleep_until (nextStart);
+        nextStart = std::max (nextStart + period, std::chrono::steady_clock::now());
+    }
+
+private:
+    const bool paced;
+    const std::chrono::steady_clock::duration period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        std::chrono::duration<double> (blockSize / rate));
+    std::chrono::steady_clock::time_point nextStart = std::chrono::steady_clock::now();
+};
+
+// One block's times: wall clock and the calling thread's processor time, in ms, and the thread's
+// context switches during it.
+struct TimedBlock
+{
+    double wallMs, cpuMs;
+    long switches;
+};
+
+TimedBlock renderTimedBlock (OrvaneProcessor& processor, juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    audio.clear();
+    const auto switchesBefore = threadSwitches();
+    const auto cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    processor.processBlock (audio, midi);
+    const auto end = std::chrono::steady_clock::now();
+    const auto cpuMs = 1000.0 * (threadCpuSeconds() - cpuStart);
+    benchmark::DoNotOptimize (audio.getReadPointer (0));
+    return {std::chrono::duration<double, std::milli> (end - start).count(), cpuMs, threadSwitches() - switchesBefore};
+}
+
+void renderProcessor (benchmark::State& state, const Load& load)
+{
+    initialiseJuceOnce();
+
+    OrvaneProcessor processor;
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    setUpLoad (processor, load, audio, midi);
 
     double longest = 0.0, cpuSeconds = 0.0, wallSeconds = 0.0;
     BlockTimes blockCpuMs ((std::size_t)state.max_iterations);
     const auto processCpuStart = processCpuSeconds();
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-        std::chrono::duration<double> (blockSize / rate));
-    auto nextStart = std::chrono::steady_clock::now();
+    BlockPacer pacer (load.paced);
     for (auto _ : state)
     {
-        if (load.paced)
-        {
-            std::this_thread::sleep_until (nextStart);
-            nextStart = std::max (nextStart + period, std::chrono::steady_clock::now());
-        }
-
-        audio.clear();
-        const auto switchesBefore = threadSwitches();
-        const auto cpuStart = threadCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        processor.processBlock (audio, midi);
-        const auto end = std::chrono::steady_clock::now();
-        const auto blockCpuSeconds = threadCpuSeconds() - cpuStart;
-        cpuSeconds += blockCpuSeconds;
-        blockCpuMs.add (1000.0 * blockCpuSeconds, threadSwitches() - switchesBefore);
-        benchmark::DoNotOptimize (audio.getReadPointer (0));
-        const auto blockMs = std::chrono::duration<double, std::milli> (end - start).count();
-        wallSeconds += blockMs / 1000.0;
-        longest = std::max (longest, blockMs);
+        pacer.waitForNextBlock();
+        const auto block = renderTimedBlock (processor, audio, midi);
+        cpuSeconds += block.cpuMs / 1000.0;
+        blockCpuMs.add (block.cpuMs, block.switches);
+        wallSeconds += block.wallMs / 1000.0;
+        longest = std::max (longest, block.wallMs);
     }
     const auto processSeconds = processCpuSeconds() - processCpuStart;
 
@@ -195,6 +229,51 @@ void renderProcessor (benchmark::State& state, const Load& load)
     state.counters["longest_block_ms"] = longest;
     blockCpuMs.report (state, "block_cpu_ms");
     state.counters["helpers"] = ProcessorTestAccess::layerWorkers (processor).getNumHelpers();
+}
+
+// The same load rendered several times over, each run by a new processor set up alike, so that
+// block k of every run carries the same work. A block's best time over the runs keeps what the
+// code costs there, its notes, its effects and its waits for helpers when they come every time,
+// and leaves out time the machine took on one occasion only.
+void renderProcessorRuns (benchmark::State& state, const Load& load, int runs, int blocks)
+{
+    initialiseJuceOnce();
+
+    std::vector<TimedBlock> best ((std::size_t)blocks, {1.0e30, 1.0e30, 0});
+    double longest = 0.0, longestCpu = 0.0;
+    for (auto _ : state)
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            auto processor = std::make_unique<OrvaneProcessor>();
+            juce::AudioBuffer<float> audio (2, blockSize);
+            juce::MidiBuffer midi;
+            setUpLoad (*processor, load, audio, midi);
+
+            BlockPacer pacer (load.paced);
+            for (auto& kept : best)
+            {
+                pacer.waitForNextBlock();
+                const auto block = renderTimedBlock (*processor, audio, midi);
+                kept.wallMs = std::min (kept.wallMs, block.wallMs);
+                kept.cpuMs = std::min (kept.cpuMs, block.cpuMs);
+                longest = std::max (longest, block.wallMs);
+                longestCpu = std::max (longestCpu, block.cpuMs);
+            }
+        }
+    }
+
+    const auto slowestBest = [&best] (double TimedBlock::*time)
+    {
+        double slowest = 0.0;
+        for (const auto& block : best)
+            slowest = std::max (slowest, block.*time);
+        return slowest;
+    };
+    state.counters["longest_best_block_ms"] = slowestBest (&TimedBlock::wallMs);
+    state.counters["longest_best_block_cpu_ms"] = slowestBest (&TimedBlock::cpuMs);
+    state.counters["longest_block_ms"] = longest;
+    state.counters["longest_block_cpu_ms"] = longestCpu;
 }
 
 // A number from /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
@@ -291,6 +370,27 @@ BENCHMARK (BM_ProcessorCostliest)
     ->ArgsProduct ({{16, 64}, {0, 1}, {0, 1}})
     ->Unit (benchmark::kMillisecond)
     ->Iterations (862)
+    ->UseRealTime();
+
+// The costliest loads rendered three times over (862 blocks each, 10 s of audio), each run by a
+// new processor set up alike. Counters:
+//   longest_best_block_ms      the slowest block when each block counts with its best wall time
+//                              over the three runs: the load's own longest block, with what the
+//                              machine took from one run only left out
+//   longest_best_block_cpu_ms  the same with the calling thread's processor time
+//   longest_block_ms, longest_block_cpu_ms
+//                              the slowest single block of all three runs, as in the loads above
+static void BM_ProcessorCostliestBestOfRuns (benchmark::State& state)
+{
+    const int notes = (int)state.range (0);
+    const bool oneThread = state.range (1) != 0, paced = state.range (2) != 0;
+    renderProcessorRuns (state, {&BenchPatches::costliestVoice, notes, true, oneThread, paced}, 3, 862);
+}
+BENCHMARK (BM_ProcessorCostliestBestOfRuns)
+    ->ArgNames ({"notes", "one_thread", "paced"})
+    ->ArgsProduct ({{16, 64}, {0, 1}, {0, 1}})
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
     ->UseRealTime();
 
 // The worst case's patch 12 s after its notes ended (every tail over), without the units that
