@@ -1,5 +1,6 @@
 #include "voice/parts/DualFilter.h"
 #include "dsp/TargetClones.h"
+#include "dsp/WholeChunks.h"
 #include "voice/parts/FilterSteps.h"
 
 #include "dsp/SafeSetting.h"
@@ -226,282 +227,288 @@ void DualFilter::guardChunk (Chunk& c, const States& saved, float* y, int n) noe
 }
 
 ORVANE_TARGET_CLONES void DualFilter::controlChunk (const float* cutoffMod, const float* resonanceMod,
-                                                    const float* env, Chunk& c, int n) noexcept
+                                                    const float* env, Chunk& c, int count) noexcept
 {
-    // The modulated cutoff and resonance and the filter frequency, a pass per step; the
-    // exponentials are skipped where their argument is 0 (by a select, and for the whole chunk
-    // when no sample needs them).
-    float scale[chunkSize];
-    int modulated = 0;
-
-    for (int i = 0; i < n; ++i)
-        modulated += cutoffMod[i] != 0.0f ? 1 : 0;
-
-    if (modulated == 0)
-        std::fill (c.cutoff, c.cutoff + n, settings.heldCutoff);
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            scale[i] = cutoffModOctaves * cutoffMod[i];
-
-        voicemath::exp2 (scale, scale, n);
+    wholeOrPart<chunkSize> (count, [&] (const int n) __attribute__ ((always_inline)) {
+        // The modulated cutoff and resonance and the filter frequency, a pass per step; the
+        // exponentials are skipped where their argument is 0 (by a select, and for the whole chunk
+        // when no sample needs them).
+        float scale[chunkSize];
+        int modulated = 0;
 
         for (int i = 0; i < n; ++i)
-            c.cutoff[i] = cutoffMod[i] == 0.0f ? settings.heldCutoff
-                                               : clamp (settings.cutoff * scale[i], minFrequency, maxCutoff);
-    }
+            modulated += cutoffMod[i] != 0.0f ? 1 : 0;
 
-    for (int i = 0; i < n; ++i)
-        c.resonance[i] = clamp (settings.resonance + resonanceModAmount * resonanceMod[i], 0.0f, 1.0f);
+        if (modulated == 0)
+            std::fill (c.cutoff, c.cutoff + n, settings.heldCutoff);
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                scale[i] = cutoffModOctaves * cutoffMod[i];
 
-    float envOctaves[chunkSize];
-    int moved = 0;
+            voicemath::exp2 (scale, scale, n);
 
-    for (int i = 0; i < n; ++i)
-    {
-        envOctaves[i] = envelopeOctaves * settings.envAmount * env[i];
-        moved += envOctaves[i] != 0.0f ? 1 : 0;
-    }
+            for (int i = 0; i < n; ++i)
+                c.cutoff[i] = cutoffMod[i] == 0.0f ? settings.heldCutoff
+                                                   : clamp (settings.cutoff * scale[i], minFrequency, maxCutoff);
+        }
 
-    if (moved == 0)
         for (int i = 0; i < n; ++i)
-            c.frequency[i] = clamp (c.cutoff[i] * settings.noteFactor, minFrequency, maxCutoff);
-    else
-    {
-        voicemath::exp2 (envOctaves, scale, n);
+            c.resonance[i] = clamp (settings.resonance + resonanceModAmount * resonanceMod[i], 0.0f, 1.0f);
+
+        float envOctaves[chunkSize];
+        int moved = 0;
 
         for (int i = 0; i < n; ++i)
         {
-            const float fc = envOctaves[i] != 0.0f ? c.cutoff[i] * scale[i] : c.cutoff[i];
-            c.frequency[i] = clamp (fc * settings.noteFactor, minFrequency, maxCutoff);
+            envOctaves[i] = envelopeOctaves * settings.envAmount * env[i];
+            moved += envOctaves[i] != 0.0f ? 1 : 0;
         }
-    }
 
-    cutoff = c.cutoff[n - 1];
-    resonance = c.resonance[n - 1];
-    frequency = c.frequency[n - 1];
+        if (moved == 0)
+            for (int i = 0; i < n; ++i)
+                c.frequency[i] = clamp (c.cutoff[i] * settings.noteFactor, minFrequency, maxCutoff);
+        else
+        {
+            voicemath::exp2 (envOctaves, scale, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float fc = envOctaves[i] != 0.0f ? c.cutoff[i] * scale[i] : c.cutoff[i];
+                c.frequency[i] = clamp (fc * settings.noteFactor, minFrequency, maxCutoff);
+            }
+        }
+
+        cutoff = c.cutoff[n - 1];
+        resonance = c.resonance[n - 1];
+        frequency = c.frequency[n - 1];
+    });
 }
 
-ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int n) noexcept
+ORVANE_TARGET_CLONES void DualFilter::coefficientsChunk (Chunk& c, int count) noexcept
 {
-    // The coefficients are a function of the frequency (and of settings whose change empties the
-    // cache), so only the samples whose frequency differs from the one before are computed, all
-    // together; the rest repeat their predecessor's.
-    const bool hasG2 = settings.type == lp24 || settings.type == vowel;
+    wholeOrPart<chunkSize> (count, [&] (const int n) __attribute__ ((always_inline)) {
+        // The coefficients are a function of the frequency (and of settings whose change empties the
+        // cache), so only the samples whose frequency differs from the one before are computed, all
+        // together; the rest repeat their predecessor's.
+        const bool hasG2 = settings.type == lp24 || settings.type == vowel;
 
-    // When at least half the samples' frequencies differ from the one before (a frequency in
-    // motion), all are computed straight into the chunk: a frequency that repeats gives its
-    // predecessor's coefficients again, as the cache would.
-    int moves = settings.type != cachedType || c.frequency[0] != cachedFrequency ? 1 : 0;
+        // When at least half the samples' frequencies differ from the one before (a frequency in
+        // motion), all are computed straight into the chunk: a frequency that repeats gives its
+        // predecessor's coefficients again, as the cache would.
+        int moves = settings.type != cachedType || c.frequency[0] != cachedFrequency ? 1 : 0;
 
-    for (int i = 1; i < n; ++i)
-        moves += c.frequency[i] != c.frequency[i - 1] ? 1 : 0;
+        for (int i = 1; i < n; ++i)
+            moves += c.frequency[i] != c.frequency[i - 1] ? 1 : 0;
 
-    if (2 * moves >= n && moves > 0)
-    {
-        switch (settings.type)
+        if (2 * moves >= n && moves > 0)
         {
-            case lp24:
+            switch (settings.type)
             {
-                float hz[chunkSize];
-
-                for (int i = 0; i < n; ++i)
-                    hz[i] = clamp (c.frequency[i] * settings.cleanFrequencyScale, minFrequency, maxCutoff);
-
-                prewarpArray<true> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
-                prewarpArray<true> (c.frequency, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
-                std::fill (c.a2, c.a2 + n, cachedA2);
-                break;
-            }
-
-            case vowel:
-            {
-                float hz[2 * chunkSize];
-
-                for (int i = 0; i < n; ++i)
-                    hz[i] = c.frequency[i] / minFrequency;
-
-                voicemath::log2 (hz, hz, n);
-
-                for (int i = 0; i < n; ++i)
-                    vowelFormantsAt (hz[i], hz[i], hz[n + i], c.a2[i]);
-
-                prewarpArray<false> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
-                prewarpArray<false> (hz + n, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
-                break;
-            }
-
-            case lp12:
-            case highPass:
-            case bandPass:
-            default:
-                prewarpArray<false> (c.frequency, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
-                std::fill (c.g2, c.g2 + n, cachedG2);
-                std::fill (c.a2, c.a2 + n, cachedA2);
-                break;
-        }
-
-        cachedFrequency = c.frequency[n - 1];
-        cachedType = settings.type;
-        cachedG1 = c.g1[n - 1];
-        cachedG2 = c.g2[n - 1];
-        cachedA2 = c.a2[n - 1];
-        return;
-    }
-
-    if (moves == 0)
-    {
-        // The cached frequency throughout (the frequency held still, or pinned at an end of its
-        // range): the cached coefficients, as the search below would find.
-        std::fill (c.g1, c.g1 + n, cachedG1);
-        std::fill (c.g2, c.g2 + n, cachedG2);
-        std::fill (c.a2, c.a2 + n, cachedA2);
-        return;
-    }
-
-    float changed[chunkSize]; // the frequencies computed, in order
-    int slot[chunkSize];      // each sample's entry there, -1 for the cached coefficients
-    int m = 0;
-    float previous = cachedFrequency;
-    bool forced = settings.type != cachedType;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float fc = c.frequency[i];
-
-        if (fc != previous || forced)
-        {
-            changed[m++] = fc;
-            forced = false;
-        }
-
-        slot[i] = m - 1;
-        previous = fc;
-    }
-
-    if (m > 0)
-    {
-        float hz[2 * chunkSize], g[2 * chunkSize], a2[chunkSize];
-
-        switch (settings.type)
-        {
-            case lp24:
-                for (int j = 0; j < m; ++j)
+                case lp24:
                 {
-                    hz[j] = clamp (changed[j] * settings.cleanFrequencyScale, minFrequency, maxCutoff);
-                    hz[m + j] = changed[j];
+                    float hz[chunkSize];
+
+                    for (int i = 0; i < n; ++i)
+                        hz[i] = clamp (c.frequency[i] * settings.cleanFrequencyScale, minFrequency, maxCutoff);
+
+                    prewarpArray<true> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                    prewarpArray<true> (c.frequency, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
+                    std::fill (c.a2, c.a2 + n, cachedA2);
+                    break;
                 }
 
-                prewarpArray<true> (hz, g, 2 * m, settings.piOverSampleRate, settings.maxFrequency);
-                break;
+                case vowel:
+                {
+                    float hz[2 * chunkSize];
 
-            case vowel:
-                for (int j = 0; j < m; ++j)
-                    hz[j] = changed[j] / minFrequency;
+                    for (int i = 0; i < n; ++i)
+                        hz[i] = c.frequency[i] / minFrequency;
 
-                voicemath::log2 (hz, hz, m);
+                    voicemath::log2 (hz, hz, n);
 
-                for (int j = 0; j < m; ++j)
-                    vowelFormantsAt (hz[j], hz[j], hz[m + j], a2[j]);
+                    for (int i = 0; i < n; ++i)
+                        vowelFormantsAt (hz[i], hz[i], hz[n + i], c.a2[i]);
 
-                prewarpArray<false> (hz, g, 2 * m, settings.piOverSampleRate, settings.maxFrequency);
-                break;
+                    prewarpArray<false> (hz, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                    prewarpArray<false> (hz + n, c.g2, n, settings.piOverSampleRate, settings.maxFrequency);
+                    break;
+                }
 
-            case lp12:
-            case highPass:
-            case bandPass:
-            default:
-                prewarpArray<false> (changed, g, m, settings.piOverSampleRate, settings.maxFrequency);
-                break;
+                case lp12:
+                case highPass:
+                case bandPass:
+                default:
+                    prewarpArray<false> (c.frequency, c.g1, n, settings.piOverSampleRate, settings.maxFrequency);
+                    std::fill (c.g2, c.g2 + n, cachedG2);
+                    std::fill (c.a2, c.a2 + n, cachedA2);
+                    break;
+            }
+
+            cachedFrequency = c.frequency[n - 1];
+            cachedType = settings.type;
+            cachedG1 = c.g1[n - 1];
+            cachedG2 = c.g2[n - 1];
+            cachedA2 = c.a2[n - 1];
+            return;
         }
+
+        if (moves == 0)
+        {
+            // The cached frequency throughout (the frequency held still, or pinned at an end of its
+            // range): the cached coefficients, as the search below would find.
+            std::fill (c.g1, c.g1 + n, cachedG1);
+            std::fill (c.g2, c.g2 + n, cachedG2);
+            std::fill (c.a2, c.a2 + n, cachedA2);
+            return;
+        }
+
+        float changed[chunkSize]; // the frequencies computed, in order
+        int slot[chunkSize];      // each sample's entry there, -1 for the cached coefficients
+        int m = 0;
+        float previous = cachedFrequency;
+        bool forced = settings.type != cachedType;
 
         for (int i = 0; i < n; ++i)
         {
-            const int j = slot[i];
-            c.g1[i] = j < 0 ? cachedG1 : g[j];
-            c.g2[i] = j < 0 || !hasG2 ? cachedG2 : g[m + j];
-            c.a2[i] = j < 0 || settings.type != vowel ? cachedA2 : a2[j];
+            const float fc = c.frequency[i];
+
+            if (fc != previous || forced)
+            {
+                changed[m++] = fc;
+                forced = false;
+            }
+
+            slot[i] = m - 1;
+            previous = fc;
         }
 
-        cachedFrequency = changed[m - 1];
-        cachedType = settings.type;
-        cachedG1 = c.g1[n - 1];
-        cachedG2 = c.g2[n - 1];
-        cachedA2 = c.a2[n - 1];
-    }
-    else
-    {
-        std::fill (c.g1, c.g1 + n, cachedG1);
-        std::fill (c.g2, c.g2 + n, cachedG2);
-        std::fill (c.a2, c.a2 + n, cachedA2);
-    }
-}
-
-ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int n) const noexcept
-{
-    // The driven inputs and the per-sample factors of the filters that need no state, as array
-    // passes.
-    const auto& s = settings;
-
-    const auto driven = [&] (float* out, bool on, float gain)
-    {
-        if (on)
+        if (m > 0)
         {
-            for (int i = 0; i < n; ++i)
-                out[i] = gain * x[i];
+            float hz[2 * chunkSize], g[2 * chunkSize], a2[chunkSize];
 
-            voicemath::tanh (out, out, n);
+            switch (settings.type)
+            {
+                case lp24:
+                    for (int j = 0; j < m; ++j)
+                    {
+                        hz[j] = clamp (changed[j] * settings.cleanFrequencyScale, minFrequency, maxCutoff);
+                        hz[m + j] = changed[j];
+                    }
+
+                    prewarpArray<true> (hz, g, 2 * m, settings.piOverSampleRate, settings.maxFrequency);
+                    break;
+
+                case vowel:
+                    for (int j = 0; j < m; ++j)
+                        hz[j] = changed[j] / minFrequency;
+
+                    voicemath::log2 (hz, hz, m);
+
+                    for (int j = 0; j < m; ++j)
+                        vowelFormantsAt (hz[j], hz[j], hz[m + j], a2[j]);
+
+                    prewarpArray<false> (hz, g, 2 * m, settings.piOverSampleRate, settings.maxFrequency);
+                    break;
+
+                case lp12:
+                case highPass:
+                case bandPass:
+                default:
+                    prewarpArray<false> (changed, g, m, settings.piOverSampleRate, settings.maxFrequency);
+                    break;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                const int j = slot[i];
+                c.g1[i] = j < 0 ? cachedG1 : g[j];
+                c.g2[i] = j < 0 || !hasG2 ? cachedG2 : g[m + j];
+                c.a2[i] = j < 0 || settings.type != vowel ? cachedA2 : a2[j];
+            }
+
+            cachedFrequency = changed[m - 1];
+            cachedType = settings.type;
+            cachedG1 = c.g1[n - 1];
+            cachedG2 = c.g2[n - 1];
+            cachedA2 = c.a2[n - 1];
         }
         else
-            for (int i = 0; i < n; ++i)
-                out[i] = x[i];
-    };
-
-    if (s.type == lp24)
-    {
-        driven (c.in1, s.cleanDrive > 0.0f, driveGain (s.cleanDrive));
-        // The serial routing drives the clean ladder's output instead (in runLaddersChunk).
-        driven (c.in2, s.routing != serial && s.characterDrive > 0.0f, characterDriveGain (s.characterDrive));
-
-        int withoutFeedback = 0;
-
-        for (int i = 0; i < n; ++i)
         {
-            const float res = c.resonance[i];
-            c.kClean[i] = res * s.cleanResonanceScale * ladderFeedback;
-            c.kCharacter[i] = res * s.characterResonanceScale * ladderFeedback;
-            c.characterGain[i] = characterGain (res);
-            c.averageAmount[i] = averageAmount (res, s.clampedCharacter);
-            withoutFeedback += c.kClean[i] == 0.0f ? 1 : 0;
+            std::fill (c.g1, c.g1 + n, cachedG1);
+            std::fill (c.g2, c.g2 + n, cachedG2);
+            std::fill (c.a2, c.a2 + n, cachedA2);
         }
+    });
+}
 
-        // Where the clean ladder has no feedback its saturator sees the driven input alone (the
-        // state it would subtract is finite, the guard sees to that), so it needs no state.
-        if (withoutFeedback > 0)
-            voicemath::tanh (c.in1, c.uClean, n);
-    }
-    else
-    {
-        driven (c.in1, s.drive > 0.0f, driveGain (s.drive));
+ORVANE_TARGET_CLONES void DualFilter::driveChunk (const float* x, Chunk& c, int count) const noexcept
+{
+    wholeOrPart<chunkSize> (count, [&] (const int n) __attribute__ ((always_inline)) {
+        // The driven inputs and the per-sample factors of the filters that need no state, as array
+        // passes.
+        const auto& s = settings;
 
-        if (s.type == vowel)
+        const auto driven = [&] (float* out, bool on, float gain) __attribute__ ((always_inline))
+        {
+            if (on)
+            {
+                for (int i = 0; i < n; ++i)
+                    out[i] = gain * x[i];
+
+                voicemath::tanh (out, out, n);
+            }
+            else
+                for (int i = 0; i < n; ++i)
+                    out[i] = x[i];
+        };
+
+        if (s.type == lp24)
+        {
+            driven (c.in1, s.cleanDrive > 0.0f, driveGain (s.cleanDrive));
+            // The serial routing drives the clean ladder's output instead (in runLaddersChunk).
+            driven (c.in2, s.routing != serial && s.characterDrive > 0.0f, characterDriveGain (s.characterDrive));
+
+            int withoutFeedback = 0;
+
             for (int i = 0; i < n; ++i)
             {
                 const float res = c.resonance[i];
-                const float k = svfDamping (vowelQ (res));
-                c.k[i] = k;
-                c.a[i] = svfDenominator (c.g1[i], k);
-                c.aBand2[i] = svfDenominator (c.g2[i], k);
-                c.gain[i] = vowelGain (res);
+                c.kClean[i] = res * s.cleanResonanceScale * ladderFeedback;
+                c.kCharacter[i] = res * s.characterResonanceScale * ladderFeedback;
+                c.characterGain[i] = characterGain (res);
+                c.averageAmount[i] = averageAmount (res, s.clampedCharacter);
+                withoutFeedback += c.kClean[i] == 0.0f ? 1 : 0;
             }
+
+            // Where the clean ladder has no feedback its saturator sees the driven input alone (the
+            // state it would subtract is finite, the guard sees to that), so it needs no state.
+            if (withoutFeedback > 0)
+                voicemath::tanh (c.in1, c.uClean, n);
+        }
         else
-            for (int i = 0; i < n; ++i)
-            {
-                const float k = svfDamping (c.resonance[i]);
-                c.k[i] = k;
-                c.a[i] = svfDenominator (c.g1[i], k);
-            }
-    }
+        {
+            driven (c.in1, s.drive > 0.0f, driveGain (s.drive));
+
+            if (s.type == vowel)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float res = c.resonance[i];
+                    const float k = svfDamping (vowelQ (res));
+                    c.k[i] = k;
+                    c.a[i] = svfDenominator (c.g1[i], k);
+                    c.aBand2[i] = svfDenominator (c.g2[i], k);
+                    c.gain[i] = vowelGain (res);
+                }
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    const float k = svfDamping (c.resonance[i]);
+                    c.k[i] = k;
+                    c.a[i] = svfDenominator (c.g1[i], k);
+                }
+        }
+    });
 }
 
 template <bool warm> void DualFilter::runChunk (Chunk& c, int begin, int end) noexcept

@@ -269,6 +269,9 @@ template <std::size_t W> struct LadderGroup::Lanes
     {
         const auto parallelInput = [] (float in, float) { return in; };
 
+        // Each lane reads and writes its own column only (ivdep: no run-time overlap checks
+        // between the sample rows and the states, and no scalar copy of the loop behind them).
+#pragma GCC ivdep
         for (int l = 0; l < L; ++l)
         {
             const filtersteps::LadderSample x{
@@ -304,6 +307,8 @@ template <std::size_t W> struct LadderGroup::Lanes
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart, typename Tanh>
     [[gnu::always_inline]] void serialStep (int i, Tanh tanhOf) noexcept
     {
+        // Each lane reads and writes its own column only (see ladderSample()).
+#pragma GCC ivdep
         for (int l = 0; l < L; ++l)
         {
             if constexpr (characterPart)
@@ -334,9 +339,13 @@ template <std::size_t W> struct LadderGroup::Lanes
     template <bool feedback1, bool feedback2, bool cleanPart, bool characterPart>
     [[gnu::always_inline]] bool serialInRange (int i) noexcept
     {
-        std::int32_t outOfRange[W];
+        // One loop with the reduction in it, kept from unrolling: the vectoriser then folds the
+        // lanes in a few vector steps (a reduction loop of its own is unrolled into one extract
+        // per lane).
+        std::int32_t anyOutOfRange = 0;
 
 #pragma GCC unroll 1
+#pragma GCC ivdep
         for (int l = 0; l < L; ++l)
         {
             bool inRange = true;
@@ -352,13 +361,8 @@ template <std::size_t W> struct LadderGroup::Lanes
                     inRange = inRange & voicemath::detail::inTanhRange (kCharacter[i - 1][l] * lastOutput[l]);
             }
 
-            outOfRange[l] = inRange ? 0 : 1;
+            anyOutOfRange |= inRange ? 0 : 1;
         }
-
-        std::int32_t anyOutOfRange = 0;
-
-        for (int l = 0; l < L; ++l)
-            anyOutOfRange |= outOfRange[l];
 
         return anyOutOfRange == 0;
     }
@@ -394,24 +398,20 @@ template <std::size_t W> struct LadderGroup::Lanes
             // The saturators' arguments are known before the sample runs: where every one is in
             // the fast range of tanh, its branch-free core gives its bits; otherwise the one-value
             // form runs.
-            std::int32_t outOfRange[W];
+            std::int32_t anyOutOfRange = 0;
 
             // (Unrolled before the vectoriser sees them, this loop and the colour stage's would
-            // stay scalar.)
+            // stay scalar; the reduction inside it, see serialInRange().)
 #pragma GCC unroll 1
+#pragma GCC ivdep
             for (int l = 0; l < L; ++l)
             {
                 const bool inRange1 =
                     !feedback1 || voicemath::detail::inTanhRange (in1[i][l] - kClean[i][l] * clean[3][l]);
                 const bool inRange2 =
                     !feedback2 || voicemath::detail::inTanhRange (kCharacter[i][l] * lastOutput[l]);
-                outOfRange[l] = inRange1 & inRange2 ? 0 : 1;
+                anyOutOfRange |= inRange1 & inRange2 ? 0 : 1;
             }
-
-            std::int32_t anyOutOfRange = 0;
-
-            for (int l = 0; l < L; ++l)
-                anyOutOfRange |= outOfRange[l];
 
             if (anyOutOfRange == 0)
                 ladderSample<feedback1, feedback2> (
