@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 using namespace oscillatorlanes;
 
@@ -653,13 +654,11 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece
     }
 }
 
-template <bool highPass>
+template <bool highPass, typename Steps>
 __attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (const Job* const* jobs,
                                                                               OrvaneOscillator* const* osc,
-                                                                              int count, int offset,
-                                                                              const float* input,
-                                                                              const float* coefficients,
-                                                                              int n) noexcept
+                                                                              int count, int offset, int n,
+                                                                              Steps steps) noexcept
 {
     using namespace oscillatorsteps;
 
@@ -683,16 +682,33 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (co
         invGain[m] = o.invWarmthGain;
     }
 
-    alignas (32) float result[blockLength * lanes];
+    StageLanes stages;
+    std::memcpy (&stages.highPass, highPassState, sizeof stages.highPass);
+    std::memcpy (&stages.tone, tone, sizeof stages.tone);
+    std::memcpy (&stages.warm, warm, sizeof stages.warm);
+    std::memcpy (&stages.toneK, toneK, sizeof stages.toneK);
+    std::memcpy (&stages.warmK, warmK, sizeof stages.warmK);
+    std::memcpy (&stages.lift, lift, sizeof stages.lift);
+    std::memcpy (&stages.gain, gain, sizeof stages.gain);
+    std::memcpy (&stages.amount, amount, sizeof stages.amount);
+    std::memcpy (&stages.invGain, invGain, sizeof stages.invGain);
+
+    alignas (32) float result[blockLength * lanes], saturated[blockLength * lanes];
     const bool warmthStage = osc[0]->warmthOn();
 
     if (warmthStage)
-        runStages<highPass, true> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
-                                   gain, amount, invGain, n);
+    {
+        steps (std::true_type{}, stages, result, saturated);
+        endWarmth (stages, result, saturated, n);
+    }
     else
-        runStages<highPass, false> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
-                                    gain, amount, invGain, n);
+    {
+        steps (std::false_type{}, stages, result, saturated);
+    }
 
+    std::memcpy (highPassState, &stages.highPass, sizeof stages.highPass);
+    std::memcpy (tone, &stages.tone, sizeof stages.tone);
+    std::memcpy (warm, &stages.warm, sizeof stages.warm);
     float* outs[lanes];
 
     for (int m = 0; m < count; ++m)
@@ -773,17 +789,31 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
 
     transposeEight (phases);
 
-    alignas (32) float mixes[blockLength * lanes], coefficients[blockLength * lanes],
-        wraps[blockLength * lanes];
+    // The phases and saws, with the high-pass, tone and warmth of each sample in the same loop, a
+    // supersaw a lane (lanes past count run on zeros).
+    alignas (32) float wraps[blockLength * lanes];
 
-    if (anyRestart != 0 && anyFlags)
-        stepSupersaws<true, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
-    else if (anyRestart != 0)
-        stepSupersaws<true, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
-    else if (anyFlags)
-        stepSupersaws<false, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
-    else
-        stepSupersaws<false, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    stagesTogether<true> (jobs, osc, count, offset, n,
+                          [&] (auto warmth, StageLanes& stages, float* result, float* saturated)
+                              __attribute__ ((always_inline))
+                          {
+                              constexpr bool withWarmth = decltype (warmth)::value;
+                              const auto sink = [&] (int i, const LaneVector& mix, const LaneVector& coefficient)
+                                  __attribute__ ((always_inline))
+                              {
+                                  stepStages<true, withWarmth> (stages, mix, coefficient, result + i * lanes,
+                                                                saturated + i * lanes);
+                              };
+
+                              if (anyRestart != 0 && anyFlags)
+                                  stepSupersaws<true, true> (phases, incs, detunes, restartBits, wraps, n, sink);
+                              else if (anyRestart != 0)
+                                  stepSupersaws<true, false> (phases, incs, detunes, restartBits, wraps, n, sink);
+                              else if (anyFlags)
+                                  stepSupersaws<false, true> (phases, incs, detunes, restartBits, wraps, n, sink);
+                              else
+                                  stepSupersaws<false, false> (phases, incs, detunes, restartBits, wraps, n, sink);
+                          });
 
     transposeEight (phases);
 
@@ -816,8 +846,6 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
                 }
     }
 
-    // The high-pass, tone and warmth, a supersaw a lane (lanes past count run on zeros).
-    stagesTogether<true> (jobs, osc, count, offset, mixes, coefficients, n);
 }
 
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
@@ -965,7 +993,18 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
                 input[i * lanes + m] = out[i];
         }
 
-        stagesTogether<false> (jobs, osc, count, offset, input, nullptr, n);
+        stagesTogether<false> (jobs, osc, count, offset, n,
+                               [&] (auto warmth, StageLanes& stages, float* result, float* saturated)
+                                   __attribute__ ((always_inline))
+                               {
+                                   for (int i = 0; i < n; ++i)
+                                   {
+                                       LaneVector x;
+                                       std::memcpy (&x, input + i * lanes, sizeof x);
+                                       stepStages<false, decltype (warmth)::value> (
+                                           stages, x, x, result + i * lanes, saturated + i * lanes);
+                                   }
+                               });
     };
 
     if (pieceLength == blockLength)
