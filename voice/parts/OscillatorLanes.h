@@ -33,32 +33,37 @@ __attribute__ ((always_inline)) inline void advanceLanes (LaneVector& q, const L
     q = next >= 1.0f ? next - 1.0f : next;
 }
 
-// The main phases of k oscillators of the other waves (k a constant), stepped side by side as
-// stepMainPhase() steps one: restarts, start phases and wrap flags.
-template <int k>
-__attribute__ ((always_inline)) inline void
-stepPhasesSideBySide (float* phase, const float* const* inc, float* const* start,
-                      const std::uint8_t* const* restart, std::uint8_t* const* wrapped, int n) noexcept
+// The main phases of up to eight oscillators of the other waves, one a lane, stepped as
+// stepMainPhase() steps one: incs holds a vector a sample, restartBits a bit an oscillator
+// (restarts only); starts receives the phases before each step and wraps -1 where the phase
+// wrapped, else 0, a vector a sample.
+template <bool restarts>
+__attribute__ ((always_inline)) inline void stepPhasesTogether (LaneVector& phase, const float* incs,
+                                                                const std::uint8_t* restartBits,
+                                                                float* starts, float* wraps, int n) noexcept
 {
-    float s[(std::size_t)k];
-
-    for (int m = 0; m < k; ++m)
-        s[m] = phase[m];
+    const LaneBits laneBit{1, 2, 4, 8, 16, 32, 64, 128};
+    LaneVector ph = phase;
 
     for (int i = 0; i < n; ++i)
-#pragma GCC unroll 4
-        for (int m = 0; m < k; ++m)
+    {
+        if (restarts)
         {
-            const float ph = restart[m][i] != 0 ? 0.0f : s[m];
-            start[m][i] = ph;
-            float next = ph + inc[m][i];
-            next = next >= 1.0f ? next - 1.0f : next;
-            wrapped[m][i] = next < ph ? 1 : 0;
-            s[m] = next;
+            const std::int32_t r = restartBits[i];
+            const LaneBits restart = (LaneBits{r, r, r, r, r, r, r, r} & laneBit) != 0;
+            ph = (LaneVector)((LaneBits)ph & ~restart);
         }
 
-    for (int m = 0; m < k; ++m)
-        phase[m] = s[m];
+        LaneVector inc;
+        std::memcpy (&inc, incs + i * lanes, sizeof inc);
+        std::memcpy (starts + i * lanes, &ph, sizeof ph);
+        const LaneVector before = ph;
+        advanceLanes (ph, inc);
+        const LaneVector wrapped = (LaneVector)(ph < before);
+        std::memcpy (wraps + i * lanes, &wrapped, sizeof wrapped);
+    }
+
+    phase = ph;
 }
 
 // The one-pole stages of up to eight oscillators, one a lane: the supersaw's high-pass, the tone
