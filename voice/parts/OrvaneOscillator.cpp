@@ -1061,12 +1061,26 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
         // count run on zeros and are not read).
         alignas (32) float input[blockLength * lanes]{};
 
-        for (int m = 0; m < count; ++m)
+        if (n % lanes == 0)
         {
-            const float* const out = jobs[m]->out + offset;
+            // (Whole vectors of each out: the transposes read nothing past the piece.)
+            static constexpr float zeros[blockLength]{};
+            const float* rows[lanes];
 
-            for (int i = 0; i < n; ++i)
-                input[i * lanes + m] = out[i];
+            for (int m = 0; m < lanes; ++m)
+                rows[m] = m < count ? jobs[m]->out + offset : zeros;
+
+            rowsToLanes (rows, input, n);
+        }
+        else
+        {
+            for (int m = 0; m < count; ++m)
+            {
+                const float* const out = jobs[m]->out + offset;
+
+                for (int i = 0; i < n; ++i)
+                    input[i * lanes + m] = out[i];
+            }
         }
 
         stagesTogether<false> (jobs, osc, count, offset, n,
