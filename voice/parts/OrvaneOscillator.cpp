@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 using namespace oscillatorlanes;
 
@@ -221,7 +222,9 @@ OrvaneOscillator::beginPieces (OrvaneOscillator* const* osc, Piece* pieces, cons
         std::uint32_t firstPitch, pitchMoves = 0;
         std::memcpy (&firstPitch, pitch, sizeof firstPitch);
 
-        for (int i = 1; i < n; ++i)
+        // (From the first sample on, which adds nothing, so that a whole piece's loop has whole
+        // vectors.)
+        for (int i = 0; i < n; ++i)
         {
             std::uint32_t bits;
             std::memcpy (&bits, pitch + i, sizeof bits);
@@ -653,13 +656,11 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::finishPiece (Piece
     }
 }
 
-template <bool highPass>
+template <bool highPass, typename Steps>
 __attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (const Job* const* jobs,
                                                                               OrvaneOscillator* const* osc,
-                                                                              int count, int offset,
-                                                                              const float* input,
-                                                                              const float* coefficients,
-                                                                              int n) noexcept
+                                                                              int count, int offset, int n,
+                                                                              Steps steps) noexcept
 {
     using namespace oscillatorsteps;
 
@@ -683,16 +684,33 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (co
         invGain[m] = o.invWarmthGain;
     }
 
-    alignas (32) float result[blockLength * lanes];
+    StageLanes stages;
+    std::memcpy (&stages.highPass, highPassState, sizeof stages.highPass);
+    std::memcpy (&stages.tone, tone, sizeof stages.tone);
+    std::memcpy (&stages.warm, warm, sizeof stages.warm);
+    std::memcpy (&stages.toneK, toneK, sizeof stages.toneK);
+    std::memcpy (&stages.warmK, warmK, sizeof stages.warmK);
+    std::memcpy (&stages.lift, lift, sizeof stages.lift);
+    std::memcpy (&stages.gain, gain, sizeof stages.gain);
+    std::memcpy (&stages.amount, amount, sizeof stages.amount);
+    std::memcpy (&stages.invGain, invGain, sizeof stages.invGain);
+
+    alignas (32) float result[blockLength * lanes], saturated[blockLength * lanes];
     const bool warmthStage = osc[0]->warmthOn();
 
     if (warmthStage)
-        runStages<highPass, true> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
-                                   gain, amount, invGain, n);
+    {
+        steps (std::true_type{}, stages, result, saturated);
+        endWarmth (stages, result, saturated, n);
+    }
     else
-        runStages<highPass, false> (input, coefficients, result, highPassState, tone, toneK, warm, warmK, lift,
-                                    gain, amount, invGain, n);
+    {
+        steps (std::false_type{}, stages, result, saturated);
+    }
 
+    std::memcpy (highPassState, &stages.highPass, sizeof stages.highPass);
+    std::memcpy (tone, &stages.tone, sizeof stages.tone);
+    std::memcpy (warm, &stages.warm, sizeof stages.warm);
     float* outs[lanes];
 
     for (int m = 0; m < count; ++m)
@@ -712,6 +730,86 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (co
 
     lanesToRows (result, outs, count, n);
 }
+
+// The bookkeeping of the other waves' group path. (The supersaws' path keeps its own copy: taken
+// through these helpers it measured slower, its hot loop compiled differently.)
+namespace
+{
+// count rows of n values (count up to eight, each row room for blockLength) as a vector a sample,
+// a row a lane; the rows are first filled with zeros from n to the next multiple of eight, and the
+// lanes past count read zeros.
+__attribute__ ((always_inline)) inline void piecesToLanes (float* const* rows, int count, int n,
+                                                           float* vectors) noexcept
+{
+    static constexpr float zeros[maxSamples]{};
+    const int whole = (n + lanes - 1) / lanes * lanes;
+    const float* from[lanes];
+
+    for (int m = 0; m < lanes; ++m)
+    {
+        if (m < count)
+            std::fill (rows[m] + n, rows[m] + whole, 0.0f);
+
+        from[m] = m < count ? rows[m] : zeros;
+    }
+
+    rowsToLanes (from, vectors, n);
+}
+
+// The jobs' restarts over samples [offset, offset + n), a bit a job, in bits (room for maxSamples);
+// returns whether any.
+__attribute__ ((always_inline)) inline bool restartBitsOf (const OrvaneOscillator::Job* const* jobs, int count,
+                                                           int offset, int n, std::uint8_t* bits) noexcept
+{
+    std::fill (bits, bits + maxSamples, (std::uint8_t)0);
+
+    for (int m = 0; m < count; ++m)
+        if (const std::uint8_t* const restart = jobs[m]->resetBefore; restart != nullptr)
+            for (int i = 0; i < n; ++i)
+                bits[i] |= (std::uint8_t) ((restart[offset + i] != 0 ? 1 : 0) << m);
+
+    std::uint8_t any = 0;
+
+    for (int i = 0; i < n; ++i)
+        any |= bits[i];
+
+    return any != 0;
+}
+
+// The wrap flags of the jobs that ask for them, from a vector a sample (-1 in a job's lane where
+// its phase wrapped, else 0), as 1 and 0 from offset on.
+__attribute__ ((always_inline)) inline void writeWrapFlags (const OrvaneOscillator::Job* const* jobs, int count,
+                                                            int offset, const float* wraps, int n) noexcept
+{
+    float wrapRow[lanes][maxSamples];
+    float* wrapRows[lanes];
+
+    for (int m = 0; m < lanes; ++m)
+        wrapRows[m] = wrapRow[m];
+
+    lanesToRows (wraps, wrapRows, count, n);
+
+    for (int m = 0; m < count; ++m)
+        if (std::uint8_t* const wrapped = jobs[m]->wrapped; wrapped != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                std::int32_t bits;
+                std::memcpy (&bits, wrapRow[m] + i, sizeof bits);
+                wrapped[offset + i] = (std::uint8_t) (bits & 1);
+            }
+}
+
+__attribute__ ((always_inline)) inline bool anyWrapFlags (const OrvaneOscillator::Job* const* jobs,
+                                                          int count) noexcept
+{
+    bool any = false;
+
+    for (int m = 0; m < count; ++m)
+        any = any || jobs[m]->wrapped != nullptr;
+
+    return any;
+}
+} // namespace
 
 // processGroupPiece() for supersaws: their phases, saws and one-pole stages with a supersaw a lane.
 __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether (const Job* const* jobs,
@@ -773,17 +871,31 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
 
     transposeEight (phases);
 
-    alignas (32) float mixes[blockLength * lanes], coefficients[blockLength * lanes],
-        wraps[blockLength * lanes];
+    // The phases and saws, with the high-pass, tone and warmth of each sample in the same loop, a
+    // supersaw a lane (lanes past count run on zeros).
+    alignas (32) float wraps[blockLength * lanes];
 
-    if (anyRestart != 0 && anyFlags)
-        stepSupersaws<true, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
-    else if (anyRestart != 0)
-        stepSupersaws<true, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
-    else if (anyFlags)
-        stepSupersaws<false, true> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
-    else
-        stepSupersaws<false, false> (phases, incs, detunes, restartBits, mixes, coefficients, wraps, n);
+    stagesTogether<true> (jobs, osc, count, offset, n,
+                          [&] (auto warmth, StageLanes& stages, float* result, float* saturated)
+                              __attribute__ ((always_inline))
+                          {
+                              constexpr bool withWarmth = decltype (warmth)::value;
+                              const auto sink = [&] (int i, const LaneVector& mix, const LaneVector& coefficient)
+                                  __attribute__ ((always_inline))
+                              {
+                                  stepStages<true, withWarmth> (stages, mix, coefficient, result + i * lanes,
+                                                                saturated + i * lanes);
+                              };
+
+                              if (anyRestart != 0 && anyFlags)
+                                  stepSupersaws<true, true> (phases, incs, detunes, restartBits, wraps, n, sink);
+                              else if (anyRestart != 0)
+                                  stepSupersaws<true, false> (phases, incs, detunes, restartBits, wraps, n, sink);
+                              else if (anyFlags)
+                                  stepSupersaws<false, true> (phases, incs, detunes, restartBits, wraps, n, sink);
+                              else
+                                  stepSupersaws<false, false> (phases, incs, detunes, restartBits, wraps, n, sink);
+                          });
 
     transposeEight (phases);
 
@@ -816,8 +928,6 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
                 }
     }
 
-    // The high-pass, tone and warmth, a supersaw a lane (lanes past count run on zeros).
-    stagesTogether<true> (jobs, osc, count, offset, mixes, coefficients, n);
 }
 
 ORVANE_TARGET_CLONES void OrvaneOscillator::processGroup (const Job* jobs, int count, int n) noexcept
@@ -887,8 +997,6 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
 
         Piece pieces[maxGroup];
         OrvaneOscillator* osc[maxGroup];
-        const std::uint8_t* restart[maxGroup];
-        static constexpr std::uint8_t noRestarts[blockLength]{};
 
         const float *pwMod[maxGroup], *pitch[maxGroup], *fm[maxGroup];
 
@@ -896,7 +1004,6 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
         {
             const Job& job = *jobs[m];
             osc[m] = job.oscillator;
-            restart[m] = job.resetBefore != nullptr ? job.resetBefore + offset : noRestarts;
             pwMod[m] = job.pwMod + offset;
             pitch[m] = job.pitchSemitones + offset;
             fm[m] = job.fmIn + offset;
@@ -910,62 +1017,84 @@ ORVANE_TARGET_CLONES void OrvaneOscillator::processGroupPiece (const Job* const*
             return;
         }
 
-        // The phases, up to four oscillators side by side; the other waves' shapes.
-        for (int first = 0; first < count; first += 4)
+        // The main phases, an oscillator a lane, and the restarts' bits; then the other waves'
+        // shapes one by one.
+        alignas (32) float incs[blockLength * lanes], starts[blockLength * lanes], wraps[blockLength * lanes];
+        float* incRows[lanes];
+        float* startRows[lanes];
+
+        for (int m = 0; m < count; ++m)
         {
-            const int k = std::min (4, count - first);
-            float ph[4];
-            const float* inc[4];
-            float* start[4];
-            std::uint8_t* wrapped[4];
-            std::uint8_t noFlags[4][blockLength];
-
-            for (int m = 0; m < k; ++m)
-            {
-                const Job& job = *jobs[first + m];
-                ph[m] = osc[first + m]->phase;
-                inc[m] = pieces[first + m].inc;
-                start[m] = pieces[first + m].start;
-                wrapped[m] = job.wrapped != nullptr ? job.wrapped + offset : noFlags[m];
-            }
-
-            switch (k)
-            {
-                case 1:
-                    stepPhasesSideBySide<1> (ph, inc, start, restart + first, wrapped, n);
-                    break;
-                case 2:
-                    stepPhasesSideBySide<2> (ph, inc, start, restart + first, wrapped, n);
-                    break;
-                case 3:
-                    stepPhasesSideBySide<3> (ph, inc, start, restart + first, wrapped, n);
-                    break;
-                default:
-                    stepPhasesSideBySide<4> (ph, inc, start, restart + first, wrapped, n);
-                    break;
-            }
-
-            for (int m = 0; m < k; ++m)
-            {
-                osc[first + m]->phase = ph[m];
-                osc[first + m]->shapePlain (pieces[first + m], jobs[first + m]->pwMod + offset,
-                                            jobs[first + m]->out + offset, n);
-            }
+            incRows[m] = pieces[m].inc;
+            startRows[m] = pieces[m].start;
         }
+
+        piecesToLanes (incRows, count, n, incs);
+        std::uint8_t restartBits[blockLength];
+        const bool anyRestart = restartBitsOf (jobs, count, offset, n, restartBits);
+        alignas (32) float phaseLanes[lanes]{};
+
+        for (int m = 0; m < count; ++m)
+            phaseLanes[m] = osc[m]->phase;
+
+        LaneVector phases;
+        std::memcpy (&phases, phaseLanes, sizeof phases);
+
+        if (anyRestart)
+            stepPhasesTogether<true> (phases, incs, restartBits, starts, wraps, n);
+        else
+            stepPhasesTogether<false> (phases, incs, restartBits, starts, wraps, n);
+
+        std::memcpy (phaseLanes, &phases, sizeof phases);
+        lanesToRows (starts, startRows, count, n);
+
+        for (int m = 0; m < count; ++m)
+            osc[m]->phase = phaseLanes[m];
+
+        if (anyWrapFlags (jobs, count))
+            writeWrapFlags (jobs, count, offset, wraps, n);
+
+        for (int m = 0; m < count; ++m)
+            osc[m]->shapePlain (pieces[m], jobs[m]->pwMod + offset, jobs[m]->out + offset, n);
 
         // Every wave before the stages, then tone and warmth with one oscillator a lane (lanes past
         // count run on zeros and are not read).
         alignas (32) float input[blockLength * lanes]{};
 
-        for (int m = 0; m < count; ++m)
+        if (n % lanes == 0)
         {
-            const float* const out = jobs[m]->out + offset;
+            // (Whole vectors of each out: the transposes read nothing past the piece.)
+            static constexpr float zeros[blockLength]{};
+            const float* rows[lanes];
 
-            for (int i = 0; i < n; ++i)
-                input[i * lanes + m] = out[i];
+            for (int m = 0; m < lanes; ++m)
+                rows[m] = m < count ? jobs[m]->out + offset : zeros;
+
+            rowsToLanes (rows, input, n);
+        }
+        else
+        {
+            for (int m = 0; m < count; ++m)
+            {
+                const float* const out = jobs[m]->out + offset;
+
+                for (int i = 0; i < n; ++i)
+                    input[i * lanes + m] = out[i];
+            }
         }
 
-        stagesTogether<false> (jobs, osc, count, offset, input, nullptr, n);
+        stagesTogether<false> (jobs, osc, count, offset, n,
+                               [&] (auto warmth, StageLanes& stages, float* result, float* saturated)
+                                   __attribute__ ((always_inline))
+                               {
+                                   for (int i = 0; i < n; ++i)
+                                   {
+                                       LaneVector x;
+                                       std::memcpy (&x, input + i * lanes, sizeof x);
+                                       stepStages<false, decltype (warmth)::value> (
+                                           stages, x, x, result + i * lanes, saturated + i * lanes);
+                                   }
+                               });
     };
 
     if (pieceLength == blockLength)

@@ -196,12 +196,13 @@ private:
     static void processGroupPiece (const Job* const* jobs, int count, int offset, int n) noexcept;
     static void supersawsTogether (const Job* const* jobs, OrvaneOscillator* const* osc, Piece* pieces,
                                    int count, int offset, int n) noexcept;
-    // The group's last steps, an oscillator a lane: the supersaw's high-pass (with highPass, over
-    // coefficients), the tone and the warmth over the lane-minor input, each oscillator's output
-    // written to its job's out from offset on.
-    template <bool highPass>
+    // The group's last steps, an oscillator a lane: the supersaw's high-pass (with highPass), the
+    // tone and the warmth, each oscillator's output written to its job's out from offset on.
+    // steps (warmth, stages, result, saturated) runs the n samples' stepStages() (oscillatorlanes),
+    // warmth a std::bool_constant.
+    template <bool highPass, typename Steps>
     static void stagesTogether (const Job* const* jobs, OrvaneOscillator* const* osc, int count, int offset,
-                                const float* input, const float* coefficients, int n) noexcept;
+                                int n, Steps steps) noexcept;
 
     // processPiece() in steps, which processGroupPiece() takes for several oscillators at once.
     void beginPiece (Piece& piece, const float* pwMod, const float* pitchSemitones, const float* fmIn,

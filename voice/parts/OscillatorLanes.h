@@ -33,102 +33,93 @@ __attribute__ ((always_inline)) inline void advanceLanes (LaneVector& q, const L
     q = next >= 1.0f ? next - 1.0f : next;
 }
 
-// The main phases of k oscillators of the other waves (k a constant), stepped side by side as
-// stepMainPhase() steps one: restarts, start phases and wrap flags.
-template <int k>
-__attribute__ ((always_inline)) inline void
-stepPhasesSideBySide (float* phase, const float* const* inc, float* const* start,
-                      const std::uint8_t* const* restart, std::uint8_t* const* wrapped, int n) noexcept
+// The main phases of up to eight oscillators of the other waves, one a lane, stepped as
+// stepMainPhase() steps one: incs holds a vector a sample, restartBits a bit an oscillator
+// (restarts only); starts receives the phases before each step and wraps -1 where the phase
+// wrapped, else 0, a vector a sample.
+template <bool restarts>
+__attribute__ ((always_inline)) inline void stepPhasesTogether (LaneVector& phase, const float* incs,
+                                                                const std::uint8_t* restartBits,
+                                                                float* starts, float* wraps, int n) noexcept
 {
-    float s[(std::size_t)k];
-
-    for (int m = 0; m < k; ++m)
-        s[m] = phase[m];
-
-    for (int i = 0; i < n; ++i)
-#pragma GCC unroll 4
-        for (int m = 0; m < k; ++m)
-        {
-            const float ph = restart[m][i] != 0 ? 0.0f : s[m];
-            start[m][i] = ph;
-            float next = ph + inc[m][i];
-            next = next >= 1.0f ? next - 1.0f : next;
-            wrapped[m][i] = next < ph ? 1 : 0;
-            s[m] = next;
-        }
-
-    for (int m = 0; m < k; ++m)
-        phase[m] = s[m];
-}
-
-// The supersaw's high-pass (with highPass), tone and warmth (with warmth) of up to eight
-// oscillators, one a lane, over n samples of lane-minor arrays, in the order finishPiece() takes
-// them: input the wave, coefficient the high-pass's coefficients, result the output. The states
-// (high-pass, tone, warm) are read from and written back to their arrays, the constants read.
-template <bool highPass, bool warmth>
-__attribute__ ((always_inline)) inline void
-runStages (const float* input, const float* coefficient, float* result, float* highPassState,
-           float* toneState, const float* toneK, float* warmState, const float* warmK, const float* lift,
-           const float* gain, const float* amount, const float* invGain, int n) noexcept
-{
-    LaneVector hp, tone, warm, toneKV, warmKV, liftV, gainV;
-    std::memcpy (&hp, highPassState, sizeof hp);
-    std::memcpy (&tone, toneState, sizeof tone);
-    std::memcpy (&warm, warmState, sizeof warm);
-    std::memcpy (&toneKV, toneK, sizeof toneKV);
-    std::memcpy (&warmKV, warmK, sizeof warmKV);
-    std::memcpy (&liftV, lift, sizeof liftV);
-    std::memcpy (&gainV, gain, sizeof gainV);
-    alignas (32) float saturated[maxSamples * lanes];
+    const LaneBits laneBit{1, 2, 4, 8, 16, 32, 64, 128};
+    LaneVector ph = phase;
 
     for (int i = 0; i < n; ++i)
     {
-        LaneVector x;
-        std::memcpy (&x, input + i * lanes, sizeof x);
-
-        if (highPass)
+        if (restarts)
         {
-            LaneVector k;
-            std::memcpy (&k, coefficient + i * lanes, sizeof k);
-            hp += k * (x - hp);
-            x = x - hp;
+            const std::int32_t r = restartBits[i];
+            const LaneBits restart = (LaneBits{r, r, r, r, r, r, r, r} & laneBit) != 0;
+            ph = (LaneVector)((LaneBits)ph & ~restart);
         }
 
-        tone += toneKV * (x - tone);
-
-        if (warmth)
-        {
-            warm += warmKV * (tone - warm);
-            const LaneVector b = tone + liftV * (tone - warm);
-            const LaneVector g = gainV * b;
-            std::memcpy (result + i * lanes, &b, sizeof b);
-            std::memcpy (saturated + i * lanes, &g, sizeof g);
-        }
-        else
-        {
-            std::memcpy (result + i * lanes, &tone, sizeof tone);
-        }
+        LaneVector inc;
+        std::memcpy (&inc, incs + i * lanes, sizeof inc);
+        std::memcpy (starts + i * lanes, &ph, sizeof ph);
+        const LaneVector before = ph;
+        advanceLanes (ph, inc);
+        const LaneVector wrapped = (LaneVector)(ph < before);
+        std::memcpy (wraps + i * lanes, &wrapped, sizeof wrapped);
     }
 
-    std::memcpy (highPassState, &hp, sizeof hp);
-    std::memcpy (toneState, &tone, sizeof tone);
+    phase = ph;
+}
+
+// The one-pole stages of up to eight oscillators, one a lane: the supersaw's high-pass, the tone
+// and the warmth, their states and constants.
+struct StageLanes
+{
+    LaneVector highPass, tone, warm;
+    LaneVector toneK, warmK, lift, gain, amount, invGain;
+};
+
+// One sample of the stages in the order finishPiece() takes them: the high-pass (with highPass,
+// over coefficient), the tone, and the warmth's low-pass and lift (with warmth) from input. result
+// receives the tone's output, or with warmth the lifted value b, and saturated gain times b (the
+// argument of endStages()' saturation).
+template <bool highPass, bool warmth>
+__attribute__ ((always_inline)) inline void stepStages (StageLanes& s, const LaneVector& input,
+                                                        const LaneVector& coefficient, float* result,
+                                                        float* saturated) noexcept
+{
+    LaneVector x = input;
+
+    if (highPass)
+    {
+        s.highPass += coefficient * (x - s.highPass);
+        x = x - s.highPass;
+    }
+
+    s.tone += s.toneK * (x - s.tone);
 
     if (warmth)
     {
-        std::memcpy (warmState, &warm, sizeof warm);
-        voicemath::tanh (saturated, saturated, n * lanes);
-        LaneVector amountV, invGainV;
-        std::memcpy (&amountV, amount, sizeof amountV);
-        std::memcpy (&invGainV, invGain, sizeof invGainV);
+        s.warm += s.warmK * (s.tone - s.warm);
+        const LaneVector b = s.tone + s.lift * (s.tone - s.warm);
+        const LaneVector g = s.gain * b;
+        std::memcpy (result, &b, sizeof b);
+        std::memcpy (saturated, &g, sizeof g);
+    }
+    else
+    {
+        std::memcpy (result, &s.tone, sizeof s.tone);
+    }
+}
 
-        for (int i = 0; i < n; ++i)
-        {
-            LaneVector b, t;
-            std::memcpy (&b, result + i * lanes, sizeof b);
-            std::memcpy (&t, saturated + i * lanes, sizeof t);
-            const LaneVector out = b + amountV * (t * invGainV - b);
-            std::memcpy (result + i * lanes, &out, sizeof out);
-        }
+// After n samples of stepStages() with warmth: the saturation and the warmth's output, in result.
+__attribute__ ((always_inline)) inline void endWarmth (const StageLanes& s, float* result, float* saturated,
+                                                       int n) noexcept
+{
+    voicemath::tanh (saturated, saturated, n * lanes);
+
+    for (int i = 0; i < n; ++i)
+    {
+        LaneVector b, t;
+        std::memcpy (&b, result + i * lanes, sizeof b);
+        std::memcpy (&t, saturated + i * lanes, sizeof t);
+        const LaneVector out = b + s.amount * (t * s.invGain - b);
+        std::memcpy (result + i * lanes, &out, sizeof out);
     }
 }
 
@@ -214,12 +205,14 @@ __attribute__ ((always_inline)) inline bool anyLane (const LaneBits& v) noexcept
 // The phases of up to eight supersaws, a supersaw a lane, lanes 0..5 its side saws and 6 its main
 // phase, stepped sample by sample with their saws, the mix of those and the high-pass's
 // coefficient: the steps of stepSupersawLanes() and shapeSupersaw(), each lane in its own order.
-// incs and detunes hold a vector a sample; restartBits a bit a supersaw (restarts only),
-// mixes, coefficients and wraps (flags only, -1 where the main phase wrapped) receive one.
-template <bool restarts, bool flags>
+// incs and detunes hold a vector a sample; restartBits a bit a supersaw (restarts only); wraps
+// (flags only) receives one, -1 where the main phase wrapped. Each sample's mix and coefficient go
+// to sink (i, mix, coefficient) in the same loop, so that the stages' chains overlap the saws'
+// work (sink is inlined by force).
+template <bool restarts, bool flags, typename Sink>
 __attribute__ ((always_inline)) inline void
 stepSupersaws (LaneVector* phases, const float* incs, const float* detunes, const std::uint8_t* restartBits,
-               float* mixes, float* coefficients, float* wraps, int n) noexcept
+               float* wraps, int n, Sink sink) noexcept
 {
     using namespace oscillatorsteps;
     static_assert (OrvaneOscillator::numSideSaws == 6);
@@ -299,8 +292,7 @@ stepSupersaws (LaneVector* phases, const float* incs, const float* detunes, cons
         const LaneVector mix = (saws[6] + sideSawLevel * sides) * supersawLevel;
         const LaneVector product = voicemath::twoPi * inc;
         const LaneVector coefficient = highPassCap < product ? highPassCap : product;
-        std::memcpy (mixes + i * lanes, &mix, sizeof mix);
-        std::memcpy (coefficients + i * lanes, &coefficient, sizeof coefficient);
+        sink (i, mix, coefficient);
 
 #pragma GCC unroll 6
         for (int k = 0; k < 6; ++k)
