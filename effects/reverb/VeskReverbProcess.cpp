@@ -548,6 +548,49 @@ REVERB_STEP void VeskReverb::runShimmer (float& sumL, float& sumR, float shimmer
     }
 }
 
+REVERB_STEP void VeskReverb::runShimmerOverChunk (float* lateL, float* lateR, const float* shimmer, int count,
+                                                  float* feedbackL, float* feedbackR) noexcept
+{
+    // runShimmer() for every sample of a chunk that has the shimmer on throughout, one side after
+    // the other: each side's low-pass first, then its pitch shifter over the whole run, then the
+    // DC blocker, the sums and the feedback.
+    const float ratios[2] = {shimmerRatio * (1.0f + shimmerDetune), shimmerRatio * (1.0f - shimmerDetune)};
+    float* sums[2] = {lateL, lateR};
+    float* feedback[2] = {feedbackL, feedbackR};
+    const auto samples = (size_t)count;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = channels[c];
+        float* sum = sums[c];
+        std::array<float, chunkSize> lowpassed, shifted;
+        float lowpass = ch.shimmerLowpass;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            lowpass += (sum[i] - lowpass) * shimmerLowpassCoef;
+            lowpassed[i] = lowpass;
+        }
+        ch.shimmerLowpass = lowpass;
+
+        ch.shifter.processRun (lowpassed.data(), shifted.data(), count, ratios[c], grainLength, grainCount);
+
+        float dcX1 = ch.shimmerDcX1, dcY1 = ch.shimmerDcY1;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            float y = shifted[i] - dcX1 + dcCoef * dcY1;
+            dcX1 = shifted[i];
+            if (!std::isfinite (y))
+                y = dcX1 = 0.0f;
+            dcY1 = y;
+            sum[i] += 0.8f * shimmer[i] * y;
+            feedback[c][i] = 0.9f * shimmer[i] * y;
+        }
+        ch.shimmerDcX1 = dcX1;
+        ch.shimmerDcY1 = dcY1;
+        ch.shimmerFeedback = feedback[c][samples - 1];
+    }
+}
+
 REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
 {
     // The automatic gain control on the feedback, with the matrix's 1/4 folded in.
@@ -674,7 +717,15 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
     std::array<float, chunkSize + 1> feedbackL, feedbackR;
     feedbackL[0] = channels[0].shimmerFeedback;
     feedbackR[0] = channels[1].shimmerFeedback;
-    if (shimmerInLoop)
+    bool shimmerThroughout = shimmerInLoop;
+    for (size_t i = 0; i < (size_t)count; ++i)
+        shimmerThroughout = shimmerThroughout && values.shimmer[i] > 0.0005f;
+    if (shimmerThroughout)
+    {
+        runShimmerOverChunk (signals.lateL.data(), signals.lateR.data(), values.shimmer.data(), count,
+                             feedbackL.data() + 1, feedbackR.data() + 1);
+    }
+    else if (shimmerInLoop)
     {
         for (size_t i = 0; i < (size_t)count; ++i)
         {
