@@ -804,7 +804,20 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
         const std::uint32_t start = write & lineMask[k];
         const auto untilEnd = (size_t)std::min<std::uint32_t> ((std::uint32_t)count, lineMask[k] + 1 - start);
         float* data = lineData[k];
-        for (size_t i = 0; i < untilEnd; ++i)
+        // Whole rows of sixteen as vector stores, written out: a copy loop of unknown length
+        // becomes a string move, whose start-up costs more than the copy.
+        size_t i = 0;
+        if (untilEnd >= 16)
+        {
+            Lanes16::load (&rows[k][0]).store (data + start);
+            i = 16;
+        }
+        if (untilEnd >= 32)
+        {
+            Lanes16::load (&rows[k][16]).store (data + start + 16);
+            i = 32;
+        }
+        for (; i < untilEnd; ++i)
             data[start + i] = rows[k][i];
         for (size_t i = untilEnd; i < (size_t)count; ++i)
             data[i - untilEnd] = rows[k][i];
