@@ -932,39 +932,31 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
     const Pair one = pairOf (1.0f, 1.0f);
     const auto samples = (size_t)count;
 
-    std::array<Pair, chunkSize> y, sprung;
+    std::array<Pair, chunkSize> y;
     for (size_t i = 0; i < samples; ++i)
     {
         const Pair extra = pairOf (values.extra[i], values.extra[i]);
         y[i] = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
     }
 
-    // Colouring.
-    sprung = y;
-    for (auto& peak : springPeaks)
-        for (size_t i = 0; i < samples; ++i)
-            sprung[i] = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
-                                                   peak.y1, peak.y2, sprung[i]);
+    // Colouring: every section on each sample in turn. Each section's recurrence waits only for
+    // its own previous output, so the sections of neighbouring samples overlap in the core.
     for (size_t i = 0; i < samples; ++i)
     {
+        Pair x = y[i];
+        for (auto& peak : springPeaks)
+            x = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2, peak.y1,
+                                           peak.y2, x);
         const Pair spring = pairOf (values.spring[i], values.spring[i]);
-        y[i] = (one - spring) * y[i] + spring * step (springShelf, sprung[i]);
+        Pair v = (one - spring) * y[i] + spring * step (springShelf, x);
         if (quantise)
-            y[i] = pairOf (std::round (y[i][0] * quantiseSteps) / quantiseSteps,
-                           std::round (y[i][1] * quantiseSteps) / quantiseSteps);
-    }
-    const auto runSection = [&y, samples] (SectionPair& section) noexcept
-    {
-        for (size_t i = 0; i < samples; ++i)
-            y[i] = step (section, y[i]);
-    };
-    runSection (airShelf);
-    runSection (colourShelf);
-    runSection (toneLow);
-    runSection (toneHigh);
-    for (size_t i = 0; i < samples; ++i)
-    {
-        const Pair toned = y[i] * toneGains;
+            v = pairOf (std::round (v[0] * quantiseSteps) / quantiseSteps,
+                        std::round (v[1] * quantiseSteps) / quantiseSteps);
+        v = step (airShelf, v);
+        v = step (colourShelf, v);
+        v = step (toneLow, v);
+        v = step (toneHigh, v);
+        const Pair toned = v * toneGains;
         const Pair blocked = toned - dcX1 + dc * dcY1;
         dcX1 = toned;
         dcY1 = blocked;
