@@ -819,7 +819,7 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
         }
         for (; i < untilEnd; ++i)
             data[start + i] = rows[k][i];
-        for (size_t i = untilEnd; i < (size_t)count; ++i)
+        for (i = untilEnd; i < (size_t)count; ++i)
             data[i - untilEnd] = rows[k][i];
     }
     lineWrite = write + (std::uint32_t)count;
