@@ -963,27 +963,48 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
         y[i] = blocked;
     }
 
-    // Echo and mix.
-    float* echoL = chL.echo.data();
-    float* echoR = chR.echo.data();
-    int echoIndex = chL.echoIndex;
-    for (size_t i = 0; i < samples; ++i)
+    // Echo and mix, each side on its own, over runs of the echo line up to its end: each sample
+    // reads its slot of the line, then writes it. The soft limiter leaves a value within 1 as it
+    // is, so it only runs when some value of the chunk is not.
+    const float* dry[2] = {signals.dryL.data(), signals.dryR.data()};
+    float* echo[2] = {chL.echo.data(), chR.echo.data()};
+    float* outputs[2] = {left, right};
+    const int firstIndex = chL.echoIndex;
+    int echoIndex = firstIndex;
+    const auto checked = (samples + 3) / 4 * 4;
+    for (size_t c = 0; c < 2; ++c)
     {
-        const float wetMix = values.mix[i];
-        const Pair wet = pairOf (wetMix, wetMix);
-        const Pair wetScale = wet * pairOf (wetGain, wetGain);
+        alignas (64) float side[chunkSize], out[chunkSize];
+        for (size_t i = 0; i < samples; ++i)
+            side[i] = y[i][c];
+        for (size_t i = samples; i < checked; ++i)
+            out[i] = 0.0f;
 
-        const Pair e = pairOf (echoL[echoIndex], echoR[echoIndex]);
-        const Pair fed = y[i] + pairOf (0.62f, 0.62f) * e;
-        echoL[echoIndex] = std::clamp (fed[0], -1.5f, 1.5f);
-        echoR[echoIndex] = std::clamp (fed[1], -1.5f, 1.5f);
-        if (++echoIndex >= echoLength)
-            echoIndex = 0;
+        echoIndex = firstIndex;
+        for (size_t first = 0; first < samples;)
+        {
+            const size_t run =
+                echoIndex < echoLength ? std::min (samples - first, (size_t)(echoLength - echoIndex)) : 1;
+            float* line = echo[c] + echoIndex;
+            for (size_t r = 0; r < run; ++r)
+            {
+                const size_t i = first + r;
+                const float wetMix = values.mix[i];
+                const float e = line[r];
+                line[r] = std::clamp (side[i] + 0.62f * e, -1.5f, 1.5f);
+                out[i] = dry[c][i] * (1.0f - wetMix) + (side[i] + 0.075f * e) * (wetMix * wetGain);
+            }
+            first += run;
+            echoIndex += (int)run;
+            if (echoIndex >= echoLength)
+                echoIndex = 0;
+        }
 
-        const Pair out = pairOf (signals.dryL[i], signals.dryR[i]) * (one - wet) +
-                         (y[i] + pairOf (0.075f, 0.075f) * e) * wetScale;
-        left[i] = softLimit (out[0]);
-        right[i] = softLimit (out[1]);
+        if (allWithin (out, (int)checked, 1.0f))
+            std::copy (out, out + samples, outputs[c]);
+        else
+            for (size_t i = 0; i < samples; ++i)
+                outputs[c][i] = softLimit (out[i]);
     }
 
     storeBiquadPairs (springPeaks, chL.springEq.peaks, chR.springEq.peaks);
