@@ -54,7 +54,11 @@ ORVANE_TARGET_CLONES void ReverbPitchShifter::processRun (const float* input, fl
     const Doubles8 wrap = Doubles8{} + (double)size;
     const Ints8 sizes = Ints8{} + size;
     const Ints16 lastIndex = Ints16{} + (size - 1);
-    const float* data = buffer.data();
+    float* data = buffer.data();
+    // The phasor and the write index in locals: the buffer's stores could otherwise overwrite
+    // them, as far as the compiler knows, and each sample would wait for them in memory.
+    float runPhase = phase;
+    int write = writeIndex;
 
     for (int first = 0; first < count; first += lanes)
     {
@@ -66,13 +70,13 @@ ORVANE_TARGET_CLONES void ReverbPitchShifter::processRun (const float* input, fl
         alignas (64) int writes[lanes];
         for (int i = 0; i < run; ++i)
         {
-            buffer[(size_t)writeIndex] = input[first + i];
-            if (++writeIndex >= size)
-                writeIndex = 0;
-            phase += phaseStep;
-            phase -= std::floor (phase);
-            phases[i] = phase;
-            writes[i] = writeIndex;
+            data[write] = input[first + i];
+            if (++write >= size)
+                write = 0;
+            runPhase += phaseStep;
+            runPhase -= std::floor (runPhase);
+            phases[i] = runPhase;
+            writes[i] = write;
         }
         for (int i = run; i < lanes; ++i)
         {
@@ -140,4 +144,6 @@ ORVANE_TARGET_CLONES void ReverbPitchShifter::processRun (const float* input, fl
         std::memcpy (results, &sum, sizeof sum);
         std::copy (results, results + run, output + first);
     }
+    phase = runPhase;
+    writeIndex = write;
 }
