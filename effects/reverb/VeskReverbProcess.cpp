@@ -591,14 +591,19 @@ REVERB_STEP void VeskReverb::runShimmerOverChunk (float* lateL, float* lateR, co
     }
 }
 
-REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
+REVERB_STEP float VeskReverb::loopGainStep (float lateL, float lateR, float& envelope, float& gain) const noexcept
 {
     // The automatic gain control on the feedback, with the matrix's 1/4 folded in.
     const float peak = std::max (lateL * lateL, lateR * lateR);
-    agcEnvelope += (peak - agcEnvelope) * agcFall;
-    const float agcTarget = agcEnvelope > 2.0f ? 0.5f : (agcEnvelope < 1.0f ? 1.0f : agcGain);
-    agcGain += (agcTarget - agcGain) * (agcTarget < agcGain ? agcFall : agcRise);
-    return agcGain * feedbackGain * 0.25f;
+    envelope += (peak - envelope) * agcFall;
+    const float agcTarget = envelope > 2.0f ? 0.5f : (envelope < 1.0f ? 1.0f : gain);
+    gain += (agcTarget - gain) * (agcTarget < gain ? agcFall : agcRise);
+    return gain * feedbackGain * 0.25f;
+}
+
+REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
+{
+    return loopGainStep (lateL, lateR, agcEnvelope, agcGain);
 }
 
 REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept
@@ -743,6 +748,9 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
         channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
     }
 
+    // The gain control's state in locals: the stores into the signals could otherwise overwrite
+    // it, as far as the compiler knows, and each sample would wait for it in memory.
+    float envelope = agcEnvelope, agc = agcGain;
     for (size_t i = 0; i < (size_t)count; ++i)
     {
         if (shimmerInLoop && values.shimmer[i] > 0.0005f)
@@ -752,8 +760,10 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
             signals.tankR[i] += feedbackR[i];
         }
         applyWidth (signals.lateL[i], signals.lateR[i], characterWidth, values.width[i]);
-        gains[i] = loopGain (signals.lateL[i], signals.lateR[i]);
+        gains[i] = loopGainStep (signals.lateL[i], signals.lateR[i], envelope, agc);
     }
+    agcEnvelope = envelope;
+    agcGain = agc;
 
     if (shimmerInLoop)
         diffuseTankInput (signals, count);
