@@ -55,18 +55,32 @@ public:
             const int i2 = i1 + 1 == size ? 0 : i1 + 1;
             const int i3 = i2 + 1 == size ? 0 : i2 + 1;
 
-            const float y0 = data[i0], y1 = data[i1], y2 = data[i2], y3 = data[i3];
-            const float c1 = 0.5f * (y2 - y0);
-            const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-            const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-            sum += (y1 + t * (c1 + t * (c2 + t * c3))) * window;
+            sum += interpolate (data[i0], data[i1], data[i2], data[i3], t) * window;
         }
         return grains >= 3 ? sum * 0.5f : sum;
     }
 
+    // process() for `count` samples from `input` to `output` (which may not overlap), the same
+    // samples bit for bit. When no read of the run can reach a slot that a later sample of it
+    // overwrites (the grains shorter than the buffer by a margin), every input is written first and
+    // the grains of many samples are read side by side; otherwise it calls process() per sample.
+    void processRun (const float* input, float* output, int count, float ratio, float grainLength,
+                     int grains) noexcept;
+
     float getPhase() const noexcept { return phase; }
     int getSize() const noexcept { return size; }
     int getWriteIndex() const noexcept { return writeIndex; }
+
+    // The four-point interpolation at t between y1 and y2, generic in its value type: one float,
+    // or the grains of many samples side by side in reverbmath lanes.
+    template <typename V>
+    static inline __attribute__ ((always_inline)) V interpolate (V y0, V y1, V y2, V y3, V t) noexcept
+    {
+        const V c1 = V (0.5f) * (y2 - y0);
+        const V c2 = y0 - V (2.5f) * y1 + V (2.0f) * y2 - V (0.5f) * y3;
+        const V c3 = V (0.5f) * (y3 - y0) + V (1.5f) * (y1 - y2);
+        return y1 + t * (c1 + t * (c2 + t * c3));
+    }
 
 private:
     std::vector<float> buffer;

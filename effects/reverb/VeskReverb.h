@@ -213,7 +213,13 @@ private:
     void tankInput (float& tankL, float& tankR, bool shimmerOn) noexcept;
     void runModulatedAllpasses (LineValues& o, const ChunkReads& reads, int n) noexcept;
     void runShimmer (float& sumL, float& sumR, float shimmer) noexcept;
+    // runShimmer() over a chunk with the shimmer on at every sample: the late sums in place, and the
+    // feedback each sample leaves.
+    void runShimmerOverChunk (float* lateL, float* lateR, const float* shimmer, int count, float* feedbackL,
+                              float* feedbackR) noexcept;
     float loopGain (float lateL, float lateR) noexcept;
+    // loopGain() on a gain control's envelope and gain kept elsewhere.
+    float loopGainStep (float lateL, float lateR, float& envelope, float& gain) const noexcept;
     void feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept;
     // The four samples around each line's read point, newest (y0) to oldest (y3), `whole[k]`
     // samples and more behind the write position `write`.

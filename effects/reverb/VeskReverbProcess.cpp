@@ -548,14 +548,62 @@ REVERB_STEP void VeskReverb::runShimmer (float& sumL, float& sumR, float shimmer
     }
 }
 
-REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
+REVERB_STEP void VeskReverb::runShimmerOverChunk (float* lateL, float* lateR, const float* shimmer, int count,
+                                                  float* feedbackL, float* feedbackR) noexcept
+{
+    // runShimmer() for every sample of a chunk that has the shimmer on throughout, one side after
+    // the other: each side's low-pass first, then its pitch shifter over the whole run, then the
+    // DC blocker, the sums and the feedback.
+    const float ratios[2] = {shimmerRatio * (1.0f + shimmerDetune), shimmerRatio * (1.0f - shimmerDetune)};
+    float* sums[2] = {lateL, lateR};
+    float* feedback[2] = {feedbackL, feedbackR};
+    const auto samples = (size_t)count;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = channels[c];
+        float* sum = sums[c];
+        std::array<float, chunkSize> lowpassed, shifted;
+        float lowpass = ch.shimmerLowpass;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            lowpass += (sum[i] - lowpass) * shimmerLowpassCoef;
+            lowpassed[i] = lowpass;
+        }
+        ch.shimmerLowpass = lowpass;
+
+        ch.shifter.processRun (lowpassed.data(), shifted.data(), count, ratios[c], grainLength, grainCount);
+
+        float dcX1 = ch.shimmerDcX1, dcY1 = ch.shimmerDcY1;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            float y = shifted[i] - dcX1 + dcCoef * dcY1;
+            dcX1 = shifted[i];
+            if (!std::isfinite (y))
+                y = dcX1 = 0.0f;
+            dcY1 = y;
+            sum[i] += 0.8f * shimmer[i] * y;
+            feedback[c][i] = 0.9f * shimmer[i] * y;
+        }
+        ch.shimmerDcX1 = dcX1;
+        ch.shimmerDcY1 = dcY1;
+        ch.shimmerFeedback = feedback[c][samples - 1];
+    }
+}
+
+REVERB_STEP float VeskReverb::loopGainStep (float lateL, float lateR, float& envelope, float& gain) const noexcept
 {
     // The automatic gain control on the feedback, with the matrix's 1/4 folded in.
     const float peak = std::max (lateL * lateL, lateR * lateR);
-    agcEnvelope += (peak - agcEnvelope) * agcFall;
-    const float agcTarget = agcEnvelope > 2.0f ? 0.5f : (agcEnvelope < 1.0f ? 1.0f : agcGain);
-    agcGain += (agcTarget - agcGain) * (agcTarget < agcGain ? agcFall : agcRise);
-    return agcGain * feedbackGain * 0.25f;
+    envelope += (peak - envelope) * agcFall;
+    const float agcTarget = envelope > 2.0f ? 0.5f : (envelope < 1.0f ? 1.0f : gain);
+    gain += (agcTarget - gain) * (agcTarget < gain ? agcFall : agcRise);
+    return gain * feedbackGain * 0.25f;
+}
+
+REVERB_STEP float VeskReverb::loopGain (float lateL, float lateR) noexcept
+{
+    return loopGainStep (lateL, lateR, agcEnvelope, agcGain);
 }
 
 REVERB_STEP void VeskReverb::feedLines (LineValues& o, float tankL, float tankR, float gain) noexcept
@@ -674,7 +722,15 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
     std::array<float, chunkSize + 1> feedbackL, feedbackR;
     feedbackL[0] = channels[0].shimmerFeedback;
     feedbackR[0] = channels[1].shimmerFeedback;
-    if (shimmerInLoop)
+    bool shimmerThroughout = shimmerInLoop;
+    for (size_t i = 0; i < (size_t)count; ++i)
+        shimmerThroughout = shimmerThroughout && values.shimmer[i] > 0.0005f;
+    if (shimmerThroughout)
+    {
+        runShimmerOverChunk (signals.lateL.data(), signals.lateR.data(), values.shimmer.data(), count,
+                             feedbackL.data() + 1, feedbackR.data() + 1);
+    }
+    else if (shimmerInLoop)
     {
         for (size_t i = 0; i < (size_t)count; ++i)
         {
@@ -692,6 +748,9 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
         channels[0].shimmerFeedback = channels[1].shimmerFeedback = 0.0f;
     }
 
+    // The gain control's state in locals: the stores into the signals could otherwise overwrite
+    // it, as far as the compiler knows, and each sample would wait for it in memory.
+    float envelope = agcEnvelope, agc = agcGain;
     for (size_t i = 0; i < (size_t)count; ++i)
     {
         if (shimmerInLoop && values.shimmer[i] > 0.0005f)
@@ -701,8 +760,10 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
             signals.tankR[i] += feedbackR[i];
         }
         applyWidth (signals.lateL[i], signals.lateR[i], characterWidth, values.width[i]);
-        gains[i] = loopGain (signals.lateL[i], signals.lateR[i]);
+        gains[i] = loopGainStep (signals.lateL[i], signals.lateR[i], envelope, agc);
     }
+    agcEnvelope = envelope;
+    agcGain = agc;
 
     if (shimmerInLoop)
         diffuseTankInput (signals, count);
@@ -753,9 +814,22 @@ REVERB_STEP void VeskReverb::runLoopOverChunk (std::array<LineValues, chunkSize>
         const std::uint32_t start = write & lineMask[k];
         const auto untilEnd = (size_t)std::min<std::uint32_t> ((std::uint32_t)count, lineMask[k] + 1 - start);
         float* data = lineData[k];
-        for (size_t i = 0; i < untilEnd; ++i)
+        // Whole rows of sixteen as vector stores, written out: a copy loop of unknown length
+        // becomes a string move, whose start-up costs more than the copy.
+        size_t i = 0;
+        if (untilEnd >= 16)
+        {
+            Lanes16::load (&rows[k][0]).store (data + start);
+            i = 16;
+        }
+        if (untilEnd >= 32)
+        {
+            Lanes16::load (&rows[k][16]).store (data + start + 16);
+            i = 32;
+        }
+        for (; i < untilEnd; ++i)
             data[start + i] = rows[k][i];
-        for (size_t i = untilEnd; i < (size_t)count; ++i)
+        for (i = untilEnd; i < (size_t)count; ++i)
             data[i - untilEnd] = rows[k][i];
     }
     lineWrite = write + (std::uint32_t)count;
@@ -868,66 +942,79 @@ ORVANE_TARGET_CLONES void VeskReverb::runOutput (float* left, float* right, int 
     const Pair one = pairOf (1.0f, 1.0f);
     const auto samples = (size_t)count;
 
-    std::array<Pair, chunkSize> y, sprung;
+    std::array<Pair, chunkSize> y;
     for (size_t i = 0; i < samples; ++i)
     {
         const Pair extra = pairOf (values.extra[i], values.extra[i]);
         y[i] = (one - extra) * pairOf (pL[i], pR[i]) + extra * pairOf (diffusedL[i], diffusedR[i]);
     }
 
-    // Colouring.
-    sprung = y;
-    for (auto& peak : springPeaks)
-        for (size_t i = 0; i < samples; ++i)
-            sprung[i] = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2,
-                                                   peak.y1, peak.y2, sprung[i]);
+    // Colouring: every section on each sample in turn. Each section's recurrence waits only for
+    // its own previous output, so the sections of neighbouring samples overlap in the core.
     for (size_t i = 0; i < samples; ++i)
     {
+        Pair x = y[i];
+        for (auto& peak : springPeaks)
+            x = ReverbFilters::biquadStep (peak.b0, peak.b1, peak.b2, peak.a1, peak.a2, peak.x1, peak.x2, peak.y1,
+                                           peak.y2, x);
         const Pair spring = pairOf (values.spring[i], values.spring[i]);
-        y[i] = (one - spring) * y[i] + spring * step (springShelf, sprung[i]);
+        Pair v = (one - spring) * y[i] + spring * step (springShelf, x);
         if (quantise)
-            y[i] = pairOf (std::round (y[i][0] * quantiseSteps) / quantiseSteps,
-                           std::round (y[i][1] * quantiseSteps) / quantiseSteps);
-    }
-    const auto runSection = [&y, samples] (SectionPair& section) noexcept
-    {
-        for (size_t i = 0; i < samples; ++i)
-            y[i] = step (section, y[i]);
-    };
-    runSection (airShelf);
-    runSection (colourShelf);
-    runSection (toneLow);
-    runSection (toneHigh);
-    for (size_t i = 0; i < samples; ++i)
-    {
-        const Pair toned = y[i] * toneGains;
+            v = pairOf (std::round (v[0] * quantiseSteps) / quantiseSteps,
+                        std::round (v[1] * quantiseSteps) / quantiseSteps);
+        v = step (airShelf, v);
+        v = step (colourShelf, v);
+        v = step (toneLow, v);
+        v = step (toneHigh, v);
+        const Pair toned = v * toneGains;
         const Pair blocked = toned - dcX1 + dc * dcY1;
         dcX1 = toned;
         dcY1 = blocked;
         y[i] = blocked;
     }
 
-    // Echo and mix.
-    float* echoL = chL.echo.data();
-    float* echoR = chR.echo.data();
-    int echoIndex = chL.echoIndex;
-    for (size_t i = 0; i < samples; ++i)
+    // Echo and mix, each side on its own, over runs of the echo line up to its end: each sample
+    // reads its slot of the line, then writes it. The soft limiter leaves a value within 1 as it
+    // is, so it only runs when some value of the chunk is not.
+    const float* dry[2] = {signals.dryL.data(), signals.dryR.data()};
+    float* echo[2] = {chL.echo.data(), chR.echo.data()};
+    float* outputs[2] = {left, right};
+    const int firstIndex = chL.echoIndex;
+    int echoIndex = firstIndex;
+    const auto checked = (samples + 3) / 4 * 4;
+    for (size_t c = 0; c < 2; ++c)
     {
-        const float wetMix = values.mix[i];
-        const Pair wet = pairOf (wetMix, wetMix);
-        const Pair wetScale = wet * pairOf (wetGain, wetGain);
+        alignas (64) float side[chunkSize], out[chunkSize];
+        for (size_t i = 0; i < samples; ++i)
+            side[i] = y[i][c];
+        for (size_t i = samples; i < checked; ++i)
+            out[i] = 0.0f;
 
-        const Pair e = pairOf (echoL[echoIndex], echoR[echoIndex]);
-        const Pair fed = y[i] + pairOf (0.62f, 0.62f) * e;
-        echoL[echoIndex] = std::clamp (fed[0], -1.5f, 1.5f);
-        echoR[echoIndex] = std::clamp (fed[1], -1.5f, 1.5f);
-        if (++echoIndex >= echoLength)
-            echoIndex = 0;
+        echoIndex = firstIndex;
+        for (size_t first = 0; first < samples;)
+        {
+            const size_t run =
+                echoIndex < echoLength ? std::min (samples - first, (size_t)(echoLength - echoIndex)) : 1;
+            float* line = echo[c] + echoIndex;
+            for (size_t r = 0; r < run; ++r)
+            {
+                const size_t i = first + r;
+                const float wetMix = values.mix[i];
+                const float e = line[r];
+                line[r] = std::clamp (side[i] + 0.62f * e, -1.5f, 1.5f);
+                out[i] = dry[c][i] * (1.0f - wetMix) + (side[i] + 0.075f * e) * (wetMix * wetGain);
+            }
+            first += run;
+            echoIndex += (int)run;
+            if (echoIndex >= echoLength)
+                echoIndex = 0;
+        }
 
-        const Pair out = pairOf (signals.dryL[i], signals.dryR[i]) * (one - wet) +
-                         (y[i] + pairOf (0.075f, 0.075f) * e) * wetScale;
-        left[i] = softLimit (out[0]);
-        right[i] = softLimit (out[1]);
+        if (allWithin (out, (int)checked, 1.0f))
+            std::copy (out, out + samples, outputs[c]);
+        else
+            for (size_t i = 0; i < samples; ++i)
+                outputs[c][i] = softLimit (out[i]);
     }
 
     storeBiquadPairs (springPeaks, chL.springEq.peaks, chR.springEq.peaks);

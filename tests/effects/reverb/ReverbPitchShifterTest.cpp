@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -91,4 +93,51 @@ TEST (ReverbPitchShifterTest, BufferSizeAndNoGrains)
     shifter.prepare (400.0);
     EXPECT_EQ (shifter.getSize(), 56 + 8);
     EXPECT_EQ (shifter.process (1.0f, 2.0f, 16.0f, 0), 0.0f);
+}
+
+// The run form gives process()'s samples bit for bit, and leaves the same phase and write index:
+// across grain counts, ratios both ways, uneven runs that straddle the buffer's end, and grains
+// long enough that it has to fall back to process().
+TEST (ReverbPitchShifterTest, RunMatchesSampleBySample)
+{
+    struct Case
+    {
+        double sampleRate;
+        float ratio;
+        float grainLength;
+        int grains;
+    };
+    const Case cases[] = {
+        {48000.0, 2.0f, 3840.0f, 4}, {48000.0, 0.5f, 2880.0f, 4},  {44100.0, 4.0f, 4410.0f, 3},
+        {8000.0, 2.007f, 800.0f, 4}, {22050.0, 0.9965f, 1.5f, 1}, {48000.0, 1.5f, 3000.0f, 5},
+        {400.0, 2.0f, 30.0f, 2},     {48000.0, 2.0f, 5260.0f, 4}, {48000.0, 2.0f, 3840.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, ratio " << c.ratio << ", grain " << c.grainLength
+                                         << ", " << c.grains << " grains");
+        ReverbPitchShifter reference, run;
+        reference.prepare (c.sampleRate);
+        run.prepare (c.sampleRate);
+
+        std::uint32_t seed = 12345u;
+        std::vector<float> input (33), expected (33), output (33);
+        static constexpr int runLengths[] = {1, 32, 17, 33, 16, 5, 31};
+        for (int block = 0; block < 700; ++block)
+        {
+            const int count = runLengths[block % 7];
+            for (int i = 0; i < count; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                input[(size_t)i] = (float)(seed >> 8) / 8388608.0f - 1.0f;
+                expected[(size_t)i] = reference.process (input[(size_t)i], c.ratio, c.grainLength, c.grains);
+            }
+            run.processRun (input.data(), output.data(), count, c.ratio, c.grainLength, c.grains);
+            ASSERT_EQ (std::memcmp (expected.data(), output.data(), (size_t)count * sizeof (float)), 0)
+                << "block " << block;
+            ASSERT_EQ (run.getWriteIndex(), reference.getWriteIndex());
+            const float phaseRun = run.getPhase(), phaseReference = reference.getPhase();
+            ASSERT_EQ (std::memcmp (&phaseRun, &phaseReference, sizeof (float)), 0);
+        }
+    }
 }
