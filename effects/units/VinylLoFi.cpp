@@ -257,30 +257,12 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
         auto warm = warmthState;
         auto hiss = hissState;
         const float boostGain = 0.33f * warmth;
-        for (int j = 0; j < k; ++j)
+
+        // Sample j of the run, read from the lines, through the warmth filters (their saturation
+        // waits for a later pass) and, beside them, the hiss filters, which depend on the draws
+        // alone; the hiss is added in the last pass.
+        const auto filter = [&] (int j, const float (&x)[2]) __attribute__ ((always_inline))
         {
-            const int i = start + j;
-            const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
-            float x[2] = {dryL, dryR};
-
-            // The lines take every sample, so a pitch modulation that starts reads recent input.
-            lineLeft[(size_t)position] = x[0];
-            lineRight[(size_t)position] = x[1];
-
-            if (modulated[j])
-            {
-                float pos = (float)position - readDelays[j];
-                while (pos < 0.0f)
-                    pos += lengthF;
-                x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
-                x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
-                x[0] *= gains[j];
-                x[1] *= gains[j];
-            }
-            if (++position >= L)
-                position = 0;
-
-            // The warmth filters; their saturation waits for the next pass.
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 float v = x[ch];
@@ -295,16 +277,77 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
                 }
                 wet[ch][j] = v;
             }
-
-            // The hiss depends on the draws alone: its filters run here beside the warmth
-            // filters, and their output is added in the last pass.
             if (addHiss)
                 for (size_t ch = 0; ch < 2; ++ch)
                 {
                     hiss[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hiss[ch]);
                     hissTerms[ch][j] = hissLevel * hiss[ch];
                 }
+        };
+
+        // The lines take every sample, so a pitch modulation that starts reads recent input. When
+        // every read of the run stays clear of the positions the run writes after it, the run's
+        // writes go first, then its reads side by side (a read position below zero needs one turn
+        // of the line at most, the delays being below its length), then the filters. Otherwise
+        // the run goes sample by sample.
+        float longest = 0.0f;
+        if (anyModulated)
+            for (int j = 0; j < k; ++j)
+                longest = std::max (longest, modulated[j] ? readDelays[j] : 0.0f);
+        if (longest <= lengthF - (float)k - 4.0f)
+        {
+            for (int j = 0; j < k; ++j)
+            {
+                const int at = position + j < L ? position + j : position + j - L;
+                lineLeft[(size_t)at] = unitmath::finiteOrZero (left[start + j]);
+                lineRight[(size_t)at] = unitmath::finiteOrZero (right[start + j]);
+            }
+            float read[2][runLength];
+            if (anyModulated)
+            {
+                const float* lineL = lineLeft.data();
+                const float* lineR = lineRight.data();
+                for (int j = 0; j < k; ++j)
+                {
+                    const int at = position + j < L ? position + j : position + j - L;
+                    float pos = (float)at - readDelays[j];
+                    pos = pos < 0.0f ? pos + lengthF : pos;
+                    read[0][j] = unitmath::cubicRead (lineL, L, pos) * gains[j];
+                    read[1][j] = unitmath::cubicRead (lineR, L, pos) * gains[j];
+                }
+            }
+            for (int j = 0; j < k; ++j)
+            {
+                const float dryL = unitmath::finiteOrZero (left[start + j]),
+                            dryR = unitmath::finiteOrZero (right[start + j]);
+                const float x[2] = {modulated[j] ? read[0][j] : dryL, modulated[j] ? read[1][j] : dryR};
+                filter (j, x);
+            }
+            position = position + k < L ? position + k : position + k - L;
         }
+        else
+            for (int j = 0; j < k; ++j)
+            {
+                const int i = start + j;
+                const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
+                float x[2] = {dryL, dryR};
+                lineLeft[(size_t)position] = x[0];
+                lineRight[(size_t)position] = x[1];
+
+                if (modulated[j])
+                {
+                    float pos = (float)position - readDelays[j];
+                    while (pos < 0.0f)
+                        pos += lengthF;
+                    x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
+                    x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
+                    x[0] *= gains[j];
+                    x[1] *= gains[j];
+                }
+                if (++position >= L)
+                    position = 0;
+                filter (j, x);
+            }
         writePos = position;
         warmthState = warm;
         hissState = hiss;
