@@ -137,19 +137,35 @@ inline float clampFloat (float value, float lo, float hi) noexcept
     return value < lo ? lo : (value > hi ? hi : value);
 }
 
-// Reads a circular line at a fractional position with 4-point Catmull-Rom interpolation.
-// position must lie in 0 .. length.
-inline float cubicRead (const float* line, int length, float position) noexcept
+// The cubic read below in its two parts: the four taps' positions in a circular line of `length`
+// and the fraction for a position in 0 .. length ...
+[[gnu::always_inline]] inline float cubicTaps (int length, float position, int& i0, int& i1, int& i2,
+                                               int& i3) noexcept
 {
     int i = (int)position;
     const float t = position - (float)i;
     if (i >= length)
         i -= length;
-    const int i0 = i == 0 ? length - 1 : i - 1;
-    const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
-    const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
-    const float x0 = line[i0], x1 = line[i], x2 = line[i2], x3 = line[i3];
+    i0 = i == 0 ? length - 1 : i - 1;
+    i1 = i;
+    i2 = i + 1 >= length ? i + 1 - length : i + 1;
+    i3 = i + 2 >= length ? i + 2 - length : i + 2;
+    return t;
+}
+
+// ... and the 4-point Catmull-Rom interpolation between the taps' values.
+[[gnu::always_inline]] inline float cubicInterpolate (float x0, float x1, float x2, float x3, float t) noexcept
+{
     return x1 + t * (0.5f * (x2 - x0) + t * ((x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3) +
                                              t * (0.5f * (x3 - x0) + 1.5f * (x1 - x2))));
+}
+
+// Reads a circular line at a fractional position with 4-point Catmull-Rom interpolation.
+// position must lie in 0 .. length.
+inline float cubicRead (const float* line, int length, float position) noexcept
+{
+    int i0, i1, i2, i3;
+    const float t = cubicTaps (length, position, i0, i1, i2, i3);
+    return cubicInterpolate (line[i0], line[i1], line[i2], line[i3], t);
 }
 } // namespace unitmath

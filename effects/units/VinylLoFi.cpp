@@ -302,19 +302,30 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
                 lineLeft[(size_t)at] = unitmath::finiteOrZero (left[start + j]);
                 lineRight[(size_t)at] = unitmath::finiteOrZero (right[start + j]);
             }
+            // The reads in three loops: the taps' positions and fractions lane by lane, the
+            // taps' values, and the interpolation lane by lane.
             float read[2][runLength];
             if (anyModulated)
             {
-                const float* lineL = lineLeft.data();
-                const float* lineR = lineRight.data();
+                int taps[4][runLength];
+                float fractions[runLength], values[2][4][runLength];
                 for (int j = 0; j < k; ++j)
                 {
                     const int at = position + j < L ? position + j : position + j - L;
                     float pos = (float)at - readDelays[j];
                     pos = pos < 0.0f ? pos + lengthF : pos;
-                    read[0][j] = unitmath::cubicRead (lineL, L, pos) * gains[j];
-                    read[1][j] = unitmath::cubicRead (lineR, L, pos) * gains[j];
+                    fractions[j] = unitmath::cubicTaps (L, pos, taps[0][j], taps[1][j], taps[2][j], taps[3][j]);
                 }
+                const float* lines[2] = {lineLeft.data(), lineRight.data()};
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (size_t tap = 0; tap < 4; ++tap)
+                        for (int j = 0; j < k; ++j)
+                            values[ch][tap][j] = lines[ch][taps[tap][j]];
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (int j = 0; j < k; ++j)
+                        read[ch][j] = unitmath::cubicInterpolate (values[ch][0][j], values[ch][1][j], values[ch][2][j],
+                                                                  values[ch][3][j], fractions[j]) *
+                                      gains[j];
             }
             for (int j = 0; j < k; ++j)
             {
