@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ORVANE_UNITMATH_WIDE_SQRT 1
+#endif
 
 // Small helpers shared by the effect units: one-pole coefficients, the cubic line read, the
 // guard that keeps a bad input sample out of every state, and the parameter truncation.
@@ -97,11 +101,30 @@ inline float tanh (float x) noexcept
     }
 }
 
-// Square roots of n values in place, two at a time where the processor has a vector square
-// root (correctly rounded either way, so the bits are those of std::sqrt).
+#if defined(ORVANE_UNITMATH_WIDE_SQRT)
+namespace detail
+{
+// Four square roots at a time, for processors with AVX: a call of its own, as the caller may be
+// compiled for a processor without.
+__attribute__ ((target ("avx"), noinline)) inline int sqrtFours (double* values, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd (values + i, _mm256_sqrt_pd (_mm256_loadu_pd (values + i)));
+    return i;
+}
+} // namespace detail
+#endif
+
+// Square roots of n values in place, four or two at a time where the processor has a vector
+// square root (correctly rounded either way, so the bits are those of std::sqrt).
 inline void sqrt (double* values, int n) noexcept
 {
     int i = 0;
+#if defined(ORVANE_UNITMATH_WIDE_SQRT)
+    if (__builtin_cpu_supports ("avx"))
+        i = detail::sqrtFours (values, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 2 <= n; i += 2)
         _mm_storeu_pd (values + i, _mm_sqrt_pd (_mm_loadu_pd (values + i)));
