@@ -139,33 +139,83 @@ ORVANE_TARGET_CLONES void OrvaneChorus::runLines (float* left, float* right, int
             for (int i = 0; i < k; ++i)
                 row[i] = std::sin (row[i]);
 
-        int position = writePos;
-        float wl = wetLeft, wr = wetRight;
+        // The run's delays in samples, which depend on nothing the lines hold.
+        float delays[2][runLength];
+        float shortest = lengthF, longest = 0.0f;
         for (int i = 0; i < k; ++i)
         {
             const float d = depths[i];
             const float mL = 0.85f * sines[0][i] + 0.15f * sines[1][i];
             const float mR = 0.85f * sines[2][i] + 0.15f * sines[3][i];
             const float uL = 0.5f * mL + 0.5f, uR = 0.5f * mR + 0.5f;
+            delays[0][i] = samplesPerMs * (baseMs + sweepMs * d * uL);
+            delays[1][i] = samplesPerMs * (baseMs + sweepMs * d * uR);
+            shortest = std::min (shortest, std::min (delays[0][i], delays[1][i]));
+            longest = std::max (longest, std::max (delays[0][i], delays[1][i]));
+        }
 
-            lineLeft[(size_t)position] = unitmath::finiteOrZero (l[i]);
-            lineRight[(size_t)position] = unitmath::finiteOrZero (r[i]);
+        int position = writePos;
+        float wl = wetLeft, wr = wetRight;
+        float reads[2][runLength];
+        // When every read of the run stays clear of the positions the run writes after it (each
+        // reads at least three samples back, and not so far back that it meets them from the
+        // other side), the run's writes go first, then its reads in three passes: the taps'
+        // positions (a read position below zero needs one turn of the line) and the
+        // interpolation lane by lane, the taps' values between them. Otherwise the run goes
+        // sample by sample.
+        if (shortest >= 3.0f && longest <= lengthF - (float)k - 4.0f)
+        {
+            for (int i = 0; i < k; ++i)
+            {
+                const int at = position + i < lineLength ? position + i : position + i - lineLength;
+                lineLeft[(size_t)at] = unitmath::finiteOrZero (l[i]);
+                lineRight[(size_t)at] = unitmath::finiteOrZero (r[i]);
+            }
+            const float* lines[2] = {lineLeft.data(), lineRight.data()};
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                int taps[4][runLength];
+                float fractions[runLength], values[4][runLength];
+                for (int i = 0; i < k; ++i)
+                {
+                    const int at = position + i < lineLength ? position + i : position + i - lineLength;
+                    float pos = (float)at - delays[ch][i];
+                    pos = pos < 0.0f ? pos + lengthF : pos;
+                    fractions[i] =
+                        unitmath::cubicTaps (lineLength, pos, taps[0][i], taps[1][i], taps[2][i], taps[3][i]);
+                }
+                for (size_t tap = 0; tap < 4; ++tap)
+                    for (int i = 0; i < k; ++i)
+                        values[tap][i] = lines[ch][taps[tap][i]];
+                for (int i = 0; i < k; ++i)
+                    reads[ch][i] =
+                        unitmath::cubicInterpolate (values[0][i], values[1][i], values[2][i], values[3][i], fractions[i]);
+            }
+            position = position + k < lineLength ? position + k : position + k - lineLength;
+        }
+        else
+            for (int i = 0; i < k; ++i)
+            {
+                lineLeft[(size_t)position] = unitmath::finiteOrZero (l[i]);
+                lineRight[(size_t)position] = unitmath::finiteOrZero (r[i]);
 
-            float posL = (float)position - samplesPerMs * (baseMs + sweepMs * d * uL);
-            while (posL < 0.0f)
-                posL += lengthF;
-            float posR = (float)position - samplesPerMs * (baseMs + sweepMs * d * uR);
-            while (posR < 0.0f)
-                posR += lengthF;
-            const float yL = unitmath::cubicRead (lineLeft.data(), lineLength, posL);
-            const float yR = unitmath::cubicRead (lineRight.data(), lineLength, posR);
-
-            wl += wetCoeff * (yL - wl);
-            wr += wetCoeff * (yR - wr);
+                float posL = (float)position - delays[0][i];
+                while (posL < 0.0f)
+                    posL += lengthF;
+                float posR = (float)position - delays[1][i];
+                while (posR < 0.0f)
+                    posR += lengthF;
+                reads[0][i] = unitmath::cubicRead (lineLeft.data(), lineLength, posL);
+                reads[1][i] = unitmath::cubicRead (lineRight.data(), lineLength, posR);
+                if (++position >= lineLength)
+                    position = 0;
+            }
+        for (int i = 0; i < k; ++i)
+        {
+            wl += wetCoeff * (reads[0][i] - wl);
+            wr += wetCoeff * (reads[1][i] - wr);
             wetL[i] = wl;
             wetR[i] = wr;
-            if (++position >= lineLength)
-                position = 0;
         }
         writePos = position;
         wetLeft = wl;

@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ORVANE_UNITMATH_WIDE_SQRT 1
+#endif
 
 // Small helpers shared by the effect units: one-pole coefficients, the cubic line read, the
 // guard that keeps a bad input sample out of every state, and the parameter truncation.
@@ -97,11 +101,30 @@ inline float tanh (float x) noexcept
     }
 }
 
-// Square roots of n values in place, two at a time where the processor has a vector square
-// root (correctly rounded either way, so the bits are those of std::sqrt).
+#if defined(ORVANE_UNITMATH_WIDE_SQRT)
+namespace detail
+{
+// Four square roots at a time, for processors with AVX: a call of its own, as the caller may be
+// compiled for a processor without.
+__attribute__ ((target ("avx"), noinline)) inline int sqrtFours (double* values, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd (values + i, _mm256_sqrt_pd (_mm256_loadu_pd (values + i)));
+    return i;
+}
+} // namespace detail
+#endif
+
+// Square roots of n values in place, four or two at a time where the processor has a vector
+// square root (correctly rounded either way, so the bits are those of std::sqrt).
 inline void sqrt (double* values, int n) noexcept
 {
     int i = 0;
+#if defined(ORVANE_UNITMATH_WIDE_SQRT)
+    if (__builtin_cpu_supports ("avx"))
+        i = detail::sqrtFours (values, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 2 <= n; i += 2)
         _mm_storeu_pd (values + i, _mm_sqrt_pd (_mm_loadu_pd (values + i)));
@@ -137,19 +160,35 @@ inline float clampFloat (float value, float lo, float hi) noexcept
     return value < lo ? lo : (value > hi ? hi : value);
 }
 
-// Reads a circular line at a fractional position with 4-point Catmull-Rom interpolation.
-// position must lie in 0 .. length.
-inline float cubicRead (const float* line, int length, float position) noexcept
+// The cubic read below in its two parts: the four taps' positions in a circular line of `length`
+// and the fraction for a position in 0 .. length ...
+[[gnu::always_inline]] inline float cubicTaps (int length, float position, int& i0, int& i1, int& i2,
+                                               int& i3) noexcept
 {
     int i = (int)position;
     const float t = position - (float)i;
     if (i >= length)
         i -= length;
-    const int i0 = i == 0 ? length - 1 : i - 1;
-    const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
-    const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
-    const float x0 = line[i0], x1 = line[i], x2 = line[i2], x3 = line[i3];
+    i0 = i == 0 ? length - 1 : i - 1;
+    i1 = i;
+    i2 = i + 1 >= length ? i + 1 - length : i + 1;
+    i3 = i + 2 >= length ? i + 2 - length : i + 2;
+    return t;
+}
+
+// ... and the 4-point Catmull-Rom interpolation between the taps' values.
+[[gnu::always_inline]] inline float cubicInterpolate (float x0, float x1, float x2, float x3, float t) noexcept
+{
     return x1 + t * (0.5f * (x2 - x0) + t * ((x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3) +
                                              t * (0.5f * (x3 - x0) + 1.5f * (x1 - x2))));
+}
+
+// Reads a circular line at a fractional position with 4-point Catmull-Rom interpolation.
+// position must lie in 0 .. length.
+inline float cubicRead (const float* line, int length, float position) noexcept
+{
+    int i0, i1, i2, i3;
+    const float t = cubicTaps (length, position, i0, i1, i2, i3);
+    return cubicInterpolate (line[i0], line[i1], line[i2], line[i3], t);
 }
 } // namespace unitmath

@@ -130,14 +130,19 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
     constexpr float twoPiF = (float)unitmath::twoPi;
 
     // Runs of up to 32 samples in passes. The pitch and amplitude modulation depends on no input,
-    // so it runs first for the whole run: its recursions and every random draw in sample order,
-    // then its library calls (no state lives across those calls); the lines and warmth filters
-    // follow, then the saturation's library calls, then the reduction, hiss and mix.
+    // so it runs first for the whole run: the run's random draws at once, its recursions in sample
+    // order, then its library calls (no state lives across those calls), each kind in a loop of
+    // its own; the lines, the warmth filters and the hiss filters (which hang on the draws alone)
+    // follow side by side, then the saturation's library calls, the bit-depth reduction, and the
+    // rate reduction and mix.
     constexpr int runLength = 32;
     float readDelays[runLength], gains[runLength];
     bool modulated[runLength];
     float hissDraws[runLength][2];
-    float wet[2][runLength];
+    float smoothedWows[runLength], smoothedFlutters[runLength], draws[4 * runLength];
+    float wowSines[runLength], flutterSines[runLength], gainExponents[runLength];
+    bool anyModulated = false;
+    float wet[2][runLength], hissTerms[2][runLength];
     // The modulation's values before its library calls: the wow and flutter depths, the phases
     // the sines take, the drift, the tanh's argument and the gain's exponent factor.
     float wowDepths[runLength], flutterDepths[runLength], wowPhases[runLength], flutterPhases[runLength],
@@ -148,16 +153,33 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
         const int k = std::min (runLength, numSamples - start);
 
         {
-            // Copies of the states, so that they stay in registers over the run.
-            float sw = smoothedWow, sf = smoothedFlutter, wp = wowPhase, fp = flutterPhase, d = drift;
-            auto rng = random;
-            auto driftFilter = driftBandPass, ampFilter = ampBandPass;
-            auto amp = ampLowPass;
+            // The smoothed depths decide which samples draw; all the run's draws are then made at
+            // once, in the order the samples take them.
+            float sw = smoothedWow, sf = smoothedFlutter;
+            int drawCount = 0;
+            anyModulated = false;
             for (int i = 0; i < k; ++i)
             {
                 sw += smoothCoeff * (wow - sw);
                 sf += smoothCoeff * (flutter - sf);
+                smoothedWows[i] = sw;
+                smoothedFlutters[i] = sf;
                 modulated[i] = sw > 0.00001f || sf > 0.00001f;
+                drawCount += (modulated[i] ? 2 : 0) + (addHiss ? 2 : 0);
+            }
+            smoothedWow = sw;
+            smoothedFlutter = sf;
+            random.nextFloats (draws, drawCount);
+
+            // Copies of the states, so that they stay in registers over the run.
+            float wp = wowPhase, fp = flutterPhase, d = drift;
+            const float* draw = draws;
+            auto driftFilter = driftBandPass, ampFilter = ampBandPass;
+            auto amp = ampLowPass;
+            for (int i = 0; i < k; ++i)
+            {
+                sw = smoothedWows[i];
+                sf = smoothedFlutters[i];
                 if (modulated[i])
                 {
                     const float W = sw * wowDepthScale;
@@ -173,76 +195,74 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
                     if (fp >= 1.0f)
                         fp -= 1.0f;
 
-                    const float b = driftFilter.run (2.0f * rng.nextFloat() - 1.0f);
+                    const float b = driftFilter.run (2.0f * *draw++ - 1.0f);
                     d = (d + 0.2f * F * b / sr) * (1.0f - leakCoeff);
                     drifts[i] = d;
 
-                    float v = ampFilter.run (2.0f * rng.nextFloat() - 1.0f);
+                    float v = ampFilter.run (2.0f * *draw++ - 1.0f);
                     amp[0] += ampCoeff * (v - amp[0]);
                     amp[1] += ampCoeff * (amp[0] - amp[1]);
                     v = amp[1];
                     shapeInputs[i] = 1.875f * unitmath::clampFloat (1.35f * v, -1.5f, 1.5f);
                     flutterLevels[i] = 2.5f * sf * sf;
                 }
+                else
+                {
+                    // Values that cost the library calls below little; the results go unused.
+                    wowDepths[i] = flutterDepths[i] = wowPhases[i] = flutterPhases[i] = 0.0f;
+                    drifts[i] = shapeInputs[i] = flutterLevels[i] = 0.0f;
+                }
+                anyModulated |= modulated[i];
                 if (addHiss)
                 {
-                    hissDraws[i][0] = rng.nextFloat();
-                    hissDraws[i][1] = rng.nextFloat();
+                    hissDraws[i][0] = *draw++;
+                    hissDraws[i][1] = *draw++;
                 }
             }
-            smoothedWow = sw;
-            smoothedFlutter = sf;
             wowPhase = wp;
             flutterPhase = fp;
             drift = d;
-            random = rng;
             driftBandPass = driftFilter;
             ampBandPass = ampFilter;
             ampLowPass = amp;
         }
 
-        for (int i = 0; i < k; ++i)
-            if (modulated[i])
+        // The modulation's library calls, each kind in one loop, then the arithmetic around them
+        // lane by lane.
+        if (anyModulated)
+        {
+            // With no wow, W and wowTerm are zeros that leave the sum below unchanged (0.0009
+            // comes first), so the sine is not needed.
+            for (int i = 0; i < k; ++i)
+                wowSines[i] = wowDepths[i] == 0.0f ? 0.0f : std::sin (twoPiF * wowPhases[i]);
+            for (int i = 0; i < k; ++i)
+                flutterSines[i] = std::sin (twoPiF * flutterPhases[i]);
+            unitmath::tanhInPlace (shapeInputs, k);
+            for (int i = 0; i < k; ++i)
             {
                 const float W = wowDepths[i], F = flutterDepths[i];
-                // With no wow, W and wowTerm are zeros that leave the sum below unchanged (0.0009
-                // comes first), so the sine is not needed.
-                const float wowTerm = W == 0.0f ? 0.0f : W * std::sin (twoPiF * wowPhases[i]);
-                const float flutterTerm = 0.4f * F * std::sin (twoPiF * flutterPhases[i]) / (twoPiF * 10.0f);
+                const float wowTerm = W == 0.0f ? 0.0f : W * wowSines[i];
+                const float flutterTerm = 0.4f * F * flutterSines[i] / (twoPiF * 10.0f);
                 readDelays[i] = unitmath::clampFloat ((0.0009f + W + wowTerm + flutterTerm + drifts[i]) * sr,
                                                       2.0f, lengthF - 3.0f);
-                const float s = unitmath::tanh (shapeInputs[i]) * 1.0489f;
-                gains[i] = std::pow (10.0f, flutterLevels[i] * s / 20.0f);
+                const float s = shapeInputs[i] * 1.0489f;
+                gainExponents[i] = flutterLevels[i] * s / 20.0f;
             }
+            for (int i = 0; i < k; ++i)
+                gains[i] = std::pow (10.0f, gainExponents[i]);
+        }
 
         // Copies of the states, so the line writes cannot force them back to memory.
         int position = writePos;
         auto warm = warmthState;
+        auto hiss = hissState;
         const float boostGain = 0.33f * warmth;
-        for (int j = 0; j < k; ++j)
+
+        // Sample j of the run, read from the lines, through the warmth filters (their saturation
+        // waits for a later pass) and, beside them, the hiss filters, which depend on the draws
+        // alone; the hiss is added in the last pass.
+        const auto filter = [&] (int j, const float (&x)[2]) __attribute__ ((always_inline))
         {
-            const int i = start + j;
-            const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
-            float x[2] = {dryL, dryR};
-
-            // The lines take every sample, so a pitch modulation that starts reads recent input.
-            lineLeft[(size_t)position] = x[0];
-            lineRight[(size_t)position] = x[1];
-
-            if (modulated[j])
-            {
-                float pos = (float)position - readDelays[j];
-                while (pos < 0.0f)
-                    pos += lengthF;
-                x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
-                x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
-                x[0] *= gains[j];
-                x[1] *= gains[j];
-            }
-            if (++position >= L)
-                position = 0;
-
-            // The warmth filters; their saturation waits for the next pass.
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 float v = x[ch];
@@ -257,28 +277,106 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
                 }
                 wet[ch][j] = v;
             }
+            if (addHiss)
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    hiss[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hiss[ch]);
+                    hissTerms[ch][j] = hissLevel * hiss[ch];
+                }
+        };
+
+        // The lines take every sample, so a pitch modulation that starts reads recent input. When
+        // every read of the run stays clear of the positions the run writes after it, the run's
+        // writes go first, then its reads side by side (a read position below zero needs one turn
+        // of the line at most, the delays being below its length), then the filters. Otherwise
+        // the run goes sample by sample.
+        float longest = 0.0f;
+        if (anyModulated)
+            for (int j = 0; j < k; ++j)
+                longest = std::max (longest, modulated[j] ? readDelays[j] : 0.0f);
+        if (longest <= lengthF - (float)k - 4.0f)
+        {
+            for (int j = 0; j < k; ++j)
+            {
+                const int at = position + j < L ? position + j : position + j - L;
+                lineLeft[(size_t)at] = unitmath::finiteOrZero (left[start + j]);
+                lineRight[(size_t)at] = unitmath::finiteOrZero (right[start + j]);
+            }
+            // The reads in three loops: the taps' positions and fractions lane by lane, the
+            // taps' values, and the interpolation lane by lane.
+            float read[2][runLength];
+            if (anyModulated)
+            {
+                int taps[4][runLength];
+                float fractions[runLength], values[2][4][runLength];
+                for (int j = 0; j < k; ++j)
+                {
+                    const int at = position + j < L ? position + j : position + j - L;
+                    float pos = (float)at - readDelays[j];
+                    pos = pos < 0.0f ? pos + lengthF : pos;
+                    fractions[j] = unitmath::cubicTaps (L, pos, taps[0][j], taps[1][j], taps[2][j], taps[3][j]);
+                }
+                const float* lines[2] = {lineLeft.data(), lineRight.data()};
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (size_t tap = 0; tap < 4; ++tap)
+                        for (int j = 0; j < k; ++j)
+                            values[ch][tap][j] = lines[ch][taps[tap][j]];
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (int j = 0; j < k; ++j)
+                        read[ch][j] = unitmath::cubicInterpolate (values[ch][0][j], values[ch][1][j], values[ch][2][j],
+                                                                  values[ch][3][j], fractions[j]) *
+                                      gains[j];
+            }
+            for (int j = 0; j < k; ++j)
+            {
+                const float dryL = unitmath::finiteOrZero (left[start + j]),
+                            dryR = unitmath::finiteOrZero (right[start + j]);
+                const float x[2] = {modulated[j] ? read[0][j] : dryL, modulated[j] ? read[1][j] : dryR};
+                filter (j, x);
+            }
+            position = position + k < L ? position + k : position + k - L;
         }
+        else
+            for (int j = 0; j < k; ++j)
+            {
+                const int i = start + j;
+                const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
+                float x[2] = {dryL, dryR};
+                lineLeft[(size_t)position] = x[0];
+                lineRight[(size_t)position] = x[1];
+
+                if (modulated[j])
+                {
+                    float pos = (float)position - readDelays[j];
+                    while (pos < 0.0f)
+                        pos += lengthF;
+                    x[0] = unitmath::cubicRead (lineLeft.data(), L, pos);
+                    x[1] = unitmath::cubicRead (lineRight.data(), L, pos);
+                    x[0] *= gains[j];
+                    x[1] *= gains[j];
+                }
+                if (++position >= L)
+                    position = 0;
+                filter (j, x);
+            }
         writePos = position;
         warmthState = warm;
+        hissState = hiss;
 
+        // The saturation and the bit-depth reduction act on each sample alone: lane by lane.
         if (useWarmth)
             for (size_t ch = 0; ch < 2; ++ch)
+                unitmath::tanhInPlace (wet[ch], k);
+        if (quantise)
+            for (size_t ch = 0; ch < 2; ++ch)
                 for (int j = 0; j < k; ++j)
-                    wet[ch][j] = unitmath::tanh (wet[ch][j]);
+                    wet[ch][j] = std::round (wet[ch][j] * steps) / steps;
 
         float hold[2] = {holdLeft, holdRight}, phase = holdPhase;
-        auto hiss = hissState;
         for (int j = 0; j < k; ++j)
         {
             const int i = start + j;
-            float x[2];
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                float v = wet[ch][j];
-                if (quantise)
-                    v = std::round (v * steps) / steps;
-                x[ch] = v;
-            }
+            float x[2] = {wet[0][j], wet[1][j]};
 
             if (reduceRate)
             {
@@ -295,10 +393,7 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
 
             if (addHiss)
                 for (size_t ch = 0; ch < 2; ++ch)
-                {
-                    hiss[ch] += hissCoeff * ((2.0f * hissDraws[j][ch] - 1.0f) - hiss[ch]);
-                    x[ch] += hissLevel * hiss[ch];
-                }
+                    x[ch] += hissTerms[ch][j];
 
             const float dryL = unitmath::finiteOrZero (left[i]), dryR = unitmath::finiteOrZero (right[i]);
             left[i] = dryL * (1.0f - mix) + mix * x[0];
@@ -307,7 +402,6 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
         holdLeft = hold[0];
         holdRight = hold[1];
         holdPhase = phase;
-        hissState = hiss;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 // The recorded sounds and every seeded test depend on the draws being juce::Random's own.
 TEST (SampleRandomTest, DrawsTheSameFloatsAsJuceRandom)
@@ -26,6 +27,26 @@ TEST (SampleRandomTest, DrawsTheSameFloatsAsJuceRandom)
 
         EXPECT_EQ (reference.getSeed(), random.getSeed());
     }
+}
+
+// The batched draws are the single draws, in order, however the count splits into groups of
+// eight, and they leave the generator where the single draws would.
+TEST (SampleRandomTest, BatchedDrawsAreTheSingleDrawsInOrder)
+{
+    for (const juce::int64 seed : {(juce::int64)0, (juce::int64)-1, (juce::int64)0x123456789abcLL,
+                                   std::numeric_limits<juce::int64>::max(), std::numeric_limits<juce::int64>::min()})
+        for (const int count : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 128, 1000})
+        {
+            SampleRandom single (seed), batched (seed);
+            std::vector<float> expected ((size_t)count + 1), drawn ((size_t)count + 1, -1.0f);
+            for (auto& value : expected)
+                value = single.nextFloat();
+            batched.nextFloats (drawn.data(), count);
+            ASSERT_EQ (0, std::memcmp (expected.data(), drawn.data(), (size_t)count * sizeof (float)))
+                << "seed " << seed << ", " << count << " draws";
+            EXPECT_EQ (drawn[(size_t)count], -1.0f) << "wrote past the count";
+            EXPECT_EQ (batched.nextFloat(), expected[(size_t)count]) << "seed " << seed << ", " << count;
+        }
 }
 
 TEST (SampleRandomTest, RandomSeedsDiffer)

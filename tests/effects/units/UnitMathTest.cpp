@@ -61,3 +61,27 @@ TEST (UnitMathTest, TruncatedIndexHoldsBadValues)
     EXPECT_EQ (unitmath::truncatedIndex (4.99f, 0, 9), 4);
     EXPECT_EQ (unitmath::truncatedIndex (std::numeric_limits<float>::quiet_NaN(), 0, 9), 0);
 }
+
+// The run of square roots gives each value's std::sqrt bit for bit, for every run length around
+// its widths of four and two, from the run's start and from an uneven offset.
+TEST (UnitMathTest, SquareRootRunsMatchTheLibraryBitForBit)
+{
+    std::vector<double> inputs;
+    for (double u = 1.0; u < 2.0e6; u = u * 1.0137 + 1e-9)
+        inputs.push_back (u);
+    inputs.insert (inputs.end(), {0.0, 1e-300, 4.0, 2.0, std::numeric_limits<double>::infinity()});
+
+    for (const size_t offset : {(size_t)0, (size_t)1, (size_t)3})
+        for (int n = 0; n <= 11; ++n)
+            for (size_t at = offset; at + (size_t)n <= inputs.size(); at += 97)
+            {
+                std::vector<double> values (inputs.begin() + (long)at, inputs.begin() + (long)at + n);
+                unitmath::sqrt (values.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const double expected = std::sqrt (inputs[at + (size_t)i]);
+                    ASSERT_EQ (0, std::memcmp (&expected, &values[(size_t)i], sizeof (double)))
+                        << "run of " << n << " at " << at << ", value " << i;
+                }
+            }
+}
