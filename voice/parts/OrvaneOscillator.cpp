@@ -731,8 +731,9 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::stagesTogether (co
     lanesToRows (result, outs, count, n);
 }
 
-// The bookkeeping of the other waves' group path. (The supersaws' path keeps its own copy: taken
-// through these helpers it measured slower, its hot loop compiled differently.)
+// The bookkeeping of the other waves' group path; the supersaws' path shares the wrap flags. (It
+// gathers its restart bits itself: taken through restartBitsOf it measured slower, its hot loop
+// compiled differently.)
 namespace
 {
 // count rows of n values (count up to eight, each row room for blockLength) as a vector a sample,
@@ -907,26 +908,8 @@ __attribute__ ((always_inline)) inline void OrvaneOscillator::supersawsTogether 
         osc[m]->phase = phases[m][mainLane];
     }
 
-    // The wrap flags: the lanes' bits, a row each, as 1 and 0.
     if (anyFlags)
-    {
-        float wrapRow[lanes][blockLength];
-        float* wrapRows[lanes];
-
-        for (int m = 0; m < lanes; ++m)
-            wrapRows[m] = wrapRow[m];
-
-        lanesToRows (wraps, wrapRows, count, n);
-
-        for (int m = 0; m < count; ++m)
-            if (std::uint8_t* const wrapped = jobs[m]->wrapped; wrapped != nullptr)
-                for (int i = 0; i < n; ++i)
-                {
-                    std::int32_t bits;
-                    std::memcpy (&bits, wrapRow[m] + i, sizeof bits);
-                    wrapped[offset + i] = (std::uint8_t) (bits & 1);
-                }
-    }
+        writeWrapFlags (jobs, count, offset, wraps, n);
 
 }
 
