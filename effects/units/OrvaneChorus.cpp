@@ -171,26 +171,8 @@ ORVANE_TARGET_CLONES void OrvaneChorus::runLines (float* left, float* right, int
                 lineLeft[(size_t)at] = unitmath::finiteOrZero (l[i]);
                 lineRight[(size_t)at] = unitmath::finiteOrZero (r[i]);
             }
-            const float* lines[2] = {lineLeft.data(), lineRight.data()};
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                int taps[4][runLength];
-                float fractions[runLength], values[4][runLength];
-                for (int i = 0; i < k; ++i)
-                {
-                    const int at = position + i < lineLength ? position + i : position + i - lineLength;
-                    float pos = (float)at - delays[ch][i];
-                    pos = pos < 0.0f ? pos + lengthF : pos;
-                    fractions[i] =
-                        unitmath::cubicTaps (lineLength, pos, taps[0][i], taps[1][i], taps[2][i], taps[3][i]);
-                }
-                for (size_t tap = 0; tap < 4; ++tap)
-                    for (int i = 0; i < k; ++i)
-                        values[tap][i] = lines[ch][taps[tap][i]];
-                for (int i = 0; i < k; ++i)
-                    reads[ch][i] =
-                        unitmath::cubicInterpolate (values[0][i], values[1][i], values[2][i], values[3][i], fractions[i]);
-            }
+            unitmath::cubicReadRun<runLength> ({lineLeft.data()}, lineLength, position, delays[0], k, {reads[0]});
+            unitmath::cubicReadRun<runLength> ({lineRight.data()}, lineLength, position, delays[1], k, {reads[1]});
             position = position + k < lineLength ? position + k : position + k - lineLength;
         }
         else

@@ -244,30 +244,11 @@ ORVANE_TARGET_CLONES void OrvaneDelay::run (float* left, float* right, int numSa
         {
             const int last = first + step;
 
-            // The reads in three passes: the taps' positions and fractions lane by lane, the taps'
-            // values, and the interpolation lane by lane.
-            const float* lines[2] = {lineLeft.data(), lineRight.data()};
-            const float* channelDelays[2] = {delaysLeft, delaysRight};
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                int taps[4][runLength];
-                float fractions[runLength], values[4][runLength];
-                for (int j = first; j < last; ++j)
-                {
-                    const int offset = position + (j - first);
-                    const int at = offset < L ? offset : offset - L;
-                    float read = (float)at - channelDelays[ch][j];
-                    if (read < 0.0f)
-                        read += lineLengthF;
-                    fractions[j] = unitmath::cubicTaps (L, read, taps[0][j], taps[1][j], taps[2][j], taps[3][j]);
-                }
-                for (size_t tap = 0; tap < 4; ++tap)
-                    for (int j = first; j < last; ++j)
-                        values[tap][j] = lines[ch][taps[tap][j]];
-                for (int j = first; j < last; ++j)
-                    reads[ch][j] =
-                        unitmath::cubicInterpolate (values[0][j], values[1][j], values[2][j], values[3][j], fractions[j]);
-            }
+            // The reads in passes, lane by lane where the arithmetic allows.
+            unitmath::cubicReadRun<runLength> ({lineLeft.data()}, L, position, delaysLeft + first, step,
+                                               {reads[0] + first});
+            unitmath::cubicReadRun<runLength> ({lineRight.data()}, L, position, delaysRight + first, step,
+                                               {reads[1] + first});
 
             for (int j = first; j < last; ++j)
             {

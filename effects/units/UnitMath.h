@@ -191,4 +191,35 @@ inline float cubicRead (const float* line, int length, float position) noexcept
     const float t = cubicTaps (length, position, i0, i1, i2, i3);
     return cubicInterpolate (line[i0], line[i1], line[i2], line[i3], t);
 }
+
+// The cubic reads of a run of n samples (up to maxRun) from circular lines of `length` written
+// alike: sample i reads delays[i] (0 .. length) behind the write position position + i, wrapped,
+// from each line into its row of outs. The taps' positions come first, then their values, then
+// the interpolation, so that the position and interpolation arithmetic runs lane by lane; each
+// value is cubicRead's bit for bit.
+template <std::size_t maxRun, std::size_t numLines>
+[[gnu::always_inline]] inline void cubicReadRun (const float* const (&lines)[numLines], int length, int position,
+                                                 const float* delays, int n, float* const (&outs)[numLines]) noexcept
+{
+    const float lengthF = (float)length;
+    int taps[4][maxRun];
+    float fractions[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        const int at = position + i < length ? position + i : position + i - length;
+        float pos = (float)at - delays[i];
+        pos = pos < 0.0f ? pos + lengthF : pos;
+        fractions[i] = cubicTaps (length, pos, taps[0][i], taps[1][i], taps[2][i], taps[3][i]);
+    }
+
+    for (std::size_t line = 0; line < numLines; ++line)
+    {
+        float values[4][maxRun];
+        for (std::size_t tap = 0; tap < 4; ++tap)
+            for (int i = 0; i < n; ++i)
+                values[tap][i] = lines[line][taps[tap][i]];
+        for (int i = 0; i < n; ++i)
+            outs[line][i] = cubicInterpolate (values[0][i], values[1][i], values[2][i], values[3][i], fractions[i]);
+    }
+}
 } // namespace unitmath

@@ -307,25 +307,11 @@ ORVANE_TARGET_CLONES void VinylLoFi::runEffect (float* left, float* right, int n
             float read[2][runLength];
             if (anyModulated)
             {
-                int taps[4][runLength];
-                float fractions[runLength], values[2][4][runLength];
-                for (int j = 0; j < k; ++j)
-                {
-                    const int at = position + j < L ? position + j : position + j - L;
-                    float pos = (float)at - readDelays[j];
-                    pos = pos < 0.0f ? pos + lengthF : pos;
-                    fractions[j] = unitmath::cubicTaps (L, pos, taps[0][j], taps[1][j], taps[2][j], taps[3][j]);
-                }
-                const float* lines[2] = {lineLeft.data(), lineRight.data()};
-                for (size_t ch = 0; ch < 2; ++ch)
-                    for (size_t tap = 0; tap < 4; ++tap)
-                        for (int j = 0; j < k; ++j)
-                            values[ch][tap][j] = lines[ch][taps[tap][j]];
+                unitmath::cubicReadRun<runLength> ({lineLeft.data(), lineRight.data()}, L, position, readDelays, k,
+                                                   {read[0], read[1]});
                 for (size_t ch = 0; ch < 2; ++ch)
                     for (int j = 0; j < k; ++j)
-                        read[ch][j] = unitmath::cubicInterpolate (values[ch][0][j], values[ch][1][j], values[ch][2][j],
-                                                                  values[ch][3][j], fractions[j]) *
-                                      gains[j];
+                        read[ch][j] *= gains[j];
             }
             for (int j = 0; j < k; ++j)
             {

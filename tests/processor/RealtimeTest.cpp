@@ -236,6 +236,11 @@ TEST (RealtimeTest, CostliestPatchStealingAndChangingNeitherAllocatesNorLocks)
         setParam (*processor, "voice_mode", (float)(block % 4));
         setParam (*processor, "filter_routing", (float)(block % 3));
         setParam (*processor, "filter_type", (float)(block % 5));
+        // Layer 1's effects through their modes; the master's reverb shimmers throughout.
+        setParam (*processor, "reverb_mode", (float)(block % 6));
+        setParam (*processor, "delay_mode", (float)(block % 4));
+        setParam (*processor, "chorus_mode", (float)(block % 3));
+        setParam (*processor, OrvaneParamLayout::masterPrefix + "reverb_mode", 5.0f);
         if (block == 8)
             processor->setStateInformation (state.getData(), (int)state.getSize());
 
