@@ -132,18 +132,26 @@ OrvanePresetInfo makePresetInfo (const juce::File& file, const juce::File& root,
     if (const auto* cached = cache.find (key, stamp))
         return *cached;
 
+    const auto xml = PresetFile::readXml (file);
+    auto info = describePreset (file, root, xml.get());
+    info.modificationTimeMs = status.modificationTimeMs;
+
+    cache.store (key, stamp, info);
+    return info;
+}
+
+OrvanePresetInfo describePreset (const juce::File& file, const juce::File& root, const juce::XmlElement* xml)
+{
     OrvanePresetInfo info;
     info.file = file;
     info.name = file.getFileNameWithoutExtension();
     applyPlace (info, file, root);
 
-    if (const auto xml = PresetFile::readXml (file))
+    if (xml != nullptr)
     {
         applyAttributes (info, *xml);
         applyLayerUse (info, *xml);
     }
-
-    info.modificationTimeMs = status.modificationTimeMs;
 
     if (info.bank.isEmpty())
         info.bank = "Draft";
@@ -154,6 +162,5 @@ OrvanePresetInfo makePresetInfo (const juce::File& file, const juce::File& root,
     if (info.name.isEmpty())
         info.name = file.getFileNameWithoutExtension();
 
-    cache.store (key, stamp, info);
     return info;
 }

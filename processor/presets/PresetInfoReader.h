@@ -10,3 +10,8 @@
 // gives. isFavorite is always false here.
 OrvanePresetInfo makePresetInfo (const juce::File& file, const juce::File& root);
 OrvanePresetInfo makePresetInfo (const juce::File& file, const juce::File& root, PresetInfoCache& cache);
+
+// The record a preset file at `file` below `root` would get with `xml` as its content (nullptr: a
+// file that does not parse), by the same rules, without reading the disk or the cache; its
+// modification time stays 0. A save asks this of the file it is about to write.
+OrvanePresetInfo describePreset (const juce::File& file, const juce::File& root, const juce::XmlElement* xml);

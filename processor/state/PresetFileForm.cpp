@@ -27,6 +27,8 @@ std::unique_ptr<juce::XmlElement> create (const juce::ValueTree& savedTree, cons
 
     auto copy = savedTree.createCopy();
     copy.removeProperty ("uiActiveLayer", nullptr);
+    // A save is the user's own preset, never a shipped one, whatever the sound was loaded from.
+    copy.removeProperty ("presetFactory", nullptr);
 
     auto xml = copy.createXml();
 

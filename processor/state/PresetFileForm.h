@@ -6,7 +6,9 @@
 
 // The form of a preset file as the save action writes it: the saved state tree (with its step
 // and order children, as for the state chunk) as multi-line XML text with CR LF line ends, without
-// "uiActiveLayer", and with the version and the metadata the user entered as root attributes.
+// "uiActiveLayer" and without a factory flag carried over from the preset the sound came from (a
+// saved preset must stay the user's to overwrite and delete), and with the version and the
+// metadata the user entered as root attributes.
 namespace PresetFileForm
 {
 inline const juce::String extension{".orvane"};
@@ -20,11 +22,10 @@ inline const juce::String extension{".orvane"};
 juce::File fileFor (const juce::File& bankFolder, const juce::String& name);
 
 // The root element of the file: the tree's properties in order (every property of the tree but
-// "uiActiveLayer", carried-over metadata included), then its children; "orvaneVersion" "7",
-// "presetName" (the file name without extension when name is empty), "presetBank" and
-// "presetCategory" (both "User" when bank is empty), "presetTags" (only when not empty) and
-// "presetDescription" ("User preset." when empty). Existing attributes keep their place.
-// nullptr for an invalid tree.
+// "uiActiveLayer" and "presetFactory", carried-over metadata included), then its children; "orvaneVersion"
+// "7", "presetName" (the file name without extension when name is empty), "presetBank" and "presetCategory"
+// (both "User" when bank is empty), "presetTags" (only when not empty) and "presetDescription" ("User
+// preset." when empty). Existing attributes keep their place. nullptr for an invalid tree.
 std::unique_ptr<juce::XmlElement> create (const juce::ValueTree& savedTree, const juce::File& target,
                                           const juce::String& name, const juce::String& bank,
                                           const juce::String& tags, const juce::String& description);

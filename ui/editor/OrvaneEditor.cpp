@@ -762,7 +762,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 26.6 The full layout with every control configured.
     resized();
     // 26.7 The preset baseline.
-    capturePresetBaseline (baselineName);
+    capturePresetBaseline (baseline.name);
 }
 
 OrvaneEditor::~OrvaneEditor()

@@ -203,6 +203,17 @@ private:
         std::array<std::array<int, 5>, 32> steps{};
     };
 
+    // The preset baseline: the name shown in the top bar and the sound it was taken from (every
+    // parameter's normalised value, the step patterns, the four layer orders and the master order).
+    struct PresetBaseline
+    {
+        juce::String name{"Init"};
+        std::vector<float> values;
+        std::array<StepBaseline, 4> steps{};
+        std::array<std::array<int, 7>, 5> fxOrders{};
+        bool valid = false; // false until the first capture
+    };
+
     void childBoundsChanged (juce::Component* child) override;
 
     // Bindings (OrvaneEditorBindings.cpp).
@@ -270,7 +281,7 @@ private:
     void applyDarkRestyle();
 
     // Effect tabs and pages (OrvaneEditorFxPages.cpp).
-    int editedLayerIndex() const; // the edited layer limited to 0..3
+    int editedLayerIndex() const;                              // the edited layer limited to 0..3
     std::vector<juce::Component*> fxPageComponents (int unit); // empty outside 0..6
     void layoutFxTabs();
     bool shimmerControlsActive() const;
@@ -319,6 +330,9 @@ private:
     // The first row whose file has this full path, ignoring case (an empty File finds the
     // built-in Init row); -1 when none.
     int indexOfPresetFile (const juce::File& file) const;
+    // Whether a preset is current at all: a file, or the built-in Init row (an empty file with a
+    // row). After the current file was deleted there is none, and ◀ and ▶ start from the ends.
+    bool hasCurrentRow() const;
     // The current row looked up again from currentPresetFile after the list was rebuilt; a row
     // of -1 stays -1.
     void relocateCurrentPreset();
@@ -331,7 +345,8 @@ private:
     void loadPresetInfo (const OrvanePresetInfo& info, bool closeBrowser);
     void loadPresetAtIndex (int index);
     // From the current file's row, the next loadable row in the direction (-1 or +1), wrapping; a
-    // file not in the list starts before the first row (+1) or after the last (-1).
+    // file not in the list, or no current preset, starts before the first row (+1) or after the
+    // last (-1).
     void stepPreset (int direction);
     void openPresetBrowser();
     void cancelBrowser();
@@ -348,6 +363,15 @@ private:
     void writeFavorites (const OrvanePresetInfo& info, bool favourite);
     void showSavePanel();
     bool presetFileExists (const juce::String& name, const juce::String& bank);
+    // The root element a save of the current sound into `file` writes.
+    std::unique_ptr<juce::XmlElement> presetFileFormFor (const juce::File& file, const juce::String& name,
+                                                         const juce::String& bank, const juce::String& tags,
+                                                         const juce::String& description);
+    // Whether the preset list would read `file` with this content as an Init or factory preset.
+    static bool readsAsReadOnly (const juce::File& file, const juce::XmlElement& form);
+    // The save panel's reason for refusing a save of (name, bank) that would be read as an Init or
+    // factory preset; empty when the save may go ahead.
+    juce::String saveRefusal (const juce::String& name, const juce::String& bank);
     void savePresetFile (const juce::String& name, const juce::String& bank, const juce::String& tags,
                          const juce::String& description);
     void showInitConfirm();
@@ -456,14 +480,12 @@ private:
     juce::MemoryBlock revertState;
     juce::File revertFile;
     int revertIndex = -1;
-    juce::String revertName;
+    // The baseline as it stood when the browser opened: auditions replace the baseline, and a
+    // cancel puts this one back, so that edits made before opening still show as modified.
+    PresetBaseline revertBaseline;
 
-    // The preset baseline.
-    juce::String baselineName{"Init"};
-    std::vector<float> baselineValues;
-    std::array<StepBaseline, 4> baselineSteps{};
-    std::array<std::array<int, 7>, 5> baselineFxOrders{};
-    bool baselineValid = false;
+    // The preset baseline and the modified state the name label last showed.
+    PresetBaseline baseline;
     bool presetModified = false;
 
     // Oscillators, mixer, modulation and filter.

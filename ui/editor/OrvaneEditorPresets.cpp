@@ -6,6 +6,7 @@
 #include "ui/editor/OrvaneEditor.h"
 
 #include "processor/OrvaneProcessor.h"
+#include "processor/presets/InitPatch.h"
 #include "processor/presets/PresetDeletion.h"
 #include "processor/presets/PresetFile.h"
 #include "processor/presets/PresetFolders.h"
@@ -63,12 +64,12 @@ juce::String OrvaneEditor::presetErrorMessage (const juce::File& file)
 void OrvaneEditor::setUpPresetBrowser()
 {
     refreshPresetList();
-    baselineName = processorRef.getCurrentPresetName();
+    baseline.name = processorRef.getCurrentPresetName();
     currentPresetFile = juce::File();
     currentPresetIndex = -1;
     for (int i = 0; i < presets.size(); ++i)
     {
-        if (presets.getReference (i).name.equalsIgnoreCase (baselineName))
+        if (presets.getReference (i).name.equalsIgnoreCase (baseline.name))
         {
             currentPresetFile = presets.getReference (i).file;
             currentPresetIndex = i;
@@ -93,6 +94,8 @@ void OrvaneEditor::createPresetPanels()
     savePanel = std::make_unique<SavePresetPanel>();
     savePanel->exists = [this] (const juce::String& name, const juce::String& bank)
     { return presetFileExists (name, bank); };
+    savePanel->refusal = [this] (const juce::String& name, const juce::String& bank)
+    { return saveRefusal (name, bank); };
     savePanel->onSave = [this] (const juce::String& name, const juce::String& bank, const juce::String& tags,
                                 const juce::String& description)
     { savePresetFile (name, bank, tags, description); };
@@ -115,6 +118,13 @@ int OrvaneEditor::indexOfPresetFile (const juce::File& file) const
         if (presets.getReference (i).file.getFullPathName().equalsIgnoreCase (path))
             return i;
     return -1;
+}
+
+bool OrvaneEditor::hasCurrentRow() const
+{
+    // Without a file the current preset is the built-in Init row, unless there is none at all
+    // (after its file was deleted, or a start on a name the list does not hold).
+    return currentPresetFile.getFullPathName().isNotEmpty() || currentPresetIndex >= 0;
 }
 
 void OrvaneEditor::relocateCurrentPreset()
@@ -178,7 +188,7 @@ void OrvaneEditor::stepPreset (int direction)
         return;
 
     const bool previous = direction < 0;
-    currentPresetIndex = indexOfPresetFile (currentPresetFile);
+    currentPresetIndex = hasCurrentRow() ? indexOfPresetFile (currentPresetFile) : -1;
     if (currentPresetIndex < 0)
         currentPresetIndex = previous ? 0 : -1;
 
@@ -200,7 +210,7 @@ void OrvaneEditor::openPresetBrowser()
     processorRef.getStateInformation (revertState);
     revertFile = currentPresetFile;
     revertIndex = currentPresetIndex;
-    revertName = processorRef.getCurrentPresetName();
+    revertBaseline = baseline;
 
     refreshPresetList();
     showLoadedInBrowser (currentPresetFile);
@@ -209,6 +219,9 @@ void OrvaneEditor::openPresetBrowser()
     presetBrowser.armDelete (false);
     presetBrowser.currentBank = "All";
     presetBrowser.searchBox.setText ({}, false);
+    // Each opening selects the loaded preset, not the row the last one left selected (an audition
+    // cancelled since, a preset stepped away from while the browser was hidden).
+    presetBrowser.selectedRow = -1;
 
     const bool suppressed = presetBrowser.suppressAudition;
     presetBrowser.suppressAudition = true;
@@ -230,7 +243,11 @@ void OrvaneEditor::cancelBrowser()
 
     currentPresetFile = revertFile;
     currentPresetIndex = revertIndex;
-    capturePresetBaseline (revertName);
+    // The baseline of the moment the browser opened, not one taken from the restored sound: an
+    // edited sound stays marked as modified.
+    baseline = revertBaseline;
+    presetModified = differsFromBaseline();
+    refreshPresetNameDisplay();
     refreshPresetList();
     // A delete or import while browsing may have moved the rows: the row follows the file.
     relocateCurrentPreset();
@@ -381,15 +398,14 @@ void OrvaneEditor::showSavePanel()
     panel.bankButton.setButtonText (panel.selectedBank);
 
     for (auto [editor, text] :
-         {std::pair{&panel.nameEditor, baselineName}, std::pair{&panel.tagsEditor, tags},
+         {std::pair{&panel.nameEditor, baseline.name}, std::pair{&panel.tagsEditor, tags},
           std::pair{&panel.descriptionEditor, description}})
     {
         editor->setText (text, false);
         editor->setCaretPosition (0);
     }
 
-    panel.confirmOverwrite = false;
-    panel.saveButton.setButtonText ("SAVE");
+    panel.askAgain();
 
     panel.setVisible (true);
     panel.toFront (false);
@@ -401,6 +417,37 @@ void OrvaneEditor::showSavePanel()
 bool OrvaneEditor::presetFileExists (const juce::String& name, const juce::String& bank)
 {
     return existsAsFile (PresetFolders::getPresetFileFor (name, bank));
+}
+
+std::unique_ptr<juce::XmlElement>
+OrvaneEditor::presetFileFormFor (const juce::File& file, const juce::String& name, const juce::String& bank,
+                                 const juce::String& tags, const juce::String& description)
+{
+    return PresetFileForm::create (processorRef.stateStore.createSavedTree(), file, name, bank, tags,
+                                   description);
+}
+
+bool OrvaneEditor::readsAsReadOnly (const juce::File& file, const juce::XmlElement& form)
+{
+    const auto record = describePreset (file, OrvaneProcessor::getPresetsDirectory(), &form);
+    return record.isInit || record.isFactory;
+}
+
+juce::String OrvaneEditor::saveRefusal (const juce::String& name, const juce::String& bank)
+{
+    // The file as the save would write it, read as the preset list would read it: a preset that
+    // the list takes for the Init patch or for a factory preset could be neither deleted nor saved
+    // over again, so it is never written.
+    const auto file = PresetFolders::getPresetFileFor (name, bank);
+    if (file.getFullPathName().isEmpty())
+        return {}; // a bank that is no folder name: the save reports it
+    const auto form = presetFileFormFor (file, name, bank, {}, {});
+    if (form == nullptr || !readsAsReadOnly (file, *form))
+        return {};
+
+    if (name.equalsIgnoreCase ("Init"))
+        return "\"" + name + "\" is the name of the Init patch. Choose another name.";
+    return "Presets in the bank \"" + bank + "\" are read-only. Choose another bank.";
 }
 
 void OrvaneEditor::savePresetFile (const juce::String& name, const juce::String& bank,
@@ -418,10 +465,9 @@ void OrvaneEditor::savePresetFile (const juce::String& name, const juce::String&
         return;
     }
 
-    const auto xml = PresetFileForm::create (processorRef.stateStore.createSavedTree(), file, name, bank,
-                                             tags, description);
-    const bool refused =
-        xml == nullptr || (existsAsFile (file) && makePresetInfo (file, presetsFolder).isFactory);
+    const auto xml = presetFileFormFor (file, name, bank, tags, description);
+    const bool refused = xml == nullptr || readsAsReadOnly (file, *xml) ||
+                         (existsAsFile (file) && makePresetInfo (file, presetsFolder).isFactory);
     if (refused || !PresetFileForm::write (*xml, file))
     {
         reportPresetError ("save", file);
@@ -452,7 +498,15 @@ void OrvaneEditor::showInitConfirm()
 void OrvaneEditor::confirmInit()
 {
     processorRef.loadInitPreset();
-    currentPresetFile = OrvaneProcessor::getPresetsDirectory().getChildFile ("def.orvane");
+
+    // The current row is the Init row: the row of "def.orvane" when the list holds one, else the
+    // built-in row, whose file is empty (as after loading that row from the browser).
+    currentPresetFile = InitPatch::fileIn (OrvaneProcessor::getPresetsDirectory());
     currentPresetIndex = indexOfPresetFile (currentPresetFile);
+    if (currentPresetIndex < 0)
+    {
+        currentPresetFile = juce::File();
+        currentPresetIndex = indexOfPresetFile (currentPresetFile);
+    }
     capturePresetBaseline ("Init");
 }

@@ -230,20 +230,20 @@ void OrvaneEditor::repaintOutputMeter()
 
 bool OrvaneEditor::differsFromBaseline() const
 {
-    if (!baselineValid)
+    if (!baseline.valid)
         return false;
 
     const auto& parameters = processorRef.getParameters();
-    if ((size_t)parameters.size() != baselineValues.size())
+    if ((size_t)parameters.size() != baseline.values.size())
         return true;
     for (int i = 0; i < parameters.size(); ++i)
-        if (std::abs (parameters[i]->getValue() - baselineValues[(size_t)i]) > 0.000001f)
+        if (std::abs (parameters[i]->getValue() - baseline.values[(size_t)i]) > 0.000001f)
             return true;
 
-    for (size_t layer = 0; layer < baselineSteps.size(); ++layer)
+    for (size_t layer = 0; layer < baseline.steps.size(); ++layer)
     {
         const auto& steps = processorRef.layers[layer]->getStepSequencer();
-        const auto& kept = baselineSteps[layer];
+        const auto& kept = baseline.steps[layer];
         if (steps.cycleLength.load() != kept.cycleLength)
             return true;
         for (size_t s = 0; s < kept.steps.size(); ++s)
@@ -252,25 +252,25 @@ bool OrvaneEditor::differsFromBaseline() const
     }
 
     for (int layer = 0; layer < 4; ++layer)
-        if (processorRef.getLayerFxOrder (layer) != baselineFxOrders[(size_t)layer])
+        if (processorRef.getLayerFxOrder (layer) != baseline.fxOrders[(size_t)layer])
             return true;
-    return processorRef.getMasterFxOrder() != baselineFxOrders[4];
+    return processorRef.getMasterFxOrder() != baseline.fxOrders[4];
 }
 
 void OrvaneEditor::capturePresetBaseline (const juce::String& name)
 {
-    baselineName = name.isEmpty() ? juce::String ("Untitled") : name;
+    baseline.name = name.isEmpty() ? juce::String ("Untitled") : name;
 
     const auto& parameters = processorRef.getParameters();
-    baselineValues.clear();
-    baselineValues.reserve ((size_t)parameters.size());
+    baseline.values.clear();
+    baseline.values.reserve ((size_t)parameters.size());
     for (const auto* parameter : parameters)
-        baselineValues.push_back (parameter->getValue());
+        baseline.values.push_back (parameter->getValue());
 
-    for (size_t layer = 0; layer < baselineSteps.size(); ++layer)
+    for (size_t layer = 0; layer < baseline.steps.size(); ++layer)
     {
         const auto& steps = processorRef.layers[layer]->getStepSequencer();
-        auto& kept = baselineSteps[layer];
+        auto& kept = baseline.steps[layer];
         kept.cycleLength = steps.cycleLength.load();
         for (size_t s = 0; s < kept.steps.size(); ++s)
             kept.steps[s] = stepRecord (steps.steps[s]);
@@ -278,17 +278,17 @@ void OrvaneEditor::capturePresetBaseline (const juce::String& name)
 
     // Decoded as the order words are: a word that is not an order reads as the default order.
     for (int layer = 0; layer < 4; ++layer)
-        baselineFxOrders[(size_t)layer] = processorRef.getLayerFxOrder (layer);
-    baselineFxOrders[4] = processorRef.getMasterFxOrder();
+        baseline.fxOrders[(size_t)layer] = processorRef.getLayerFxOrder (layer);
+    baseline.fxOrders[4] = processorRef.getMasterFxOrder();
 
     // presetModified stays as the last tick found it; the next tick compares with this baseline.
-    baselineValid = true;
+    baseline.valid = true;
     refreshPresetNameDisplay();
 }
 
 void OrvaneEditor::refreshPresetNameDisplay()
 {
-    presetNameLabel.setText (presetModified ? baselineName + " *" : baselineName, juce::dontSendNotification);
+    presetNameLabel.setText (presetModified ? baseline.name + " *" : baseline.name, juce::dontSendNotification);
     const auto path = currentPresetFile.getFullPathName();
-    presetNameLabel.setTooltip (path.isNotEmpty() && currentPresetFile.existsAsFile() ? path : baselineName);
+    presetNameLabel.setTooltip (path.isNotEmpty() && currentPresetFile.existsAsFile() ? path : baseline.name);
 }

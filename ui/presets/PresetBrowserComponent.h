@@ -73,6 +73,11 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
     void returnKeyPressed (int lastRowSelected) override;
+    // Each row gets a transparent cover that takes only the presses on its favourite zone (the
+    // heart's cell and the row's margin right of it), so that a press on the heart toggles the
+    // favourite and neither selects nor auditions the row.
+    juce::Component* refreshComponentForRow (int rowNumber, bool isRowSelected,
+                                             juce::Component* existingComponentToUpdate) override;
 
     // Timer: closes the delete confirmation window.
     void timerCallback() override;
@@ -152,6 +157,8 @@ public:
     int selectedRow = -1;
 
 private:
+    class FavouriteCover;
+
     bool hasValidRow() const { return juce::isPositiveAndBelow (selectedRow, filteredPresets.size()); }
     bool isLoaded (const OrvanePresetInfo& row) const;
     void hideThen (const std::function<void()>& callback);

@@ -11,7 +11,6 @@ const juce::Colour armedDeleteFill{0xFF6B2A22};
 const juce::Colour armedDeleteText{0xFFF2DAD2};
 const juce::Colour idleDeleteText{0xFFE8E2D8};
 
-constexpr int favouriteZoneWidth = 26;
 constexpr int deleteConfirmMs = 2500;
 } // namespace
 
@@ -25,17 +24,53 @@ void PresetBrowserComponent::selectedRowsChanged (int lastRowSelected)
     auditionSelected();
 }
 
-void PresetBrowserComponent::listBoxItemClicked (int row, const juce::MouseEvent& e)
+// The cover of a row's favourite zone: it lies over the whole row, but only the zone hits, so any
+// other press goes through to the list's own row. The zone is the heart's cell and the margin
+// right of it, the row's full height.
+class PresetBrowserComponent::FavouriteCover : public juce::Component
 {
+public:
+    explicit FavouriteCover (PresetBrowserComponent& ownerToUse)
+        : owner (ownerToUse)
+    {
+        setWantsKeyboardFocus (false);
+    }
+
+    bool hitTest (int x, int y) override
+    {
+        return x >= favouriteCell (getWidth(), getHeight()).getX() && x < getWidth() && y >= 0 &&
+               y < getHeight();
+    }
+
+    void mouseDown (const juce::MouseEvent&) override { owner.toggleFavorite (row); }
+
+    int row = -1;
+
+private:
+    PresetBrowserComponent& owner;
+};
+
+juce::Component* PresetBrowserComponent::refreshComponentForRow (int rowNumber, bool,
+                                                                 juce::Component* existingComponentToUpdate)
+{
+    std::unique_ptr<juce::Component> existing (existingComponentToUpdate);
+    if (!juce::isPositiveAndBelow (rowNumber, filteredPresets.size()))
+        return nullptr;
+
+    auto* cover = dynamic_cast<FavouriteCover*> (existing.get());
+    if (cover == nullptr)
+        existing = std::make_unique<FavouriteCover> (*this);
+    static_cast<FavouriteCover&> (*existing).row = rowNumber;
+    return existing.release();
+}
+
+void PresetBrowserComponent::listBoxItemClicked (int row, const juce::MouseEvent&)
+{
+    // Presses on the favourite zone never come here: its cover takes them.
     selectedRow = row;
     listBox.selectRow (row);
     updateDetails();
-
-    const int width = e.eventComponent != nullptr ? e.eventComponent->getWidth() : listBox.getWidth();
-    if (e.x >= width - favouriteZoneWidth)
-        toggleFavorite (row);
-    else
-        auditionSelected();
+    auditionSelected();
 }
 
 void PresetBrowserComponent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

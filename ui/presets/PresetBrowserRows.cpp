@@ -134,8 +134,9 @@ void PresetBrowserComponent::paintListBoxItem (int rowNumber, juce::Graphics& g,
     static const juce::String heartEmpty = juce::String::fromUTF8 ("\xe2\x99\xa1");
     g.setFont (juce::Font (12.0f, juce::Font::plain));
     g.setColour (r.isFavorite ? heartOn : heartOff);
-    g.drawText (r.isFavorite ? heartFull : heartEmpty, cells.take (20, 1, rh), juce::Justification::centred,
-                false);
+    const auto heart = cells.take (20, 1, rh);
+    jassert (heart == favouriteCell (width, height));
+    g.drawText (r.isFavorite ? heartFull : heartEmpty, heart, juce::Justification::centred, false);
 
     g.setFont (juce::Font (8.5f, juce::Font::plain));
     g.setColour (OrvaneColors::TEXT_DARK_SECONDARY);

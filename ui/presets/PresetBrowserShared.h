@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace PresetBrowserShared
 {
 namespace Keys = LookHintKeys;
@@ -29,6 +31,16 @@ inline bool isDraftBank (const juce::String& bank)
 inline juce::String shownBankOf (const OrvanePresetInfo& record)
 {
     return isDraftBank (record.bank) ? draftBank : record.bank;
+}
+
+// A row's favourite cell, in the row's own coordinates: the rightmost 20 px of its content area
+// (which starts 12 px from either edge), 1 px in from the top and bottom. The heart is drawn in it
+// and a press anywhere in it toggles the favourite.
+inline juce::Rectangle<int> favouriteCell (int rowWidth, int rowHeight)
+{
+    const int contentWidth = std::max (rowWidth - 24, 0);
+    const int w = std::min (contentWidth, 20);
+    return {12 + contentWidth - w, 1, w, std::max (rowHeight - 2, 0)};
 }
 
 inline bool samePath (const juce::String& a, const juce::String& b)

@@ -13,6 +13,7 @@ const juce::Colour fieldOutline{0xFF4A443C};
 const juce::Colour focusOutline{0xFFD4A843};
 const juce::Colour saveFill{0xFF4F3E1C};
 const juce::Colour saveText{0xFFD4A843};
+const juce::Colour refusalText{0xFFF2DAD2};
 
 const juce::String saveCaption{"SAVE"};
 const juce::String overwriteCaption{"OVERWRITE?"};
@@ -45,6 +46,12 @@ SavePresetPanel::SavePresetPanel()
     cancelButton.onClick = [this] { setVisible (false); };
     addAndMakeVisible (cancelButton);
 
+    messageLabel.setFont (juce::Font (10.0f, juce::Font::plain));
+    messageLabel.setColour (juce::Label::textColourId, refusalText);
+    messageLabel.setJustificationType (juce::Justification::topLeft);
+    messageLabel.setBorderSize (juce::BorderSize<int> (0));
+    addAndMakeVisible (messageLabel);
+
     setAlwaysOnTop (true);
 }
 
@@ -73,6 +80,7 @@ void SavePresetPanel::askAgain()
 {
     confirmOverwrite = false;
     saveButton.setButtonText (saveCaption);
+    messageLabel.setText ({}, juce::dontSendNotification);
 }
 
 void SavePresetPanel::commit()
@@ -81,6 +89,12 @@ void SavePresetPanel::commit()
 
     if (name.isEmpty())
         return;
+
+    if (const auto reason = refusal ? refusal (name, selectedBank) : juce::String(); reason.isNotEmpty())
+    {
+        messageLabel.setText (reason, juce::dontSendNotification);
+        return;
+    }
 
     if (!confirmOverwrite && exists && exists (name, selectedBank))
     {
@@ -162,4 +176,5 @@ void SavePresetPanel::resized()
     place (descriptionEditor, 104, 132, 240, 24);
     place (saveButton, 150, 164, 110, 26);
     place (cancelButton, 268, 164, 76, 26);
+    place (messageLabel, 16, 200, 328, 42);
 }

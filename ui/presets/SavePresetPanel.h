@@ -10,9 +10,11 @@
 //
 // The panel builds its own children; its owner sets `exists` and `onSave`, fills `banks`,
 // `selectedBank`, the bank caption and the field texts before showing it, and gives the name
-// field the focus. SAVE, or Return in the name field, commits: a blank name does nothing; a name
-// whose file exists (asked through `exists`) first turns the caption to "OVERWRITE?" and keeps the
-// panel open, and a second press saves. Typing in the name field or picking a bank asks again.
+// field the focus. SAVE, or Return in the name field, commits: a blank name does nothing; a save
+// that `refusal` explains it cannot make shows that reason in the box and keeps the panel open; a
+// name whose file exists (asked through `exists`) first turns the caption to "OVERWRITE?" and
+// keeps the panel open, and a second press saves. Typing in the name field or picking a bank asks
+// again and clears the reason.
 // Escape in any field, CANCEL or a press outside the box hide the panel without saving. Hiding
 // clears nothing.
 //
@@ -53,6 +55,8 @@ public:
     void styleEditor (juce::TextEditor& editor);
 
     std::function<bool (const juce::String& name, const juce::String& bank)> exists;
+    // Why a save of this name into this bank cannot be made; empty when it can.
+    std::function<juce::String (const juce::String& name, const juce::String& bank)> refusal;
     std::function<void (const juce::String& name, const juce::String& bank, const juce::String& tags,
                         const juce::String& description)>
         onSave;
@@ -67,12 +71,14 @@ public:
     juce::TextButton bankButton;
     juce::TextButton saveButton{"SAVE"};
     juce::TextButton cancelButton{"CANCEL"};
+    juce::Label messageLabel; // the reason a save was refused, below the buttons
     juce::StringArray banks;
     juce::String selectedBank{"User"};
     bool confirmOverwrite = false;
 
-private:
+    // Back to the plain SAVE question: no overwrite confirmation, no refusal shown.
     void askAgain();
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetPanel)
 };

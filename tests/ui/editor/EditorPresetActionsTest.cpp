@@ -6,6 +6,7 @@
 #include "support/PendingMessages.h"
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/PresetActionsRig.h"
 #include "ui/presets/DesktopTrash.h"
 
 #include <gtest/gtest.h>
@@ -17,102 +18,9 @@
 
 namespace
 {
+using preset_actions_testing::PresetActionsRig;
+using preset_actions_testing::soundOf;
 using preset_testing::presetText;
-
-struct ReportedError
-{
-    juce::String operation, path;
-};
-
-// HOME and XDG_DATA_HOME in a temporary folder, the preset error box replaced by a recorder, and
-// an editor built on demand, after the test has written its preset files.
-struct PresetActionsRig
-{
-    PresetActionsRig()
-    {
-        if (const auto* previous = std::getenv ("XDG_DATA_HOME"))
-            previousDataHome = previous, hadDataHome = true;
-        ::setenv ("XDG_DATA_HOME", home.folder.root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-        previousHook = OrvaneEditor::presetErrorHook;
-        OrvaneEditor::presetErrorHook = [this] (const juce::String& operation, const juce::File& file) {
-            errors.push_back ({operation, file.getFullPathName()});
-        };
-    }
-
-    ~PresetActionsRig()
-    {
-        editorRig.reset();
-        OrvaneEditor::presetErrorHook = previousHook;
-        if (hadDataHome)
-            ::setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
-        else
-            ::unsetenv ("XDG_DATA_HOME");
-    }
-
-    static juce::File presetsFolder() { return OrvaneProcessor::getPresetsDirectory(); }
-
-    juce::File write (const juce::String& relativePath, const juce::String& text) const
-    {
-        auto file = presetsFolder().getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText (text);
-        return file;
-    }
-
-    // A user preset whose "character" setting is given.
-    juce::File writePreset (const juce::String& bank, const juce::String& name, const char* character = "0.5",
-                            std::initializer_list<std::pair<const char*, const char*>> extra = {})
-    {
-        juce::XmlElement root ("ORVANE_PARAMS");
-        root.setAttribute ("presetName", name);
-        root.setAttribute ("presetBank", bank);
-        root.setAttribute ("presetCategory", bank);
-        for (const auto& [key, value] : extra)
-            root.setAttribute (key, value);
-        auto* param = root.createNewChildElement ("PARAM");
-        param->setAttribute ("id", "character");
-        param->setAttribute ("value", character);
-        return write (bank + "/" + name + ".orvane", root.toString());
-    }
-
-    EditorRig& make()
-    {
-        editorRig = std::make_unique<EditorRig>();
-        return *editorRig;
-    }
-
-    EditorTestAccess& access() { return editorRig->access; }
-    OrvaneProcessor& processor() { return editorRig->processor; }
-    float character() { return editorRig->parameter ("character").getValue(); }
-
-    int rowNamed (const juce::String& name)
-    {
-        auto& rows = access().presets();
-        for (int i = 0; i < rows.size(); ++i)
-            if (rows.getReference (i).name == name)
-                return i;
-        return -1;
-    }
-
-    OrvanePresetInfo row (const juce::String& name) { return access().presets()[rowNamed (name)]; }
-
-    preset_testing::ScopedHome home;
-    juce::String previousDataHome;
-    bool hadDataHome = false;
-    std::function<void (const juce::String&, const juce::File&)> previousHook;
-    std::vector<ReportedError> errors;
-    std::unique_ptr<EditorRig> editorRig;
-};
-
-// The processor's sound as the saved state sees it: every PARAM, step pattern and effect order.
-juce::String soundOf (OrvaneProcessor& processor)
-{
-    auto tree = processor.stateStore.createSavedTree();
-    juce::String text;
-    for (const auto& child : tree)
-        text << child.toXmlString();
-    return text;
-}
 } // namespace
 
 // The list [built-in Init, A, B damaged, C of another root, D], all of the User bank.
@@ -241,7 +149,7 @@ TEST (EditorPresetBrowserTest, CancelRestoresTheSoundAtOpeningAsOneUndoStep)
     auto& a = rig.access();
 
     a.presetBrowser().onLoad (rig.row ("B"));
-    // Edited after the load: part of the sound at opening, no longer a modification after cancel.
+    // Edited after the load: part of the sound at opening, which the cancel restores.
     editorRig.parameter ("character").setValueNotifyingHost (0.77f);
     editorRig.processor.stateStore.stepSequencer (2).steps[5].vel = 33;
     editorRig.processor.setLayerFxOrder (1, {6, 5, 4, 3, 2, 1, 0});
@@ -541,6 +449,8 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
         {"bank leaving the folder", "New", "../x", "", "d", nullptr, false, true},
         {"factory target", "Shipped", "User", "", "d", "User/Shipped.orvane", true, true},
         {"folder at the target", "Dir", "User", "", "d", "User/Dir.orvane", false, true},
+        {"a name read as the Init patch", "init", "User", "", "d", "User/init.orvane", false, true},
+        {"a bank read as factory", "New", "factory", "", "d", "factory/New.orvane", false, true},
     };
 
     for (const auto& c : cases)
@@ -628,8 +538,8 @@ TEST (EditorPresetSaveTest, CarriedMetadataNotificationLongNamesAndAFullRoundTri
         int nonParameterChanges = 0;
     } host;
 
-    // A factory preset's tags and factory flag are carried into the copy, which then counts as
-    // factory itself: a second save over it is refused.
+    // A factory preset's tags are carried into the copy, its factory flag is not: the copy is the
+    // user's own, and a second save goes over it.
     a.presetBrowser().onLoad (rig.row ("Shipped"));
     editorRig.processor.addListener (&host);
     a.savePresetFile ("Copy", "User", "", "");
@@ -639,17 +549,17 @@ TEST (EditorPresetSaveTest, CarriedMetadataNotificationLongNamesAndAFullRoundTri
     auto xml = juce::parseXML (copy);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("presetTags"), "old tags");
-    EXPECT_EQ (xml->getStringAttribute ("presetFactory"), "true");
+    EXPECT_FALSE (xml->hasAttribute ("presetFactory"));
+    EXPECT_FALSE (rig.row ("Copy").isFactory);
     a.savePresetFile ("Copy", "User", "", "");
-    ASSERT_EQ (rig.errors.size(), 1u);
-    EXPECT_EQ (rig.errors[0].path, copy.getFullPathName());
+    EXPECT_TRUE (rig.errors.empty());
 
     // Markup characters and non-ASCII text survive; a long multibyte name fits one file name.
     const auto special = juce::String::fromUTF8 ("A&B <\"x\"> 'y' \xc3\x84");
     const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200);
     a.savePresetFile (special, "User", special, special);
     a.savePresetFile (longName, "User", "", "");
-    ASSERT_EQ (rig.errors.size(), 1u);
+    ASSERT_TRUE (rig.errors.empty());
     EXPECT_TRUE (a.presetFileExists (longName, "User"));
     EXPECT_EQ (a.presets()[a.currentPresetIndex()].name, longName);
     const auto specialRow = rig.row (special);
@@ -666,7 +576,7 @@ TEST (EditorPresetSaveTest, CarriedMetadataNotificationLongNamesAndAFullRoundTri
         editorRig.processor.setLayerFxOrder (layer, {6, 5, 4, 3, 2, 1, 0});
     editorRig.processor.masterFxOrder.store (PackedFxOrder::encode ({3, 1, 2, 0, 4, 5, 6}));
     a.savePresetFile ("Round", "Trip", "", "");
-    EXPECT_EQ (rig.errors.size(), 1u);
+    EXPECT_TRUE (rig.errors.empty());
 
     OrvaneProcessor fresh;
     ASSERT_TRUE (fresh.loadPreset (rig.presetsFolder().getChildFile ("Trip/Round.orvane")));
@@ -762,14 +672,15 @@ TEST (EditorPresetPanelsTest, SaveCommitGoesThroughTheEditorAndInitConfirmRecord
     EXPECT_TRUE (rig.errors.empty());
     EXPECT_EQ (a.currentPresetFile(), rig.row ("Pad").file);
 
-    // Init without def.orvane: the built Init state, "def.orvane" recorded, no row.
+    // Init without def.orvane: the built Init state, and the built-in Init row is current.
     const auto def = rig.presetsFolder().getChildFile ("def.orvane");
     a.initButton().onClick();
     ASSERT_TRUE (a.initConfirmPanel()->isVisible());
     a.initConfirmPanel()->onConfirm();
     EXPECT_NEAR (editorRig.parameter ("character").getValue(), 0.5f, 1e-6f);
-    EXPECT_EQ (a.currentPresetFile(), def);
-    EXPECT_EQ (a.currentPresetIndex(), -1);
+    EXPECT_EQ (a.currentPresetFile(), juce::File());
+    EXPECT_EQ (a.currentPresetIndex(), rig.rowNamed ("Init"));
+    EXPECT_GE (a.currentPresetIndex(), 0);
     EXPECT_EQ (a.baselineName(), "Init");
     EXPECT_EQ (a.presetNameLabel().getText(), "Init");
 

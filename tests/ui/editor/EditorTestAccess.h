@@ -105,7 +105,7 @@ struct EditorTestAccess
     juce::Array<OrvanePresetInfo>& presets() { return e.presets; }
     int& currentPresetIndex() { return e.currentPresetIndex; }
     juce::File& currentPresetFile() { return e.currentPresetFile; }
-    const juce::String& baselineName() const { return e.baselineName; }
+    const juce::String& baselineName() const { return e.baseline.name; }
     juce::Label& presetNameLabel() { return e.presetNameLabel; }
     PresetBrowserComponent& presetBrowser() { return e.presetBrowser; }
     SavePresetPanel* savePanel() { return e.savePanel.get(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PointerInput.h"
 #include "processor/presets/PresetTestFolder.h"
 #include "support/PendingMessages.h"
 #include "ui/controls/ControlsTestSupport.h"
@@ -217,6 +218,22 @@ public:
             if (click == 2)
                 target->mouseDoubleClick (e);
         }
+    }
+
+    // The browser as a window of its own, so that clicks reach it through hit testing.
+    void putOnDesktop()
+    {
+        browser.setTopLeftPosition (0, 0);
+        browser.addToDesktop (0);
+        browser.setVisible (true);
+    }
+
+    // A click on a row through the window, `fromRight` pixels from the row's right edge.
+    void clickRow (int row, int fromRight = 200)
+    {
+        auto* target = rowComponent (row);
+        ASSERT_NE (target, nullptr) << "row " << row << " is not on screen";
+        pointer_testing::click (*target, {target->getWidth() - fromRight, 14});
     }
 
     PresetBrowserComponent browser;

@@ -48,10 +48,6 @@ TEST_F (PresetBrowserInteractionTest, ClicksAuditionAsTheListDeliversThem)
         {"the loaded row, not selected", "Gamma", "Alpha", "Gamma", 200, false, 0, false},
         {"the Init row, selected", "Init", "Init", "Init", 200, true, 1, false},
         {"the Init row, not selected", "Init", "Alpha", "Init", 200, true, 2, false},
-        {"favourite zone of the selected row", "Beta", "Beta", "", 10, false, 0, true},
-        {"the zone's left edge", "Beta", "Beta", "", 26, false, 0, true},
-        {"just left of the zone", "Beta", "Beta", "", 27, false, 1, false},
-        {"favourite zone of an unselected row", "Beta", "Alpha", "", 10, false, 1, true},
         {"hidden", "Beta", "Alpha", "", 200, false, 0, false, true},
         {"suppressed", "Beta", "Alpha", "", 200, false, 0, false, false, true},
     };
@@ -98,6 +94,67 @@ TEST_F (PresetBrowserInteractionTest, ClicksAuditionAsTheListDeliversThem)
     browser.onAudition = [this] (const OrvanePresetInfo& r) { auditioned.add (r.name); };
     pressRow (0);
     EXPECT_EQ (auditioned, juce::StringArray ("Alpha"));
+}
+
+// Clicks through the window on a list long enough to scroll (its rows narrower by the scrollbar): a
+// press anywhere on the heart's cell, or in the margin right of it, toggles that row's favourite
+// and neither selects nor auditions it; a press just left of the cell is an ordinary click.
+TEST_F (PresetBrowserInteractionTest, AClickOnTheHeartTogglesTheFavouriteOnly)
+{
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    std::vector<Record> records{initRecord()};
+    for (int i = 0; i < 24; ++i)
+        records.push_back (Record ("Row " + juce::String (i).paddedLeft ('0', 2), "User"));
+    open (records);
+    browser.sortNewestFirst = false;
+    browser.rebuildFilter();
+    putOnDesktop();
+    ASSERT_TRUE (browser.listBox.getVerticalScrollBar().isVisible());
+    browser.onAudition = [this] (const OrvanePresetInfo& r)
+    {
+        auditioned.add (r.name);
+        browser.loadedPresetPath = r.file.getFullPathName();
+        browser.rebuildFilter();
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* press;
+        int fromRight;
+        bool toggles, auditions;
+        const char* selectedAfter;
+    };
+    const Case cases[] = {
+        {"the heart", "Row 02", 22, true, false, "Row 01"},
+        {"the cell's left edge", "Row 02", 32, true, false, "Row 01"},
+        {"the cell's right edge", "Row 02", 13, true, false, "Row 01"},
+        {"the margin right of the cell", "Row 02", 2, true, false, "Row 01"},
+        {"the heart of the selected row", "Row 01", 22, true, false, "Row 01"},
+        {"a row scrolled into view", "Row 23", 22, true, false, "Row 01"},
+        {"the Init row, which has no favourite", "Init", 22, false, false, "Row 01"},
+        {"just left of the cell", "Row 02", 33, false, true, "Row 02"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        browser.loadedPresetPath = {};
+        selectQuietly (rowOf ("Row 01"));
+        browser.listBox.scrollToEnsureRowIsOnscreen (rowOf (c.press));
+        dispatchPendingMessages();
+        auditioned.clear();
+        favouriteReports.clear();
+        const bool wasFavourite = browser.filteredPresets[rowOf (c.press)].isFavorite;
+
+        clickRow (rowOf (c.press), c.fromRight);
+
+        EXPECT_EQ (favouriteReports.size(), c.toggles ? 1 : 0);
+        EXPECT_EQ (browser.filteredPresets[rowOf (c.press)].isFavorite, c.toggles != wasFavourite);
+        EXPECT_EQ (auditioned, c.auditions ? juce::StringArray (c.press) : juce::StringArray());
+        EXPECT_EQ (selectedName(), c.selectedAfter);
+    }
+    browser.removeFromDesktop();
 }
 
 TEST_F (PresetBrowserInteractionTest, LoadLeavesThroughOnLoadWithTheChosenRow)

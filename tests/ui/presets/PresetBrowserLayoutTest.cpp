@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using browser_testing::BrowserTest;
 using browser_testing::initRecord;
 using browser_testing::localTime;
@@ -141,4 +144,87 @@ TEST_F (PresetBrowserLayoutTest, PaintsPanelRowsAndHeart)
     // The loaded row's outline on the left edge of the unselected Zither row, not on its neighbour.
     EXPECT_GT (image.getPixelAt (listX + 4, rowY (3) + 14).getRed(),
                image.getPixelAt (listX + 4, rowY (2) + 14).getRed() + 16);
+}
+
+namespace
+{
+// A software renderer that also notes the text of every glyph it draws, with its x position: the
+// characters are found back from the glyph numbers of the font in use.
+class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit GlyphRecorder (const juce::Image& image)
+        : juce::LowLevelGraphicsSoftwareRenderer (image)
+    {
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+        const auto font = getFont();
+        for (const auto c : juce::String ("0123456789/L"))
+        {
+            juce::Array<int> numbers;
+            juce::Array<float> offsets;
+            font.getGlyphPositions (juce::String::charToString (c), numbers, offsets);
+            if (numbers.size() == 1 && numbers[0] == glyphNumber)
+                glyphs.push_back ({c, t.getTranslationX()});
+        }
+    }
+
+    // The characters drawn with their x in [from, to), left to right.
+    juce::String textBetween (float from, float to) const
+    {
+        auto inside = glyphs;
+        inside.erase (std::remove_if (inside.begin(), inside.end(),
+                                      [=] (const auto& g) { return g.x < from || g.x >= to; }),
+                      inside.end());
+        std::sort (inside.begin(), inside.end(), [] (const auto& a, const auto& b) { return a.x < b.x; });
+        juce::String text;
+        for (const auto& g : inside)
+            text << juce::String::charToString (g.character);
+        return text;
+    }
+
+    struct Glyph
+    {
+        juce::juce_wchar character;
+        float x;
+    };
+    std::vector<Glyph> glyphs;
+};
+} // namespace
+
+// The date cell, left of the heart's cell, shows the month and the day of the file's local date,
+// without leading zeros; a row without a time shows none.
+TEST_F (PresetBrowserLayoutTest, ARowShowsTheMonthAndDayOfItsDate)
+{
+    struct Case
+    {
+        std::int64_t time;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {localTime (2024, 3, 7), "3/7"},
+        {localTime (2024, 7, 3), "7/3"},
+        {localTime (2023, 12, 31, 23), "12/31"},
+        {localTime (2025, 1, 1, 0), "1/1"},
+        {0, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        open ({Record ("Pad", "User").time (c.time).layers (3)});
+        const int width = browser.listBox.getVisibleRowWidth();
+        juce::Image image (juce::Image::ARGB, width, 28, true);
+        GlyphRecorder recorder (image);
+        juce::Graphics g (recorder);
+        browser.paintListBoxItem (0, g, width, 28, false);
+
+        // Left of the heart's cell: the layer count, then the date in its 34 px cell.
+        const float dateRight = (float)(width - 32);
+        EXPECT_EQ (recorder.textBetween (dateRight - 34.0f, dateRight), c.time > 0 ? c.shown : "3L");
+        EXPECT_EQ (recorder.textBetween (0.0f, dateRight), "3L" + juce::String (c.shown));
+    }
 }
