@@ -27,7 +27,8 @@ struct OverlayRig : EditorRig
         editor->addToDesktop (0);
         editor->setVisible (true);
         // Presses reach the window once the X server shows it.
-        test_support::dispatchUntil ([this] { return editor->contains (editor->getLocalBounds().getCentre()); });
+        test_support::dispatchUntil ([this]
+                                     { return editor->contains (editor->getLocalBounds().getCentre()); });
     }
 
     ~OverlayRig()
@@ -70,11 +71,12 @@ ValueText hundredths (bool withPercent)
 ValueText displayOf (juce::RangedAudioParameter& p, const juce::String& id)
 {
     auto slider = std::make_shared<juce::Slider>();
-    slider->setNormalisableRange ({p.getNormalisableRange().start, p.getNormalisableRange().end,
-                                   [&p] (double, double, double v) { return (double)p.convertFrom0to1 ((float)v); },
-                                   [&p] (double, double, double v) { return (double)p.convertTo0to1 ((float)v); },
-                                   [&p] (double, double, double v)
-                                   { return (double)p.getNormalisableRange().snapToLegalValue ((float)v); }});
+    slider->setNormalisableRange (
+        {p.getNormalisableRange().start, p.getNormalisableRange().end,
+         [&p] (double, double, double v) { return (double)p.convertFrom0to1 ((float)v); },
+         [&p] (double, double, double v) { return (double)p.convertTo0to1 ((float)v); },
+         [&p] (double, double, double v)
+         { return (double)p.getNormalisableRange().snapToLegalValue ((float)v); }});
     OrvaneParamDisplay::apply (*slider, id);
     return {[slider] (double value) { return slider->getTextFromValue (value); },
             [slider] (const juce::String& text)
@@ -137,7 +139,8 @@ void dragAndType (OverlayRig& rig, OrvaneKnob& knob, const juce::String& id, con
     EXPECT_EQ (shownWhileDragging, text.of (rig.plain (id))) << "while dragging";
 
     const auto typed = text.of (p.convertFrom0to1 (p.getValue() > 0.5f ? 0.25f : 0.75f));
-    EXPECT_EQ (rig.changedBy ([&] { EXPECT_TRUE (typeIntoKnob (rig, knob, typed)); }), justThat) << "typed " << typed;
+    EXPECT_EQ (rig.changedBy ([&] { EXPECT_TRUE (typeIntoKnob (rig, knob, typed)); }), justThat)
+        << "typed " << typed;
     const auto& range = p.getNormalisableRange();
     EXPECT_NEAR (rig.plain (id), text.from (typed), 1e-5 * (range.end - range.start)) << "typed " << typed;
     EXPECT_EQ (knob.valueText(), text.of (rig.plain (id)));
@@ -146,8 +149,8 @@ void dragAndType (OverlayRig& rig, OrvaneKnob& knob, const juce::String& id, con
 // Chooses every item of the box's menu in turn, the one ticked at first last, then turns the wheel
 // a notch each way. Each choice and notch must change `id` alone, to the value of the chosen label,
 // and the box must show that label. `afterEach` runs after every change (the layout may follow it).
-void chooseEveryItem (OverlayRig& rig, StepPickerBox& box, const juce::String& id, const juce::StringArray& labels,
-                      const std::function<void()>& afterEach = {})
+void chooseEveryItem (OverlayRig& rig, StepPickerBox& box, const juce::String& id,
+                      const juce::StringArray& labels, const std::function<void()>& afterEach = {})
 {
     const juce::StringArray justThat (id);
     const int first = (int)rig.plain (id);
@@ -260,35 +263,45 @@ TEST (EditorOverlayControls, MixerStripsEditTheirOwnLayerAndTheMasterStripTheMas
 
         for (const auto& c : controls)
         {
-            const juce::String id = master && c.kind != Kind::fxRow ? juce::String (c.stem)
-                                                                     : prefixes[column] + juce::String (c.stem);
-            SCOPED_TRACE (juce::String ("column ") + (master ? "MASTER" : juce::String::charToString ('A' + column))
-                          + ", " + c.caption + " -> " + id);
+            const juce::String id = master && c.kind != Kind::fxRow
+                                        ? juce::String (c.stem)
+                                        : prefixes[column] + juce::String (c.stem);
+            SCOPED_TRACE (juce::String ("column ") +
+                          (master ? "MASTER" : juce::String::charToString ('A' + column)) + ", " + c.caption +
+                          " -> " + id);
             const juce::StringArray justThat (id);
 
             switch (c.kind)
             {
                 case Kind::knob:
-                    dragAndType (rig, *findIn<OrvaneKnob> (mixer, area, [&] (OrvaneKnob& k) { return k.caption == c.caption; }),
+                    dragAndType (rig,
+                                 *findIn<OrvaneKnob> (mixer, area,
+                                                      [&] (OrvaneKnob& k) { return k.caption == c.caption; }),
                                  id, hundredths (c.percent));
                     break;
                 case Kind::fader:
                 {
-                    auto& fader = *findIn<OrvaneFader> (mixer, area, [&] (OrvaneFader& f) { return f.slider.getName() == c.caption; });
+                    auto& fader = *findIn<OrvaneFader> (
+                        mixer, area, [&] (OrvaneFader& f) { return f.slider.getName() == c.caption; });
                     auto& p = rig.parameter (id);
-                    EXPECT_EQ (rig.changedBy ([&] { rig.hand.drag (fader.slider, dragTowardsTheMiddle (p)); }), justThat);
-                    EXPECT_EQ (fader.label.getText(), hundredths (false).of (rig.plain (id))) << "under the pointer";
+                    EXPECT_EQ (
+                        rig.changedBy ([&] { rig.hand.drag (fader.slider, dragTowardsTheMiddle (p)); }),
+                        justThat);
+                    EXPECT_EQ (fader.label.getText(), hundredths (false).of (rig.plain (id)))
+                        << "under the pointer";
 
                     const float before = p.getValue();
                     const float notch = before > 0.5f ? -0.5f : 0.5f;
                     EXPECT_EQ (rig.changedBy ([&] { rig.hand.wheel (fader.slider, notch); }), justThat);
                     EXPECT_EQ (p.getValue() > before, notch > 0.0f) << "the wheel's way";
-                    EXPECT_EQ (OrvaneKnob::valueTextOf (fader.slider), hundredths (false).of (rig.plain (id)));
+                    EXPECT_EQ (OrvaneKnob::valueTextOf (fader.slider),
+                               hundredths (false).of (rig.plain (id)));
                     break;
                 }
                 case Kind::toggle:
                 {
-                    auto& button = *findIn<juce::ToggleButton> (mixer, area, [&] (juce::ToggleButton& b) { return b.getButtonText() == c.caption; });
+                    auto& button = *findIn<juce::ToggleButton> (
+                        mixer, area, [&] (juce::ToggleButton& b) { return b.getButtonText() == c.caption; });
                     const bool wasOn = rig.plain (id) > 0.5f;
                     EXPECT_EQ (rig.changedBy ([&] { rig.hand.tap (button); }), justThat);
                     EXPECT_EQ (rig.plain (id) > 0.5f, !wasOn);
@@ -297,12 +310,14 @@ TEST (EditorOverlayControls, MixerStripsEditTheirOwnLayerAndTheMasterStripTheMas
                 }
                 case Kind::solo:
                 {
-                    auto& button = *findIn<juce::TextButton> (mixer, area, [&] (juce::TextButton& b) { return b.getButtonText() == c.caption; });
+                    auto& button = *findIn<juce::TextButton> (
+                        mixer, area, [&] (juce::TextButton& b) { return b.getButtonText() == c.caption; });
                     const auto bit = 1u << column;
                     ASSERT_EQ (rig.processor.soloMask.load() & bit, 0u);
                     EXPECT_TRUE (rig.changedBy ([&] { rig.hand.tap (button); }).isEmpty());
                     EXPECT_EQ (rig.processor.soloMask.load(), bit) << "this layer alone";
-                    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff4f3e1c));
+                    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId),
+                               juce::Colour (0xff4f3e1c));
                     rig.hand.tap (button);
                     EXPECT_EQ (rig.processor.soloMask.load(), 0u);
                     break;
@@ -311,7 +326,8 @@ TEST (EditorOverlayControls, MixerStripsEditTheirOwnLayerAndTheMasterStripTheMas
                 {
                     auto& list = *findIn<LayerMixerPanel::FxList> (mixer, area, [] (auto&) { return true; });
                     const bool wasOn = rig.plain (id) > 0.5f;
-                    const auto at = rig.editor->getLocalPoint (&list, juce::Point<float> (69.0f, 26.0f * (float)c.row + 13.0f));
+                    const auto at = rig.editor->getLocalPoint (
+                        &list, juce::Point<float> (69.0f, 26.0f * (float)c.row + 13.0f));
                     EXPECT_EQ (rig.changedBy ([&] { rig.hand.tapAt (at); }), justThat);
                     EXPECT_EQ (rig.plain (id) > 0.5f, !wasOn);
                     break;
@@ -407,7 +423,10 @@ TEST (EditorOverlayControls, MasterPanelControlsEditTheirMasterParameterInEveryT
          {Kind::knob, "HI CUT", "m_delay_hicut"},
          {Kind::knob, "LO CUT", "m_delay_locut"},
          {Kind::toggle, "SYNC", "m_delay_bpmsync"},
-         {Kind::choice, "", "m_delay_note", {"1/1", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32"}},
+         {Kind::choice,
+          "",
+          "m_delay_note",
+          {"1/1", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32"}},
          {Kind::toggle, "P-PONG", "m_delay_pingpong"}},
         {{Kind::toggle, "ON", "m_reverb_on"},
          {Kind::choice, "", "m_reverb_mode", reverbModes},
@@ -437,9 +456,9 @@ TEST (EditorOverlayControls, MasterPanelControlsEditTheirMasterParameterInEveryT
         {
             shown.clear();
             for (auto* child : panel.content.getChildren())
-                if (child->isVisible()
-                    && (dynamic_cast<OrvaneKnob*> (child) != nullptr || dynamic_cast<StepPickerBox*> (child) != nullptr
-                        || dynamic_cast<juce::ToggleButton*> (child) != nullptr))
+                if (child->isVisible() && (dynamic_cast<OrvaneKnob*> (child) != nullptr ||
+                                           dynamic_cast<StepPickerBox*> (child) != nullptr ||
+                                           dynamic_cast<juce::ToggleButton*> (child) != nullptr))
                     shown.push_back (child);
             std::sort (shown.begin(), shown.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
 
@@ -454,9 +473,10 @@ TEST (EditorOverlayControls, MasterPanelControlsEditTheirMasterParameterInEveryT
                 const auto& c = *wanted[i];
                 auto* knob = dynamic_cast<OrvaneKnob*> (shown[i]);
                 auto* toggle = dynamic_cast<juce::ToggleButton*> (shown[i]);
-                const bool same = c.kind == Kind::knob     ? knob != nullptr && knob->caption == c.caption
-                                  : c.kind == Kind::toggle ? toggle != nullptr && toggle->getButtonText() == c.caption
-                                                           : dynamic_cast<StepPickerBox*> (shown[i]) != nullptr;
+                const bool same = c.kind == Kind::knob ? knob != nullptr && knob->caption == c.caption
+                                  : c.kind == Kind::toggle
+                                      ? toggle != nullptr && toggle->getButtonText() == c.caption
+                                      : dynamic_cast<StepPickerBox*> (shown[i]) != nullptr;
                 if (!same)
                     return false;
             }
@@ -484,8 +504,9 @@ TEST (EditorOverlayControls, MasterPanelControlsEditTheirMasterParameterInEveryT
     {
         SCOPED_TRACE (tabs[t]);
         const auto& tab = controls[t];
-        auto& tabButton = *findIn<juce::TextButton> (panel.content, panel.content.getLocalBounds(),
-                                                    [&] (juce::TextButton& b) { return b.getButtonText() == tabs[t]; });
+        auto& tabButton =
+            *findIn<juce::TextButton> (panel.content, panel.content.getLocalBounds(),
+                                       [&] (juce::TextButton& b) { return b.getButtonText() == tabs[t]; });
         EXPECT_TRUE (rig.changedBy ([&] { rig.hand.tap (tabButton); }).isEmpty());
 
         for (const auto& c : tab)
@@ -532,13 +553,15 @@ TEST (EditorOverlayControls, MasterPanelControlsEditTheirMasterParameterInEveryT
                                        [&]
                                        {
                                            rig.hand.tap (knob.label);
-                                           EXPECT_TRUE (chooseFromMenu (rig.hand, band.items[index], &offered));
+                                           EXPECT_TRUE (
+                                               chooseFromMenu (rig.hand, band.items[index], &offered));
                                        }),
                                    juce::StringArray (band.id));
                         EXPECT_EQ (offered.titles, band.items);
                         EXPECT_EQ ((int)rig.plain (band.id), index);
                         rig.hand.hover (away);
-                        EXPECT_TRUE (test_support::dispatchUntil ([&] { return knob.label.getText() == band.captions[index]; }))
+                        EXPECT_TRUE (test_support::dispatchUntil (
+                            [&] { return knob.label.getText() == band.captions[index]; }))
                             << knob.label.getText();
                     }
                     break;
@@ -559,12 +582,13 @@ TEST (EditorOverlayControls, MatrixRowsEditTheSelectedLayerWithEverySourceAndDes
     OverlayRig rig;
     auto& matrix = *rig.access.matrixPanel();
 
-    const juce::StringArray sources{"---",     "LFO 1",   "LFO 2",   "FILTER EG", "MOD EG",     "VELOCITY",
-                                    "AFTERTOUCH", "MOD WHEEL", "KEY POS", "RANDOM",  "MACRO 1",    "MACRO 2",
-                                    "MACRO 3", "MACRO 4", "EXPRESSION", "CHARACTER"};
-    const juce::StringArray destinations{"---",     "PITCH",  "VCO1 PITCH", "VCO2 PITCH", "VCO3 PITCH", "VCO1 PW",
-                                         "VCO2 PW", "VCO3 PW", "CUTOFF",    "RESO",       "AMP",        "PAN",
-                                         "FM 2>1",  "FM 3>1", "FM 3>2",     "LFO1 DEPTH", "LFO2 DEPTH"};
+    const juce::StringArray sources{
+        "---",     "LFO 1",  "LFO 2",   "FILTER EG", "MOD EG",  "VELOCITY", "AFTERTOUCH", "MOD WHEEL",
+        "KEY POS", "RANDOM", "MACRO 1", "MACRO 2",   "MACRO 3", "MACRO 4",  "EXPRESSION", "CHARACTER"};
+    const juce::StringArray destinations{"---",        "PITCH",     "VCO1 PITCH", "VCO2 PITCH", "VCO3 PITCH",
+                                         "VCO1 PW",    "VCO2 PW",   "VCO3 PW",    "CUTOFF",     "RESO",
+                                         "AMP",        "PAN",       "FM 2>1",     "FM 3>1",     "FM 3>2",
+                                         "LFO1 DEPTH", "LFO2 DEPTH"};
     const char* const prefixes[] = {"", "l2_", "l3_", "l4_"};
 
     for (int layer = 0; layer < 4; ++layer)
@@ -589,7 +613,8 @@ TEST (EditorOverlayControls, MatrixRowsEditTheSelectedLayerWithEverySourceAndDes
             if (auto* knob = dynamic_cast<OrvaneKnob*> (child))
                 amounts.push_back (knob);
         }
-        std::sort (pickers.begin(), pickers.end(), [] (auto* a, auto* b)
+        std::sort (pickers.begin(), pickers.end(),
+                   [] (auto* a, auto* b)
                    { return std::make_pair (a->getY(), a->getX()) < std::make_pair (b->getY(), b->getX()); });
         std::sort (amounts.begin(), amounts.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
         ASSERT_EQ (pickers.size(), 12u);

@@ -80,7 +80,8 @@ public:
         nextGesture();
         juce::MouseWheelDetails details{};
         details.deltaY = deltaY;
-        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, centreOf (c), clock, details);
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, centreOf (c), clock,
+                                 details);
     }
 
     // A key to whatever holds the keyboard focus, or to the modal window that blocks it.
@@ -133,8 +134,8 @@ inline juce::Component* openMenu()
 struct MenuItems
 {
     juce::StringArray titles;
-    juce::String ticked;                                 // empty when none is ticked
-    std::vector<juce::AccessibilityHandler*> handlers;   // one per title
+    juce::String ticked;                               // empty when none is ticked
+    std::vector<juce::AccessibilityHandler*> handlers; // one per title
 };
 
 inline MenuItems itemsOf (juce::Component& menu)
@@ -155,7 +156,8 @@ inline MenuItems itemsOf (juce::Component& menu)
 // Chooses the item titled `title` from the menu now open as a user does from the keyboard (Down
 // until it is highlighted, then Return), and delivers the menu's answer. What the menu offered is
 // left in `seen` when asked for.
-inline ::testing::AssertionResult chooseFromMenu (Hand& hand, const juce::String& title, MenuItems* seen = nullptr)
+inline ::testing::AssertionResult chooseFromMenu (Hand& hand, const juce::String& title,
+                                                  MenuItems* seen = nullptr)
 {
     auto* menu = openMenu();
     if (menu == nullptr)
@@ -170,8 +172,8 @@ inline ::testing::AssertionResult chooseFromMenu (Hand& hand, const juce::String
     {
         hand.key (juce::KeyPress (juce::KeyPress::escapeKey));
         test_support::dispatchPendingMessages();
-        return ::testing::AssertionFailure() << "no item \"" << title << "\" in "
-                                             << items.titles.joinIntoString (", ");
+        return ::testing::AssertionFailure()
+               << "no item \"" << title << "\" in " << items.titles.joinIntoString (", ");
     }
 
     auto* wanted = items.handlers[(size_t)index];
