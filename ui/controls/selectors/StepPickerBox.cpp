@@ -63,6 +63,11 @@ juce::String StepPickerBox::displayFor (int value) const
     return prefix.isEmpty() ? core : prefix + " " + core;
 }
 
+juce::String StepPickerBox::shownText() const
+{
+    return displayFor (currentValue());
+}
+
 void StepPickerBox::commitUserValue (int oldValue, int newValue)
 {
     auto* parameter = apvts.getParameter (paramId);
@@ -156,7 +161,7 @@ void StepPickerBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWh
 
 void StepPickerBox::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto shown = displayFor (currentValue());
+    const auto shown = shownText();
     const int w = getWidth(), h = getHeight();
     const auto bounds = getLocalBounds().toFloat();
 

@@ -21,6 +21,8 @@ public:
 
     // The label of the value (else its number), after the prefix and a blank when there is one.
     juce::String displayFor (int value) const;
+    // The text the box shows now: that of its parameter's current value.
+    juce::String shownText() const;
 
     // Writes newValue as one gesture; nothing when it equals oldValue or the parameter is missing.
     void commitUserValue (int oldValue, int newValue);
