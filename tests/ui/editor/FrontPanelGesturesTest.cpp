@@ -25,7 +25,7 @@ const juce::StringArray kGlobalIds{"master_vol",       "master_tune", "transpose
 enum class Act
 {
     drag,        // a stroke over a knob, fader or value box towards the farther end of its travel
-    wheel,       // a wheel turn towards the farther end (a picker: one step up)
+    wheel,       // a wheel turn towards the farther end (a picker: a step up, one more on each layer)
     click,       // a click in the middle
     clickButton, // a click on the selector's button captioned `arg`
     menu,        // a click on the picker, then its item `arg`
@@ -41,9 +41,11 @@ struct PanelRow
 {
     juce::String control; // EditorTestAccess::panelControls name
     Act act;
+    // The button's caption, the menu item, the typed text; alternatives "a|b|c|d" give each layer
+    // its own (so that a control showing another layer's value shows another text).
     juce::String arg = {};
     std::vector<juce::String> changes = {}; // layer-1 IDs of the parameters that must change
-    juce::String text = {};                 // what the control must show, when the row says it
+    juce::String text = {};                 // what the control must show, when the row says it ("a|b")
     Shows shows = {};                       // or how it follows from the parameters
     bool steps = false;                     // the edited layer's step pattern changes (no parameter)
 };
@@ -102,6 +104,13 @@ struct FrontPanel
     }
 
     void rest() { hands->moveTo (rig.access.canvas(), restingPoint); }
+
+    // The edited layer's one of the alternatives "a|b|c|d".
+    juce::String forLayer (const juce::String& alternatives) const
+    {
+        const auto options = juce::StringArray::fromTokens (alternatives, "|", {});
+        return options.isEmpty() ? juce::String() : options[layer % options.size()];
+    }
 };
 
 // ---- Reading what a control shows -------------------------------------------------------------
@@ -181,7 +190,7 @@ juce::String expectedText (FrontPanel& p, const PanelRow& row, juce::Component& 
     if (row.shows)
         return row.shows (p);
     if (row.text.isNotEmpty())
-        return row.text;
+        return p.forLayer (row.text);
     const auto& id = row.changes.front();
     if (dynamic_cast<juce::ToggleButton*> (&c) != nullptr)
         return p.plain (id) > 0.5f ? "on" : "off";
@@ -191,7 +200,7 @@ juce::String expectedText (FrontPanel& p, const PanelRow& row, juce::Component& 
         return feet[juce::jlimit (0, 5, (int)p.plain (id))];
     }
     if (row.act == Act::clickButton || row.act == Act::menu)
-        return row.arg;
+        return p.forLayer (row.arg);
     return displayText (p, id);
 }
 
@@ -208,7 +217,7 @@ void stroke (FrontPanel& p, juce::Slider& s)
     const float reach = horizontal ? (float)s.getWidth() / 4.0f
                         : vertical ? (float)s.getHeight() / 3.0f
                                    : 60.0f;
-    const float sign = increase ? 1.0f : -1.0f;
+    const float sign = (increase ? 1.0f : -1.0f) * (1.0f + 0.25f * (float)p.layer); // longer on each layer
     p.hands->drag (s, horizontal ? juce::Point<float> (sign * reach, 0.0f)
                                  : juce::Point<float> (0.0f, -sign * reach));
 }
@@ -223,26 +232,28 @@ void act (FrontPanel& p, const PanelRow& row, juce::Component& c)
             break;
         case Act::wheel:
             if (dynamic_cast<StepPickerBox*> (&c) != nullptr)
-                hands.wheel (c, 0.2f); // one step, nothing left over
+                for (int turn = 0; turn <= p.layer; ++turn)
+                    hands.wheel (c, 0.2f); // one step a turn, nothing left over
             else
             {
                 auto& s = *sliderOf (c);
-                hands.wheel (s, s.valueToProportionOfLength (s.getValue()) < 0.5 ? 0.5f : -0.5f);
+                const float amount = 0.4f + 0.2f * (float)p.layer;
+                hands.wheel (s, s.valueToProportionOfLength (s.getValue()) < 0.5 ? amount : -amount);
             }
             break;
         case Act::click:
             hands.click (c);
             break;
         case Act::clickButton:
-            ASSERT_NE (buttonCaptioned (c, row.arg), nullptr) << row.arg;
-            hands.click (*buttonCaptioned (c, row.arg));
+            ASSERT_NE (buttonCaptioned (c, p.forLayer (row.arg)), nullptr) << row.arg;
+            hands.click (*buttonCaptioned (c, p.forLayer (row.arg)));
             break;
         case Act::menu:
         case Act::captionMenu:
             hands.click (row.act == Act::menu
                              ? c
                              : static_cast<juce::Component&> (dynamic_cast<OrvaneKnob&> (c).label));
-            ASSERT_TRUE (user_gestures::chooseMenuItem (row.arg)) << "no item " << row.arg;
+            ASSERT_TRUE (user_gestures::chooseMenuItem (p.forLayer (row.arg))) << "no item " << row.arg;
             break;
         case Act::type:
         {
@@ -251,7 +262,7 @@ void act (FrontPanel& p, const PanelRow& row, juce::Component& c)
             auto* editor = box.getCurrentTextEditor();
             ASSERT_NE (editor, nullptr) << "the text box opens on a click";
             ASSERT_TRUE (hands.focus (*editor));
-            hands.type (row.arg);
+            hands.type (p.forLayer (row.arg));
             break;
         }
         case Act::look:
@@ -294,7 +305,7 @@ void runRow (FrontPanel& p, const PanelRow& row)
     auto& c = p.control (row.control);
     const char* acts[] = {"drag", "wheel", "click", "click", "menu", "caption menu", "type", "look"};
     SCOPED_TRACE (juce::String ("layer ") + "ABCD"[p.layer] + ": " + acts[(int)row.act] + " " + row.control +
-                  " " + row.arg);
+                  " " + p.forLayer (row.arg));
     const auto before = parameterValues (p);
     const auto stepsBefore = stepPatterns (p);
 
@@ -350,7 +361,7 @@ std::vector<PanelRow> panelSections()
     for (int n = 1; n <= 3; ++n)
     {
         const juce::String vco = "vco" + juce::String (n), member = vco + ".";
-        add ({member + "wave", Act::clickButton, "PLS", {vco + "_wave"}});
+        add ({member + "wave", Act::clickButton, "TRI|PLS|S+P|PLS", {vco + "_wave"}});
         add ({member + "pw", Act::drag, {}, {vco + "_pw"}});
         add ({member + "tune", Act::wheel, {}, {vco + "_tune"}});
         add ({member + "level", Act::drag, {}, {vco + "_level"}});
@@ -375,7 +386,11 @@ std::vector<PanelRow> panelSections()
     add ({"ringLevelKnob", Act::drag, {}, {"ringmod_level"}});
     add ({"characterKnob", Act::drag, {}, {"character"}});
     add ({"cutoffKnob", Act::drag, {}, {"filter_cutoff"}});
-    add ({"cutoffKnob", Act::captionMenu, "HP", {"filter_type"}, "CUTOFF HP"});
+    add ({"cutoffKnob",
+          Act::captionMenu,
+          "HP|BP|VOWEL|LP12",
+          {"filter_type"},
+          "CUTOFF HP|CUTOFF BP|CUTOFF VOWEL|CUTOFF LP12"});
     add ({"resoKnob", Act::wheel, {}, {"filter_reso"}});
     add ({"egAmountKnob", Act::drag, {}, {"filter_eg_amt"}});
     add ({"driveKnob", Act::drag, {}, {"filter_drive"}});
@@ -400,9 +415,9 @@ std::vector<PanelRow> panelSections()
         add ({member + "rate", Act::drag, {}, {lfo + "_rate"}});
         add ({member + "depth", Act::wheel, {}, {lfo + "_depth"}});
         add ({member + "delay", Act::drag, {}, {lfo + "_delay"}});
-        add ({member + "wave", Act::wheel, {}, {lfo + "_wave"}, "Tri"});
+        add ({member + "wave", Act::wheel, {}, {lfo + "_wave"}, "Tri|SawUp|SawDn|Sq"});
         add ({member + "sync", Act::click, {}, {lfo + "_bpmsync"}});
-        add ({member + "note", Act::menu, "1/8", {lfo + "_note"}});
+        add ({member + "note", Act::menu, "1/8|1/16|1/2|1/32", {lfo + "_note"}});
     }
 
     // The voice row in each voice mode: the VOICES box shows its count the mode's way at once.
@@ -422,9 +437,9 @@ std::vector<PanelRow> panelSections()
 
     // The arpeggiator row.
     add ({"arpOnToggle", Act::click, {}, {"arp_on"}});
-    add ({"arpPatternPicker", Act::menu, "D>U", {"arp_pattern"}});
-    add ({"arpRatePicker", Act::menu, "1/16T", {"arp_rate"}});
-    add ({"arpOctavePicker", Act::menu, "3", {"arp_octaves"}, "OCT 3"});
+    add ({"arpPatternPicker", Act::menu, "D>U|Rand|Down|O>I", {"arp_pattern"}});
+    add ({"arpRatePicker", Act::menu, "1/16T|1/4|1/32D|1/2", {"arp_rate"}});
+    add ({"arpOctavePicker", Act::menu, "3|2|4|3", {"arp_octaves"}, "OCT 3|OCT 2|OCT 4|OCT 3"});
     add ({"arpLatchToggle", Act::click, {}, {"arp_latch"}});
 
     // The top bar and the tempo: global, whichever layer is edited; MOD is the layer's.
@@ -443,7 +458,7 @@ std::vector<PanelRow> panelSections()
               const int n = (int)p.plain ("transpose");
               return (n > 0 ? "+" : "") + juce::String (n);
           }});
-    add ({"modDestPicker", Act::menu, "Filter", {"mod_wheel_dest"}});
+    add ({"modDestPicker", Act::menu, "Filter|LFO Dep|Tremolo|Filter", {"mod_wheel_dest"}});
     add ({"bpmBox",
           Act::drag,
           {},
@@ -491,9 +506,21 @@ std::vector<PanelRow> effectPages()
           knob ("eqMidKnob", "eq_mid_gain", Act::wheel),
           knob ("eqHiKnob", "eq_hi_gain"),
           knob ("eqHiCutKnob", "eq_hicut"),
-          {"eqLoKnob", Act::captionMenu, "240 Hz", {"eq_lo_freq"}, "LO 240"},
-          {"eqMidKnob", Act::captionMenu, "1.2 kHz", {"eq_mid_freq"}, "MID 1.2k"},
-          {"eqHiKnob", Act::captionMenu, "12 kHz", {"eq_hi_freq"}, "HI 12k"}}},
+          {"eqLoKnob",
+           Act::captionMenu,
+           "240 Hz|80 Hz|320 Hz|120 Hz",
+           {"eq_lo_freq"},
+           "LO 240|LO 80|LO 320|LO 120"},
+          {"eqMidKnob",
+           Act::captionMenu,
+           "1.2 kHz|400 Hz|3.2 kHz|630 Hz",
+           {"eq_mid_freq"},
+           "MID 1.2k|MID 400|MID 3.2k|MID 630"},
+          {"eqHiKnob",
+           Act::captionMenu,
+           "12 kHz|3.5 kHz|8 kHz|4.5 kHz",
+           {"eq_hi_freq"},
+           "HI 12k|HI 3.5k|HI 8k|HI 4.5k"}}},
         {1,
          "odModeBox",
          "od_mode",
@@ -545,7 +572,7 @@ std::vector<PanelRow> effectPages()
           knob ("reverbDepthKnob", "reverb_mod_depth")},
          "Shimmer",
          {knob ("reverbShimmerKnob", "reverb_shimmer"),
-          {"shimmerPitchBox", Act::menu, "-1 Oct", {"reverb_shimmer_pitch"}}}},
+          {"shimmerPitchBox", Act::menu, "-1 Oct|+2 Oct", {"reverb_shimmer_pitch"}}}},
     };
     // The delay's note box, a new note in each mode (the default is 1/8).
     const char* delayNotes[] = {"1/1", "1/4", "1/16", "1/32"};
@@ -577,9 +604,10 @@ std::vector<PanelRow> stepScreen()
         {"arpVelocityRangeKnob", Act::drag, {}, {"arp_vel_range"}},
         {"arpVelocityBaseKnob", Act::wheel, {}, {"arp_vel_base"}},
         {"arpVelocityAmountKnob", Act::drag, {}, {"arp_vel_amount"}},
-        {"arpVelocityModePicker", Act::menu, "Crescendo", {"arp_vel_mode"}},
-        {"arpLatchModePicker", Act::menu, "Reset", {"arp_latch_mode"}},
-        {"cycleSlider", Act::type, "12.6", {}, "13", {}, true},
+        {"arpVelocityModePicker", Act::menu, "Crescendo|Decrescendo", {"arp_vel_mode"}},
+        {"arpLatchModePicker", Act::menu, "Reset|Transpose", {"arp_latch_mode"}},
+        // Typed lengths are limited to 1..32 and snapped to whole steps.
+        {"cycleSlider", Act::type, "12.6|40|0|7", {}, "13|32|1|7", {}, true},
         {"randomizeStepsButton", Act::click, {}, {}, {}, {}, true},
         {"clearStepsButton", Act::click, {}, {}, {}, {}, true},
         {"arpEditToggle", Act::click},
