@@ -3,6 +3,8 @@
 
 #include "ui/editor/OrvaneEditor.h"
 
+#include <algorithm>
+
 #include "ui/controls/look/LookHintKeys.h"
 #include "ui/editor/EditorLayout.h"
 
@@ -401,11 +403,15 @@ void OrvaneEditor::placeEffectPage()
 
 void OrvaneEditor::applyDarkRestyle()
 {
+    // The arpeggiator's captions are gold on the dark area by their own style.
+    const juce::Component* ownColour[] = {&stepArpLabel, &patternSectionLabel, &timingSectionLabel,
+                                          &velocitySectionLabel, &latchSectionLabel};
     for (auto* child : designCanvas.getChildren())
     {
         const auto b = child->getBounds().toFloat();
         const juce::Point<float> centre (b.getX() + b.getWidth() / 2.0f, b.getY() + b.getHeight() / 2.0f);
-        if (darkAreaBounds.contains (centre))
+        if (darkAreaBounds.contains (centre) &&
+            std::find (std::begin (ownColour), std::end (ownColour), child) == std::end (ownColour))
             applyDarkStyle (*child);
     }
 }

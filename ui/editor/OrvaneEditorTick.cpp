@@ -54,6 +54,9 @@ void OrvaneEditor::timerCallback()
     // 8. The choice captions.
     for (auto& refresh : captionRefreshers)
         refresh();
+    // The VOICES box writes its count the way of the edited layer's voice mode (P-UNI as 2, 4 or
+    // 8), which no attachment of the box carries; the box relabels only when its text differs.
+    unisonVoicesBox.updateText();
 
     // 9-11. The step screen, the grid's light and CYCLE.
     refreshArpScreenState();

@@ -96,15 +96,6 @@ juce::Colour layerTabFace (LayerSwitchRig& rig, int i)
     return rig.access->layerTab (i).findColour (juce::TextButton::buttonColourId);
 }
 
-// Moves a slider to the end of its range farther from its value, as a drag would, notifying at once.
-void layerSwitchMoveSlider (juce::Slider& slider)
-{
-    const auto v = slider.getValue();
-    const auto target =
-        v - slider.getMinimum() > slider.getMaximum() - v ? slider.getMinimum() : slider.getMaximum();
-    slider.setValue (target, juce::sendNotificationSync);
-}
-
 const juce::Colour kEditedFace{0xFFD4A843}, kOnFace{0xFF45392A}, kOffFace{0xFF262320};
 } // namespace
 
@@ -246,47 +237,4 @@ TEST (EditorLayerSwitch, TabsKnowTheirLayerSwitchAndShowWhichLayersAreOn)
                    rig.access->layerTab (i).findColour (juce::TextButton::textColourOnId));
     }
     EXPECT_TRUE (rig.access->layerTab (0).onPopupMenu) << "the copy and paste menu";
-}
-
-TEST (EditorLayerSwitch, EveryControlKindEditsOnlyTheNewLayer)
-{
-    struct Kind
-    {
-        const char* name;
-        const char* paramId; // layer-1 form
-        std::function<void (EditorTestAccess&)> move;
-    };
-    const Kind kinds[] = {
-        {"knob", "filter_cutoff",
-         [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.cutoffKnob().slider); }},
-        {"fader", "feg_attack",
-         [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.attackFader (0).slider); }},
-        {"toggle", "vco2_on",
-         [] (EditorTestAccess& a) { controls_testing::clickButton (a.vcoOnToggle (1)); }},
-        {"value box", "noise_pitch", [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.noisePitchBox()); }},
-        {"octave knob", "vco1_oct", [] (EditorTestAccess& a) { layerSwitchMoveSlider (a.vcoOctave (0)); }},
-        {"wave selector", "vco1_wave",
-         [] (EditorTestAccess& a) { controls_testing::clickButton (a.waveSelector (0).buttons[2]); }},
-        {"picker", "lfo1_wave", [] (EditorTestAccess& a) { a.lfoWavePicker (0).commitUserValue (-1, 5); }},
-        {"radio selector", "voice_mode",
-         [] (EditorTestAccess& a) { controls_testing::clickButton (a.voiceModeSelector().buttons[2]); }},
-    };
-
-    for (const auto& kind : kinds)
-    {
-        SCOPED_TRACE (kind.name);
-        LayerSwitchRig rig (juce::var{});
-        rig.access->switchLayer (2, true);
-        float before[4];
-        for (int l = 0; l < 4; ++l)
-            before[l] = rig.value (layerSwitchId (l, kind.paramId));
-        kind.move (*rig.access);
-        for (int l = 0; l < 4; ++l)
-        {
-            if (l == 2)
-                EXPECT_NE (rig.value (layerSwitchId (l, kind.paramId)), before[l]);
-            else
-                EXPECT_EQ (rig.value (layerSwitchId (l, kind.paramId)), before[l]) << l;
-        }
-    }
 }

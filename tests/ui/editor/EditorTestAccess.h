@@ -3,6 +3,7 @@
 #include "processor/OrvaneProcessor.h"
 #include "ui/editor/OrvaneEditor.h"
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -186,6 +187,165 @@ struct EditorTestAccess
     juce::PopupMenu layerTabMenu (int layer) { return e.makeLayerTabMenu (layer); }
     juce::LookAndFeel& lookAndFeel() { return e.lookAndFeel; }
     StepPickerBox* shimmerPitchPicker() { return e.shimmerPitchBox.get(); }
+
+    // Every control of the front panel a user works, by its member's name; the members of the
+    // sections as "vco2.pw", "env3.release", "lfo1.note" (numbered from 1), the effect tabs and
+    // layer tabs as "fxTab0".."fxTab6" and "layerTab0".."layerTab3".
+    std::map<juce::String, juce::Component*> panelControls()
+    {
+        std::map<juce::String, juce::Component*> c;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            auto& v = e.vcoSections[i];
+            const auto vco = "vco" + juce::String (i + 1) + ".";
+            for (auto [name, control] : {std::pair<const char*, juce::Component*>{"wave", v.wave.get()},
+                                         {"pw", &v.pw}, {"tune", &v.tune}, {"level", &v.level},
+                                         {"shape", &v.shape}, {"oct", &v.oct}, {"on", &v.on}})
+                c[vco + name] = control;
+            auto& env = e.envSections[i];
+            const auto eg = "env" + juce::String (i + 1) + ".";
+            for (auto [name, fader] : {std::pair{"attack", &env.attack}, std::pair{"decay", &env.decay},
+                                       std::pair{"sustain", &env.sustain}, std::pair{"release", &env.release}})
+                c[eg + name] = fader;
+        }
+        for (size_t i = 0; i < 2; ++i)
+        {
+            auto& l = e.lfoSections[i];
+            const auto lfo = "lfo" + juce::String (i + 1) + ".";
+            for (auto [name, control] : {std::pair<const char*, juce::Component*>{"rate", &l.rate},
+                                         {"depth", &l.depth}, {"delay", &l.delay}, {"wave", l.wave.get()},
+                                         {"sync", &l.sync}, {"note", l.note.get()}})
+                c[lfo + name] = control;
+        }
+        for (size_t k = 0; k < e.fxTabs.size(); ++k)
+            c["fxTab" + juce::String (k)] = &e.fxTabs[k];
+        for (size_t k = 0; k < e.layerTabs.size(); ++k)
+            c["layerTab" + juce::String (k)] = &e.layerTabs[k];
+
+#define ORVANE_PANEL_CONTROL(member) c[#member] = &e.member;
+#define ORVANE_PANEL_OWNED(member) c[#member] = e.member.get();
+        ORVANE_PANEL_CONTROL (subLevelKnob)
+        ORVANE_PANEL_CONTROL (subOnButton)
+        ORVANE_PANEL_CONTROL (noiseLevelKnob)
+        ORVANE_PANEL_CONTROL (noisePitchBox)
+        ORVANE_PANEL_CONTROL (noiseTrackBox)
+        ORVANE_PANEL_OWNED (noiseTypePicker)
+        ORVANE_PANEL_CONTROL (fm2to1Knob)
+        ORVANE_PANEL_CONTROL (fm3to1Knob)
+        ORVANE_PANEL_CONTROL (fm3to2Knob)
+        ORVANE_PANEL_CONTROL (ringLevelKnob)
+        ORVANE_PANEL_CONTROL (ringOnButton)
+        ORVANE_PANEL_CONTROL (egToFreqKnob)
+        ORVANE_PANEL_CONTROL (egToPwKnob)
+        ORVANE_PANEL_CONTROL (osc2ToFreqKnob)
+        ORVANE_PANEL_CONTROL (characterKnob)
+        ORVANE_PANEL_CONTROL (cutoffKnob)
+        ORVANE_PANEL_CONTROL (resoKnob)
+        ORVANE_PANEL_CONTROL (egAmountKnob)
+        ORVANE_PANEL_CONTROL (driveKnob)
+        ORVANE_PANEL_CONTROL (filterVelKnob)
+        ORVANE_PANEL_CONTROL (oscSyncButton)
+        ORVANE_PANEL_CONTROL (pwmKnob)
+
+        ORVANE_PANEL_CONTROL (eqOnButton)
+        ORVANE_PANEL_CONTROL (eqLoCutKnob)
+        ORVANE_PANEL_CONTROL (eqLoKnob)
+        ORVANE_PANEL_CONTROL (eqMidKnob)
+        ORVANE_PANEL_CONTROL (eqHiKnob)
+        ORVANE_PANEL_CONTROL (eqHiCutKnob)
+        ORVANE_PANEL_CONTROL (odOnButton)
+        ORVANE_PANEL_OWNED (odModeBox)
+        ORVANE_PANEL_CONTROL (odDriveKnob)
+        ORVANE_PANEL_CONTROL (odToneKnob)
+        ORVANE_PANEL_CONTROL (odLevelKnob)
+        ORVANE_PANEL_CONTROL (odMixKnob)
+        ORVANE_PANEL_CONTROL (distOnButton)
+        ORVANE_PANEL_CONTROL (distDriveKnob)
+        ORVANE_PANEL_CONTROL (distFilterKnob)
+        ORVANE_PANEL_CONTROL (distLevelKnob)
+        ORVANE_PANEL_CONTROL (distMixKnob)
+        ORVANE_PANEL_CONTROL (chorusOnButton)
+        ORVANE_PANEL_CONTROL (chorusRateKnob)
+        ORVANE_PANEL_CONTROL (chorusDepthKnob)
+        ORVANE_PANEL_CONTROL (chorusMixKnob)
+        ORVANE_PANEL_CONTROL (chorusWidthKnob)
+        ORVANE_PANEL_OWNED (chorusModeBox)
+        ORVANE_PANEL_CONTROL (vinylOnButton)
+        ORVANE_PANEL_CONTROL (vinylCrushKnob)
+        ORVANE_PANEL_CONTROL (vinylWowKnob)
+        ORVANE_PANEL_CONTROL (vinylWowRateKnob)
+        ORVANE_PANEL_CONTROL (vinylFlutterKnob)
+        ORVANE_PANEL_CONTROL (vinylWarmthKnob)
+        ORVANE_PANEL_CONTROL (vinylNoiseKnob)
+        ORVANE_PANEL_CONTROL (vinylMixKnob)
+        ORVANE_PANEL_CONTROL (delayOnButton)
+        ORVANE_PANEL_OWNED (delayModeBox)
+        ORVANE_PANEL_CONTROL (delayTimeKnob)
+        ORVANE_PANEL_CONTROL (delayFeedbackKnob)
+        ORVANE_PANEL_CONTROL (delayMixKnob)
+        ORVANE_PANEL_CONTROL (delayLevelKnob)
+        ORVANE_PANEL_CONTROL (delayDuckKnob)
+        ORVANE_PANEL_CONTROL (delayModKnob)
+        ORVANE_PANEL_CONTROL (delayWidthKnob)
+        ORVANE_PANEL_CONTROL (delayHiCutKnob)
+        ORVANE_PANEL_CONTROL (delayLoCutKnob)
+        ORVANE_PANEL_CONTROL (delayPingPongButton)
+        ORVANE_PANEL_CONTROL (delaySyncButton)
+        ORVANE_PANEL_OWNED (delayNoteBox)
+        ORVANE_PANEL_CONTROL (reverbOnButton)
+        ORVANE_PANEL_OWNED (reverbModeBox)
+        ORVANE_PANEL_CONTROL (reverbPredelayKnob)
+        ORVANE_PANEL_CONTROL (reverbDecayKnob)
+        ORVANE_PANEL_CONTROL (reverbHiCutKnob)
+        ORVANE_PANEL_CONTROL (reverbLoCutKnob)
+        ORVANE_PANEL_CONTROL (reverbSizeKnob)
+        ORVANE_PANEL_CONTROL (reverbMixKnob)
+        ORVANE_PANEL_CONTROL (reverbDuckKnob)
+        ORVANE_PANEL_CONTROL (reverbDiffusionKnob)
+        ORVANE_PANEL_CONTROL (reverbCharacterKnob)
+        ORVANE_PANEL_CONTROL (reverbSaturationKnob)
+        ORVANE_PANEL_CONTROL (reverbWidthKnob)
+        ORVANE_PANEL_CONTROL (reverbDepthKnob)
+        ORVANE_PANEL_CONTROL (reverbShimmerKnob)
+        ORVANE_PANEL_OWNED (shimmerPitchBox)
+
+        ORVANE_PANEL_CONTROL (arpOnToggle)
+        ORVANE_PANEL_CONTROL (arpEditToggle)
+        ORVANE_PANEL_OWNED (arpPatternPicker)
+        ORVANE_PANEL_OWNED (arpRatePicker)
+        ORVANE_PANEL_OWNED (arpOctavePicker)
+        ORVANE_PANEL_CONTROL (arpLatchToggle)
+        ORVANE_PANEL_CONTROL (cycleSlider)
+        ORVANE_PANEL_CONTROL (randomizeStepsButton)
+        ORVANE_PANEL_CONTROL (clearStepsButton)
+        ORVANE_PANEL_CONTROL (arpNoteLengthKnob)
+        ORVANE_PANEL_CONTROL (arpLengthRandomKnob)
+        ORVANE_PANEL_CONTROL (arpVelocityRangeKnob)
+        ORVANE_PANEL_CONTROL (arpVelocityBaseKnob)
+        ORVANE_PANEL_CONTROL (arpVelocityAmountKnob)
+        ORVANE_PANEL_OWNED (arpVelocityModePicker)
+        ORVANE_PANEL_OWNED (arpLatchModePicker)
+
+        ORVANE_PANEL_OWNED (voiceModeSelector)
+        ORVANE_PANEL_CONTROL (unisonVoicesBox)
+        ORVANE_PANEL_CONTROL (detuneKnob)
+        ORVANE_PANEL_CONTROL (spreadKnob)
+        ORVANE_PANEL_CONTROL (glideToggle)
+        ORVANE_PANEL_CONTROL (glideTimeKnob)
+        ORVANE_PANEL_OWNED (glideModeSelector)
+        ORVANE_PANEL_CONTROL (velocityToggle)
+        ORVANE_PANEL_CONTROL (aftertouchToggle)
+        ORVANE_PANEL_CONTROL (bpmBox)
+        ORVANE_PANEL_CONTROL (bpmLabel)
+        ORVANE_PANEL_CONTROL (volKnob)
+        ORVANE_PANEL_CONTROL (tuneKnob)
+        ORVANE_PANEL_CONTROL (bendRangeBox)
+        ORVANE_PANEL_CONTROL (transposeBox)
+        ORVANE_PANEL_OWNED (modDestPicker)
+#undef ORVANE_PANEL_CONTROL
+#undef ORVANE_PANEL_OWNED
+        return c;
+    }
 };
 
 // A processor and an editor on it, as the window builds them.

@@ -151,6 +151,21 @@ TEST (OrvaneEditorFrame, DarkRestyleFollowsTheDarkAreaAndNeverClears)
 {
     EditorRig rig;
     auto& a = rig.access;
+    // The arpeggiator's captions keep their own gold on the dark area, in both states of EDIT.
+    std::vector<juce::Label*> goldCaptions{&a.stepArpLabel()};
+    for (auto* c : a.arpScreen())
+        if (auto* label = dynamic_cast<juce::Label*> (c);
+            label != nullptr &&
+            juce::StringArray{"PATTERN", "TIMING", "VELOCITY", "LATCH"}.contains (label->getText()))
+            goldCaptions.push_back (label);
+    ASSERT_EQ (goldCaptions.size(), 5u);
+    const auto expectGold = [&goldCaptions] (const char* when)
+    {
+        for (auto* label : goldCaptions)
+            EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xEBD4A843))
+                << label->getText() << " " << when;
+    };
+    expectGold ("at construction");
 
     EXPECT_TRUE (knobIsDark (a.detuneKnob())) << "centred in the dark area";
     EXPECT_EQ (a.detuneKnob().label.findColour (juce::Label::textColourId), juce::Colours::white);
@@ -163,10 +178,12 @@ TEST (OrvaneEditorFrame, DarkRestyleFollowsTheDarkAreaAndNeverClears)
     setEditorEditOn (rig, true);
     EXPECT_TRUE (knobIsDark (a.arpNoteLengthKnob())) << "the step screen lies in the taller dark area";
     EXPECT_EQ (a.cycleLabel().findColour (juce::Label::textColourId), juce::Colours::white);
+    expectGold ("with EDIT on");
 
     // Switching EDIT off again clears nothing: BEND and MOD under the wheels stay white.
     setEditorEditOn (rig, false);
     EXPECT_EQ (a.pitchWheelLabel().findColour (juce::Label::textColourId), juce::Colours::white);
     EXPECT_EQ (a.modWheelLabel().findColour (juce::Label::textColourId), juce::Colours::white);
     EXPECT_TRUE (knobIsDark (a.arpNoteLengthKnob()));
+    expectGold ("with EDIT off again");
 }
