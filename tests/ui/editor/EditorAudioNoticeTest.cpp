@@ -104,6 +104,12 @@ TEST (EditorAudioNotice, TheStandaloneWindowSaysSoWhileNoDevicePlays)
     preset_testing::ScopedHome home;
     setenv ("JACK_NO_START_SERVER", "1", 1); // no JACK server of ours may be started for the test
 
+    // The window makes the framework take this process for the standalone application; the next
+    // test in the same process must not.
+    const juce::ScopeGuard notStandaloneAfterwards{[]
+    {
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    }};
     juce::StandaloneFilterWindow window ("ORVANE", juce::Colours::black, nullptr, false);
     auto& devices = window.getDeviceManager();
     devices.closeAudioDevice(); // whatever this machine offers: start from no device
