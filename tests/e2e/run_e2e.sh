@@ -24,21 +24,7 @@ die() { fail "$*"; exit 1; }
 xvfb_pid= jackd_pid= app_pid= rec_pid= baseline_pid=
 tmp=$(mktemp -d /tmp/orvane-e2e.XXXXXX)
 
-# Ends one process this script started: TERM, up to 3 s, then KILL.
-end_process() {
-    local pid=$1 name=$2
-    [ -n "$pid" ] || return 0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -TERM "$pid" 2>/dev/null
-        for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        if kill -0 "$pid" 2>/dev/null; then
-            say "$name (pid $pid) ignored TERM: killing it"
-            kill -KILL "$pid" 2>/dev/null
-        fi
-    fi
-    wait "$pid" 2>/dev/null
-    return 0
-}
+. "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 cleanup() {
     local status=$?
@@ -58,16 +44,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$(($(date +%s%N) + seconds * 1000000000))
-    until "$@"; do
-        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 # The X and JACK clients, each bounded: a wedged server fails the run instead of hanging it.
 xdo() { timeout 10 xdotool "$@" || fail "xdotool $* failed or took over 10 s"; }

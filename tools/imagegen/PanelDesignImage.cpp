@@ -3,6 +3,7 @@
 #include "ui/editor/EditorLayout.h"
 
 #include <cmath>
+#include <limits>
 
 namespace imagegen
 {
@@ -99,8 +100,9 @@ void drawRule (juce::Graphics& g, float x0, float x1, float y)
     g.fillRect (x0, y + 0.6f, x1 - x0, 0.5f);
 }
 
-// A cream knob seen from above, lit from the upper left, with its scale printed around it.
-void drawPanelKnob (juce::Graphics& g, const L::KnobPivot& p, bool large)
+// A cream knob seen from above, lit from the upper left, with its scale printed around it. Marks
+// that would reach below captionTop are left out: the knob's caption stands there.
+void drawPanelKnob (juce::Graphics& g, const L::KnobPivot& p, bool large, float captionTop)
 {
     const float r = p.radius + (large ? 2.0f : 1.5f);
     const auto c = juce::Point<float> (p.x, p.y);
@@ -113,6 +115,8 @@ void drawPanelKnob (juce::Graphics& g, const L::KnobPivot& p, bool large)
         const bool major = i == 0 || i == marks - 1 || i == marks / 2;
         const float inner = r + (large ? 4.0f : 2.6f),
                     outer = inner + (major ? (large ? 6.0f : 3.6f) : (large ? 3.5f : 2.2f));
+        if (c.y - outer * std::cos (a) + 1.0f > captionTop)
+            continue;
         g.setColour (kInk.withAlpha (major ? 0.95f : 0.7f));
         g.drawLine (c.x + inner * std::sin (a), c.y - inner * std::cos (a), c.x + outer * std::sin (a),
                     c.y - outer * std::cos (a), major ? 0.9f : 0.6f);
@@ -297,7 +301,12 @@ juce::Image drawPanelDesign()
         for (int stage = 0; stage < 4; ++stage)
             drawFaderSlot (g, L::envFader (env, stage));
     for (const auto& knob : L::artKnobs())
-        drawPanelKnob (g, L::knobPivot (knob), knob.kind == L::KnobKind::character);
+    {
+        // VOL and TUNE carry their captions just under the knob, inside the sweep of the scale.
+        const float captionTop = knob.kind == L::KnobKind::top ? (float)(knob.bounds.y + L::topKnobLabel.y)
+                                                               : std::numeric_limits<float>::max();
+        drawPanelKnob (g, L::knobPivot (knob), knob.kind == L::KnobKind::character, captionTop);
+    }
     for (const auto& well : L::lampWells())
         drawLampWell (g, well);
 

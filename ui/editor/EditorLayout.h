@@ -76,6 +76,9 @@ constexpr int topBarHeight = 47;
 // "VCO + MIXER", "MODULATION / FILTER", "ENVELOPE / LFO".
 constexpr std::array<Box, 3> sectionHeaders{{{28, 49, 378, 530}, {408, 49, 356, 530}, {766, 49, 270, 530}}};
 constexpr Box updateHitArea{938, 52, 90, 13};
+// The notice that no audio device plays, in the right part of the "VCO + MIXER" header band, the
+// band nearest the window's Options button.
+constexpr Box noAudioNotice{124, 52, 276, 13};
 constexpr Box darkArea{28, 579, 1008, 142};
 constexpr Box darkAreaEdit{28, 579, 1008, 219}; // with EDIT on: down to the bottom edge
 

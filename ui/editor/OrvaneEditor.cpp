@@ -8,6 +8,7 @@
 #include "ui/controls/look/LookHintKeys.h"
 #include "ui/controls/look/OrvaneColors.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/editor/WindowFit.h"
 
 #include <cmath>
 #include <limits>
@@ -133,6 +134,15 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     voicesLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     voicesLabel.setJustificationType (juce::Justification::centredLeft);
     addToEditor (voicesLabel);
+    noAudioNotice.setText ("No audio device: choose one under Options > Audio/MIDI Settings",
+                           juce::dontSendNotification);
+    noAudioNotice.setFont (juce::Font (9.0f, juce::Font::bold));
+    noAudioNotice.setColour (juce::Label::textColourId, juce::Colour (0xFFB0352A));
+    noAudioNotice.setJustificationType (juce::Justification::centredRight);
+    noAudioNotice.setBorderSize (juce::BorderSize<int> (0));
+    noAudioNotice.setMinimumHorizontalScale (0.8f);
+    noAudioNotice.setInterceptsMouseClicks (false, false);
+    addToEditor (noAudioNotice);
 
     // 4. The master knobs VOL and TUNE.
     for (auto [knob, indicatorX] : {std::pair{&volKnob, EditorLayout::volIndicatorX},
@@ -716,6 +726,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     }
     addToEditor (designCanvas);
     addToEditor (renderedOverlay);
+    noAudioNotice.setVisible (noAudioShown);
 
     // 19. The modulation-matrix panel and MTX.
     createMatrixPanel();
@@ -763,6 +774,25 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     resized();
     // 26.7 The preset baseline.
     capturePresetBaseline (baseline.name);
+    refreshAudioNotice();
+}
+
+void OrvaneEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == fittedWindow.getComponent() || window->getPeer() == nullptr)
+        return;
+
+    // Now, so that the window's owner centres or restores the window at its fitted size; and
+    // again once the owner has placed it, with the window's final frame and position.
+    fittedWindow = window;
+    WindowFit::fitWindowOf (*this);
+    juce::MessageManager::callAsync (
+        [self = juce::Component::SafePointer<OrvaneEditor> (this)]
+        {
+            if (self != nullptr)
+                WindowFit::fitWindowOf (*self);
+        });
 }
 
 OrvaneEditor::~OrvaneEditor()

@@ -57,6 +57,9 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // The first time the editor stands in a window on the desktop, the window is fitted to its
+    // display (ui/editor/WindowFit.h); once at once, and once more after its owner has placed it.
+    void parentHierarchyChanged() override;
 
     // An effect tab that can be dragged sideways into a new place in the effect order. A press
     // that travels 8 pixels or more horizontally becomes a drag: onDrag gets the distance from
@@ -403,6 +406,7 @@ private:
 
     // The refresh tick's steps and the modified marker (OrvaneEditorTick.cpp).
     int countSoundingVoices() const; // every layer's lock taken once, its voices counted inside
+    void refreshAudioNotice();       // the no-audio notice while no device plays the processor
     void refreshTempoSource();       // the tempo caption and the dimming of the tempo box
     void refreshLayerTabLights();
     void refreshMasterLight();
@@ -432,6 +436,9 @@ private:
 
     // Top bar, tap tempo, preset list.
     juce::Label voicesLabel;
+    // Shown while the standalone application has no audio device playing; points to the
+    // window's Options button. Its text never changes: the tick only shows or hides it.
+    juce::Label noAudioNotice;
     juce::Label bpmLabel;
     NumberBoxSlider bpmBox;
     juce::TextButton tapButton{"TAP"};
@@ -680,11 +687,15 @@ private:
     float outputLevel = 0.0f;
     bool lastBpmFromHost = false;
     int clipHoldTicks = 0;
+    bool noAudioShown = false;
 
     // The panel picture at the window's size in physical pixels, and the scales it was drawn at.
     bool panelPictureCached = true;
     juce::Image panelCache;
     float panelCacheDesignScale = 0.0f, panelCachePhysicalScale = 0.0f;
+
+    // The window the editor was last fitted into (parentHierarchyChanged).
+    juce::Component::SafePointer<juce::Component> fittedWindow;
 
     // Tests look inside through this one door (tests/ui/editor/EditorTestAccess.h).
     friend struct EditorTestAccess;

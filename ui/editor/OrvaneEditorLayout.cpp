@@ -82,6 +82,7 @@ void OrvaneEditor::resized()
 
     // 6. The top bar.
     place (voicesLabel, L::voicesLabel);
+    place (noAudioNotice, L::noAudioNotice);
     place (panicButton, L::panicButton);
     place (redoButton, L::redoButton);
     place (undoButton, L::undoButton);

@@ -11,6 +11,10 @@
 #include "ui/controls/look/OrvaneColors.h"
 #include "ui/editor/EditorLayout.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+// The framework's standalone window and the holder of its audio device (header only).
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,10 +37,28 @@ bool isOn (const std::atomic<float>* rawValue)
 }
 } // namespace
 
+void OrvaneEditor::refreshAudioNotice()
+{
+    // Only the standalone application opens a device of its own: the framework's window there
+    // holds the device manager. Elsewhere (a test, a host) there is nothing to say.
+    bool silent = false;
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+    {
+        auto* device = holder->deviceManager.getCurrentAudioDevice();
+        silent = device == nullptr || !device->isPlaying();
+    }
+    if (silent == noAudioShown)
+        return;
+
+    noAudioShown = silent;
+    noAudioNotice.setVisible (silent);
+}
+
 void OrvaneEditor::timerCallback()
 {
     // 1. The sounding voices of all four layers.
     voicesLabel.setText ("Voices: " + juce::String (countSoundingVoices()), juce::dontSendNotification);
+    refreshAudioNotice();
 
     // 2-3. Where the tempo comes from; the tempo box dimmed while the host sets it.
     refreshTempoSource();

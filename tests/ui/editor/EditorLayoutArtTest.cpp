@@ -3,6 +3,7 @@
 #include "ui/controls/look/LookTestSupport.h"
 #include "ui/editor/EditorLayout.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 // The panel art puts each knob body where the look-and-feel turns that knob's indicator: the
@@ -50,5 +51,29 @@ TEST (EditorLayoutArt, KnobBodiesSitWhereTheIndicatorsTurn)
         EXPECT_LT (coverage.centroid.y / zoom + sliderOrigin.y, pivot.y) << "above the pivot";
         EXPECT_GT (coverage.centroid.y / zoom + sliderOrigin.y, pivot.y - pivot.radius) << "within the body";
         knob.setLookAndFeel (nullptr);
+    }
+}
+
+// VOL and TUNE carry their captions just under the knob, inside the sweep of the scale: the art
+// prints no scale mark where the caption's text stands, only the dark top bar.
+TEST (EditorLayoutArt, NoScaleMarkUnderTheTopKnobCaptions)
+{
+    namespace L = EditorLayout;
+    const auto art = juce::ImageFileFormat::loadFrom (BinaryData::orvane_design_png,
+                                                      (size_t)BinaryData::orvane_design_pngSize);
+    ASSERT_TRUE (art.isValid());
+
+    for (const auto& knob : {L::tuneKnob, L::volKnob})
+    {
+        // The caption's box below the knob's rim (2 units), narrowed to the width of "TUNE" at its
+        // size; in image pixels, 2 per unit.
+        const auto caption = juce::Rectangle<int> (knob.x + L::topKnobLabel.x, knob.y + L::topKnobLabel.y + 2,
+                                                   L::topKnobLabel.w, L::topKnobLabel.h - 2)
+                                 .withSizeKeepingCentre (26, L::topKnobLabel.h - 2);
+        int brightest = 0;
+        for (int y = caption.getY() * 2; y < caption.getBottom() * 2; ++y)
+            for (int x = caption.getX() * 2; x < caption.getRight() * 2; ++x)
+                brightest = juce::jmax (brightest, (int)(art.getPixelAt (x, y).getBrightness() * 255.0f));
+        EXPECT_LT (brightest, 48) << "a mark under the caption at x " << knob.x;
     }
 }

@@ -40,6 +40,7 @@ struct EditorTestAccess
     OrvaneKnob& odDriveKnob() { return e.odDriveKnob; }
     OrvaneKnob& arpNoteLengthKnob() { return e.arpNoteLengthKnob; }
     OrvaneKnob& volKnob() { return e.volKnob; }
+    juce::Label& noAudioNotice() { return e.noAudioNotice; }
     juce::Label& cycleLabel() { return e.cycleLabel; }
     juce::Label& stepArpLabel() { return e.stepArpLabel; }
     juce::ToggleButton& arpLatchToggle() { return e.arpLatchToggle; }

@@ -95,9 +95,11 @@ TEST (OrvaneEditorFrame, PlacesTheControlsAtTheirDesignBounds)
     EditorRig rig;
     auto& a = rig.access;
 
-    // Every front-panel control is a visible child of the canvas.
+    // Every front-panel control is a visible child of the canvas; the no-audio notice only shows
+    // in the standalone window while no device plays.
     for (auto* child : a.canvas().getChildren())
-        EXPECT_TRUE (child->isVisible()) << child->getName();
+        if (child != &a.noAudioNotice())
+            EXPECT_TRUE (child->isVisible()) << child->getName();
     EXPECT_GT (a.canvas().getNumChildComponents(), 150);
 
     const int eqX[] = {81, 135, 189, 243, 297};
