@@ -194,16 +194,17 @@ TEST (UpdateCheckPanelLifetime, AStalledLookupShowsUnreachableAtTheDeadlineWitho
                                                      network.apply (orvane::update::productPolicy()));
     StallMeter meter;
 
+    // (Each wait only expects, so that the stalls are measured to the end whatever fails.)
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     meter.time ([&panel] { panel->onUpdateButton(); });
-    ASSERT_TRUE (panel->checking);
-    ASSERT_TRUE (meter.dispatchUntil ([&panel] { return !panel->checking; }, 12000));
+    EXPECT_TRUE (panel->checking);
+    EXPECT_TRUE (meter.dispatchUntil ([&panel] { return !panel->checking; }, 12000));
     EXPECT_NEAR (juce::Time::getMillisecondCounterHiRes() - pressed, 10000.0, 1000.0);
     EXPECT_EQ (panel->statusText, unreachableText);
     EXPECT_TRUE (panel->updateButton.isEnabled());
 
     meter.time ([&panel] { panel->onUpdateButton(); });
-    ASSERT_TRUE (meter.dispatchUntil ([&network] { return network.opened() == 2; }, 2000));
+    EXPECT_TRUE (meter.dispatchUntil ([&network] { return network.opened() == 2; }, 2000));
     meter.time ([&panel] { panel.reset(); });
     meter.dispatchUntil ([] { return false; }, 500);
 

@@ -444,15 +444,16 @@ TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
         result = info;
     };
 
+    // (Each wait only expects, so that the stalls are measured to the end whatever fails.)
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     meter.time ([&] { EXPECT_TRUE (checker->checkAsync (callback, testConnectionTimeoutMs)); });
-    ASSERT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 5000));
+    EXPECT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 5000));
     EXPECT_NEAR (juce::Time::getMillisecondCounterHiRes() - pressed, 1000.0, 250.0);
-    EXPECT_EQ (result->status, 2);
+    EXPECT_EQ (result.value_or (Info{-1, {}, {}, {}}).status, 2);
     EXPECT_FALSE (checker->isChecking());
 
     meter.time ([&] { EXPECT_TRUE (checker->checkAsync (callback, testConnectionTimeoutMs)); });
-    ASSERT_TRUE (meter.dispatchUntil ([&network] { return network.opened() == 2; }, 2000));
+    EXPECT_TRUE (meter.dispatchUntil ([&network] { return network.opened() == 2; }, 2000));
     meter.time ([&checker] { checker.reset(); });
     meter.dispatchUntil ([] { return false; }, 500);
 
