@@ -249,6 +249,16 @@ juce::String document (juce::Random& random)
     return s;
 }
 
+// The reader refuses an empty property name, but its debug build first asserts on it: such texts are
+// left out (with every "" that an escape does not open).
+bool mayHoldAnEmptyName (const juce::String& text)
+{
+    for (int i = text.indexOf ("\"\""); i >= 0; i = text.indexOf (i + 1, "\"\""))
+        if (i == 0 || text[i - 1] != '\\')
+            return true;
+    return false;
+}
+
 int readerNesting (const juce::var& v)
 {
     int deepest = 0;
@@ -273,7 +283,7 @@ TEST (UpdateReply, TheNestingGuardPassesExactlyWhatTheReaderReadsWithinTheLimit)
     for (int i = 0; i < 40000; ++i)
     {
         const auto text = guard_fuzz::document (random);
-        if (text.length() - text.removeCharacters ("0123456789").length() > 18)
+        if (text.length() - text.removeCharacters ("0123456789").length() > 18 || guard_fuzz::mayHoldAnEmptyName (text))
             continue;
 
         juce::var parsed;
