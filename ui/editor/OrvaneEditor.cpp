@@ -806,6 +806,6 @@ OrvaneEditor::~OrvaneEditor()
     // last; the timer stops with its base.
     setLookAndFeel (nullptr);
 
-    // First of the owned panels: its destructor cancels a running check and joins its worker.
+    // First of the owned panels: its destructor gives up a running check without waiting for it.
     updateCheckPanel.reset();
 }

@@ -1,5 +1,8 @@
 #include "ui/editor/UpdateCheck.h"
 
+#include <mutex>
+#include <vector>
+
 namespace orvane::update
 {
 const char appVersion[] = ORVANE_VERSION_STRING;
@@ -7,7 +10,6 @@ const char appVersion[] = ORVANE_VERSION_STRING;
 namespace
 {
 constexpr int maxOpenableUrlLength = 2048;
-constexpr int deadlinePollMs = 100;
 
 // The parts of an absolute address that the checks need.
 struct AddressParts
@@ -175,31 +177,207 @@ bool isOpenableUrl (const juce::String& url)
     return parts.valid && parts.scheme == "https";
 }
 
-int jsonNestingDepth (const juce::String& text)
+bool isShallowJson (const juce::String& text, int maxNesting)
 {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    // The reader's steps, in its own terms: readChar, peekChar, matchIf and skipWhitespace on the
+    // same kind of pointer, so that every character is taken where the reader takes it.
+    auto p = text.getCharPointer();
+    const auto readChar = [&p] { return p.getAndAdvance(); };
+    const auto matchIf = [&p] (char c)
     {
-        const auto c = *p;
-        if (inString)
+        if (*p != (juce::juce_wchar)c)
+            return false;
+        ++p;
+        return true;
+    };
+    const auto matchString = [&matchIf] (const char* rest)
+    {
+        for (; *rest != 0; ++rest)
+            if (!matchIf (*rest))
+                return false;
+        return true;
+    };
+    const auto skipWhitespace = [&p] { p = p.findEndOfWhitespace(); };
+
+    // A string after its opening quote; `characters` counts what it holds (an empty property name
+    // is refused by the reader).
+    const auto readString = [&readChar] (juce::juce_wchar quote, int& characters)
+    {
+        for (characters = 0;; ++characters)
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+            auto c = readChar();
+            if (c == quote)
+                return true;
+            if (c == '\\')
+            {
+                c = readChar();
+                if (c == 'u')
+                {
+                    c = 0;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const int digit = juce::CharacterFunctions::getHexDigitValue (readChar());
+                        if (digit < 0)
+                            return false;
+                        c = (juce::juce_wchar)((c << 4) + (juce::juce_wchar)digit);
+                    }
+                }
+            }
+            if (c == 0)
+                return false;
         }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max (deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
+    };
+
+    // A number from its first digit: digits, then either a fraction or exponent read as the reader
+    // reads it, or an end that it leaves in place. The reader gathers the digits before a fraction
+    // into a 64-bit integer first, which more than 18 of them could overflow.
+    const auto readNumber = [&p, &readChar]
+    {
+        const auto start = p;
+        if (!p.isDigit())
+            return false;
+        for (int digits = 0;; ++digits)
+        {
+            const auto last = p;
+            const auto c = readChar();
+            if (c >= '0' && c <= '9')
+            {
+                if (digits >= 18)
+                    return false;
+                continue;
+            }
+            if (c == 'e' || c == 'E' || c == '.')
+            {
+                p = start;
+                juce::CharacterFunctions::readDoubleValue (p);
+                return true;
+            }
+            if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
+            {
+                p = last;
+                return true;
+            }
+            return false;
+        }
+    };
+
+    // The open arrays and objects, innermost last, with what the reader expects next.
+    enum class Next
+    {
+        value,          // parseAny
+        memberOrEnd,    // an object's loop: a property name or '}'
+        elementOrEnd,   // an array's loop: a value or ']'
+        separatorOrEnd  // after a value: ',' or the container's end; done at the top level
+    };
+    std::vector<bool> openIsObject;
+    const auto open = [&openIsObject, maxNesting] (bool isObject)
+    {
+        if ((int)openIsObject.size() >= maxNesting)
+            return false;
+        openIsObject.push_back (isObject);
+        return true;
+    };
+
+    skipWhitespace();
+    Next next;
+    if (matchIf ('{'))
+        next = Next::memberOrEnd;
+    else if (matchIf ('['))
+        next = Next::elementOrEnd;
+    else
+        return false; // not an object or array, or nothing at all: never an object
+    if (!open (next == Next::memberOrEnd))
+        return false;
+
+    for (;;)
+    {
+        switch (next)
+        {
+            case Next::value:
+            {
+                skipWhitespace();
+                const auto start = p;
+                const auto c = readChar();
+                next = Next::separatorOrEnd;
+                if (c == '{' || c == '[')
+                {
+                    if (!open (c == '{'))
+                        return false;
+                    next = c == '{' ? Next::memberOrEnd : Next::elementOrEnd;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    int characters = 0;
+                    if (!readString (c, characters))
+                        return false;
+                }
+                else if (c == '-')
+                {
+                    skipWhitespace();
+                    if (!readNumber())
+                        return false;
+                }
+                else if (c >= '0' && c <= '9')
+                {
+                    p = start;
+                    if (!readNumber())
+                        return false;
+                }
+                else if (!((c == 't' && matchString ("rue")) || (c == 'f' && matchString ("alse"))
+                           || (c == 'n' && matchString ("ull"))))
+                    return false;
+                break;
+            }
+
+            case Next::memberOrEnd:
+            {
+                skipWhitespace();
+                const auto c = readChar();
+                if (c == '}')
+                {
+                    openIsObject.pop_back();
+                    next = Next::separatorOrEnd;
+                    break;
+                }
+                int characters = 0;
+                if (c != '"' || !readString ('"', characters) || characters == 0)
+                    return false;
+                skipWhitespace();
+                if (readChar() != ':')
+                    return false;
+                next = Next::value;
+                break;
+            }
+
+            case Next::elementOrEnd:
+                skipWhitespace();
+                if (matchIf (']'))
+                {
+                    openIsObject.pop_back();
+                    next = Next::separatorOrEnd;
+                }
+                else if (p.isEmpty())
+                    return false;
+                else
+                    next = Next::value;
+                break;
+
+            case Next::separatorOrEnd:
+            {
+                if (openIsObject.empty())
+                    return true; // the reader stops after the top-level value
+                const bool inObject = openIsObject.back();
+                skipWhitespace();
+                if (matchIf (','))
+                    next = inObject ? Next::memberOrEnd : Next::elementOrEnd;
+                else if (matchIf (inObject ? '}' : ']'))
+                    openIsObject.pop_back();
+                else
+                    return false;
+                break;
+            }
+        }
     }
-    return deepest;
 }
 
 Info parseReply (const juce::MemoryBlock& reply, const Policy& policy)
@@ -213,7 +391,7 @@ Info parseReply (const juce::MemoryBlock& reply, const Policy& policy)
         return info;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (reply.getData()), (int)reply.getSize());
-    if (jsonNestingDepth (text) > policy.maxNesting)
+    if (!isShallowJson (text, policy.maxNesting))
         return info;
 
     juce::var parsed;
@@ -268,103 +446,165 @@ juce::String resolveLocation (const juce::String& base, const juce::String& loca
 }
 
 //==============================================================================
-// The thread of one check. It touches only its own copies and the stream it opens; the owner
-// may cancel that stream from the message thread.
-class Checker::Worker : public juce::Thread
+namespace
+{
+// The framework's URL stream as an exchange: a GET with the parameters in the address and the given
+// connection time-out, following no redirect itself (the worker checks and follows them).
+class StreamExchange final : public Exchange
 {
 public:
-    Worker (juce::String endpointIn, const Policy& policyIn, int timeoutMsIn, juce::uint32 deadlineIn,
-            std::function<void (Info)> postIn)
-        : juce::Thread ("ORVANE update check"), endpoint (std::move (endpointIn)), policy (policyIn),
-          timeoutMs (timeoutMsIn), deadline (deadlineIn), post (std::move (postIn))
+    StreamExchange (const juce::String& address, int timeoutMs) : stream (juce::URL (address), false)
     {
+        stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
     }
 
-    void run() override { post (fetch()); }
-
-    void cancel()
-    {
-        const juce::ScopedLock lock (streamLock);
-        cancelled = true;
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
+    bool connect() override { return stream.connect (nullptr); }
+    int getStatusCode() override { return stream.getStatusCode(); }
+    juce::String getResponseHeader (const juce::String& name) override { return stream.getResponseHeaders()[name]; }
+    int read (void* buffer, int bytes) override { return stream.read (buffer, bytes); }
+    void cancel() override { stream.cancel(); }
 
 private:
-    bool stopped() const
+    juce::WebInputStream stream;
+};
+
+// Results cross to the message thread only while its queue lives. The framework deletes the objects
+// registered for deletion at shutdown before it deletes its message manager, so the keeper below
+// closes the gate first: a worker that the network library lets go later posts nothing. The gate's
+// state is never destroyed, since such a worker may return while the process's static objects are.
+struct GateState
+{
+    std::mutex mutex;
+    bool open = false;
+};
+
+GateState& gateState()
+{
+    static auto* const state = new GateState();
+    return *state;
+}
+
+class DeliveryGate : public juce::DeletedAtShutdown
+{
+public:
+    DeliveryGate() { setOpen (true); }
+    ~DeliveryGate() override
     {
-        return cancelled.load() || threadShouldExit() || juce::Time::getMillisecondCounter() >= deadline;
+        setOpen (false);
+        clearSingletonInstance();
     }
 
-    Info fetch()
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (DeliveryGate)
+
+private:
+    static void setOpen (bool open)
     {
-        auto address = endpoint;
+        const std::lock_guard<std::mutex> lock (gateState().mutex);
+        gateState().open = open;
+    }
+};
 
-        for (int hop = 0;; ++hop)
+JUCE_IMPLEMENT_SINGLETON (DeliveryGate)
+} // namespace
+
+// What one check's worker shares with its checker and with the thread that cancels it. Both threads
+// hold it as long as they run, so it outlives the checker when they do.
+struct Checker::Transfer
+{
+    // Gives the transfer up: cancels the exchange in use, waiting for the network library as long as
+    // that takes. Never on the message thread.
+    void cancel()
+    {
+        cancelled = true;
+        const juce::ScopedLock lock (exchangeLock);
+        if (exchange != nullptr)
+            exchange->cancel();
+    }
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false}; // the worker has posted its result
+    juce::CriticalSection exchangeLock; // guards `exchange`, between the worker and the canceller
+    Exchange* exchange = nullptr;
+    Checker* owner = nullptr; // message thread only: the checker that awaits this result
+};
+
+// The worker's steps, on its own thread: it touches only its copies and the transfer.
+Info Checker::fetch (Transfer& transfer, const juce::String& endpoint, const Policy& settings, int timeoutMs,
+                     double deadline)
+{
+    const auto stopped = [&transfer, deadline]
+    { return transfer.cancelled.load() || juce::Time::getMillisecondCounterHiRes() >= deadline; };
+
+    auto address = endpoint;
+    for (int hop = 0;; ++hop)
+    {
+        if (!isFetchable (address, settings) || stopped())
+            return {};
+
+        auto exchange = settings.openExchange ? settings.openExchange (address, timeoutMs)
+                                              : std::make_unique<StreamExchange> (address, timeoutMs);
+        if (exchange == nullptr)
+            return {};
         {
-            if (!isFetchable (address, policy) || stopped())
+            const juce::ScopedLock lock (transfer.exchangeLock);
+            if (transfer.cancelled)
                 return {};
+            transfer.exchange = exchange.get();
+        }
+        const auto release = juce::ScopeGuard{[&transfer]
+                                              {
+                                                  const juce::ScopedLock lock (transfer.exchangeLock);
+                                                  transfer.exchange = nullptr;
+                                              }};
 
-            juce::WebInputStream stream (juce::URL (address), false);
-            stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
+        if (!exchange->connect() || stopped())
+            return {};
 
-            {
-                const juce::ScopedLock lock (streamLock);
-                if (cancelled)
-                    return {};
-                activeStream = &stream;
-            }
-            const auto release = juce::ScopeGuard{[this]
-                                                  {
-                                                      const juce::ScopedLock lock (streamLock);
-                                                      activeStream = nullptr;
-                                                  }};
-
-            if (!stream.connect (nullptr) || stopped())
+        const int statusCode = exchange->getStatusCode();
+        if (isRedirect (statusCode))
+        {
+            // (The framework on Linux loses the first header line of a reply: a Location sent
+            // first reads as missing, and the check ends unreachable.)
+            const auto location = exchange->getResponseHeader ("Location").trim();
+            if (hop >= settings.maxRedirects || location.isEmpty())
                 return {};
+            address = resolveLocation (address, location);
+            continue;
+        }
+        if (statusCode != 200)
+            return {};
 
-            const int statusCode = stream.getStatusCode();
-            if (isRedirect (statusCode))
-            {
-                // (The framework on Linux loses the first header line of a reply: a Location sent
-                // first reads as missing, and the check ends unreachable.)
-                const auto location = stream.getResponseHeaders()["Location"].trim();
-                if (hop >= policy.maxRedirects || location.isEmpty())
-                    return {};
-                address = resolveLocation (address, location);
-                continue;
-            }
-            if (statusCode != 200)
-                return {};
-
-            juce::MemoryBlock reply;
-            char buffer[4096];
-            while (reply.getSize() <= (size_t)policy.maxReplyBytes)
-            {
-                if (stopped())
-                    return {};
-                const int n = stream.read (buffer, (int)sizeof (buffer));
-                if (n <= 0)
-                    break;
-                reply.append (buffer, (size_t)n);
-            }
+        juce::MemoryBlock reply;
+        char buffer[4096];
+        while (reply.getSize() <= (size_t)settings.maxReplyBytes)
+        {
             if (stopped())
                 return {};
-
-            return parseReply (reply, policy);
+            const int n = exchange->read (buffer, (int)sizeof (buffer));
+            if (n <= 0)
+                break;
+            reply.append (buffer, (size_t)n);
         }
+        if (stopped())
+            return {};
+
+        return parseReply (reply, settings);
     }
+}
 
-    const juce::String endpoint;
-    const Policy policy;
-    const int timeoutMs;
-    const juce::uint32 deadline;
-    const std::function<void (Info)> post;
-
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
-    std::atomic<bool> cancelled{false};
-};
+void Checker::post (std::shared_ptr<Transfer> transfer, Info info)
+{
+    transfer->finished = true;
+    auto& gate = gateState();
+    const std::lock_guard<std::mutex> lock (gate.mutex);
+    if (gate.open)
+        juce::MessageManager::callAsync (
+            [transfer = std::move (transfer), info = std::move (info)]
+            {
+                if (auto* owner = transfer->owner)
+                    owner->deliver (*transfer, info);
+            });
+}
 
 //==============================================================================
 Checker::Checker (juce::String endpointIn, Policy policyIn)
@@ -374,68 +614,80 @@ Checker::Checker (juce::String endpointIn, Policy policyIn)
 
 Checker::~Checker()
 {
-    *alive = false; // a result still queued for the message thread is dropped
     stopTimer();
-    if (worker != nullptr)
-    {
-        worker->cancel();
-        worker->stopThread (-1);
-    }
+    if (current != nullptr)
+        giveUp(); // its result, if it ever comes, finds no owner
 }
 
 bool Checker::checkAsync (std::function<void (Info)> callback, int timeoutMs)
 {
-    if (busy.load())
+    if (current != nullptr)
         return false;
 
-    if (worker != nullptr)
-        worker->stopThread (-1); // it has posted its result and is ending
-    worker.reset();
-
-    busy = true;
+    DeliveryGate::getInstance();
+    auto transfer = std::make_shared<Transfer>();
+    transfer->owner = this;
+    current = transfer;
     pendingCallback = std::move (callback);
-    deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, policy.deadlineMs);
 
-    auto post = [weakAlive = std::weak_ptr<bool> (alive), self = this] (Info info)
-    {
-        juce::MessageManager::callAsync (
-            [weakAlive, self, info]
-            {
-                const auto stillAlive = weakAlive.lock();
-                if (stillAlive != nullptr && *stillAlive)
-                    self->deliver (info);
-            });
-    };
+    // The worker's own copies: the address, the limits and the opener, nothing of the checker's.
+    auto settings = policy;
+    settings.launch = nullptr;
+    settings.startThread = nullptr;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, policy.deadlineMs);
 
-    worker = std::make_unique<Worker> (endpoint, policy, timeoutMs, deadline, post);
-    const bool started = policy.startWorker ? policy.startWorker (*worker) : worker->startThread();
+    const bool started = startThread ([transfer, address = endpoint, settings, timeoutMs, deadline]
+                                      { post (transfer, fetch (*transfer, address, settings, timeoutMs, deadline)); });
     if (!started)
     {
-        worker.reset();
-        post (Info{});
+        post (transfer, Info{}); // status 2, delivered from the message queue like any result
         return true;
     }
 
-    startTimer (deadlinePollMs);
+    startTimer (juce::jmax (1, policy.deadlineMs));
     return true;
+}
+
+bool Checker::startThread (std::function<void()> job) const
+{
+    if (policy.startThread)
+        return policy.startThread (std::move (job));
+    return juce::Thread::launch (juce::Thread::Priority::normal, std::move (job));
+}
+
+void Checker::giveUp()
+{
+    auto transfer = std::move (current);
+    transfer->owner = nullptr;
+    // Cancelling may wait for the network library (a name lookup that never ends, say), so it runs
+    // on a thread of its own; when none can start, the worker ends when the library gives up.
+    if (!transfer->finished.load())
+        startThread ([transfer] { transfer->cancel(); });
 }
 
 void Checker::timerCallback()
 {
-    if (worker != nullptr && juce::Time::getMillisecondCounter() >= deadline)
-    {
-        worker->cancel(); // ends a stream that is still opening, or a read that blocks
-        stopTimer();
-    }
+    stopTimer();
+    if (current == nullptr)
+        return;
+    giveUp();
+    finish (Info{}); // status 2: no answer by the deadline
 }
 
-void Checker::deliver (Info info)
+void Checker::deliver (Transfer& transfer, Info info)
 {
+    jassert (&transfer == current.get());
+    transfer.owner = nullptr;
+    current.reset();
     stopTimer();
-    busy = false;
+    finish (std::move (info));
+}
+
+void Checker::finish (Info info)
+{
     auto callback = std::move (pendingCallback);
     pendingCallback = nullptr;
     if (callback)
-        callback (std::move (info));
+        callback (std::move (info)); // last: the callback may destroy the checker
 }
 } // namespace orvane::update

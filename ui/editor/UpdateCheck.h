@@ -3,13 +3,14 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 // The check for a newer version: one GET of a small JSON file on the update server, on a worker
-// thread that its owner (the update panel) holds, with the result delivered once on the message
-// thread. Nothing here logs, throws or blocks the message thread on the network.
+// thread of its own that ends by itself, with the result delivered once on the message thread.
+// Nothing here logs or throws, and the message thread never waits for the network: no call that
+// can block on a name lookup, a connection or a transfer runs there, and nothing there joins the
+// worker.
 namespace orvane::update
 {
 // The application's own version: the build's project version, the one the application reports.
@@ -27,6 +28,20 @@ struct Info
 // part counts at most 9999), or -1 when the text is not a version.
 juce::int64 versionKey (const juce::String& text);
 
+// One GET of one address, as the worker sees it. The worker makes every call but cancel, on its own
+// thread; cancel comes from another thread (never the message thread) while connect or read may be
+// blocked, makes them return, and may itself block until the network library lets go.
+class Exchange
+{
+public:
+    virtual ~Exchange() = default;
+    virtual bool connect() = 0;
+    virtual int getStatusCode() = 0;
+    virtual juce::String getResponseHeader (const juce::String& name) = 0;
+    virtual int read (void* buffer, int bytes) = 0;
+    virtual void cancel() = 0;
+};
+
 // How a check may fetch and what it may open. The product's policy allows HTTPS only.
 struct Policy
 {
@@ -37,8 +52,12 @@ struct Policy
     int maxRedirects = 3;                  // followed by hand, each checked
     // Opens an address: receives {"xdg-open", url}; never a shell command line.
     std::function<bool (const juce::StringArray&)> launch;
-    // Starts the worker; replaceable so that a failed start can be tested.
-    std::function<bool (juce::Thread&)> startWorker;
+    // Opens one address with a connection time-out, on the worker's thread (the framework's URL
+    // stream when empty, following no redirect itself).
+    std::function<std::unique_ptr<Exchange> (const juce::String& address, int timeoutMs)> openExchange;
+    // Runs a function on a new thread that ends by itself, or returns false when none can start
+    // (a self-deleting juce::Thread when empty).
+    std::function<bool (std::function<void()>)> startThread;
 };
 
 // The product's endpoint ("https://" + the build's update host + "/orvane/version.json") and
@@ -59,16 +78,22 @@ bool isOpenableUrl (const juce::String& url);
 // appVersion, with a url that is not openable emptied.
 Info parseReply (const juce::MemoryBlock& reply, const Policy& policy);
 
-// The nesting depth of brackets and braces outside strings, counted without parsing.
-int jsonNestingDepth (const juce::String& text);
+// True when the framework's JSON reader reads `text` up to the end of its top-level object or array
+// without an error and with at most `maxNesting` arrays and objects open at once. The text is walked
+// with the reader's own steps (both quote kinds, its escapes, numbers and literals, the text after
+// the top-level value ignored) but without recursion, so that a reply too deep for the reader's
+// stack is refused before the reader sees it. Also refused: an integer of more than 18 digits and a
+// minus sign not followed by a digit, which the reader would overflow or read past the text.
+bool isShallowJson (const juce::String& text, int maxNesting);
 
 // Resolves a redirect target against the address it came from.
 juce::String resolveLocation (const juce::String& base, const juce::String& location);
 
-// One check at a time on a worker the checker owns. Destroying the checker cancels the transfer
-// and joins the worker (about a second while data flows, up to the connection time-out while a
-// connection is being made); a result not yet delivered is then dropped. Message thread only,
-// except the worker itself.
+// One check at a time. Its worker runs on a thread of its own that ends by itself, sharing with the
+// checker only the record of its transfer; the message thread never waits for it. At the deadline the
+// check is given up and reports status 2 at once; destroying the checker gives it up and drops its
+// result. A check given up has its transfer cancelled from a thread of its own, and its worker ends
+// whenever the network library lets go of it. Message thread only, except the worker itself.
 class Checker : private juce::Timer
 {
 public:
@@ -80,23 +105,27 @@ public:
     // the worker cannot start). timeoutMs is the connection time-out.
     bool checkAsync (std::function<void (Info)> callback, int timeoutMs);
 
-    bool isChecking() const noexcept { return busy.load(); }
+    bool isChecking() const noexcept { return current != nullptr; }
     const Policy& getPolicy() const noexcept { return policy; }
 
 private:
-    class Worker;
+    struct Transfer;
 
     void timerCallback() override;
-    void cancelTransfer();
-    void deliver (Info info);
+    bool startThread (std::function<void()> job) const;
+    void giveUp();
+    void deliver (Transfer& transfer, Info info);
+    void finish (Info info);
+
+    // On the worker's thread: the transfer and its result, posted to the message thread.
+    static Info fetch (Transfer& transfer, const juce::String& endpoint, const Policy& settings, int timeoutMs,
+                       double deadline);
+    static void post (std::shared_ptr<Transfer> transfer, Info info);
 
     const juce::String endpoint;
     const Policy policy;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true); // message thread only
     std::function<void (Info)> pendingCallback;
-    std::atomic<bool> busy{false};
-    juce::uint32 deadline = 0;
-    std::unique_ptr<Worker> worker;
+    std::shared_ptr<Transfer> current;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Checker)
 };

@@ -9,8 +9,8 @@
 // (OPEN WEBSITE once a newer version with a download address is known).
 //
 // CLOSE, Escape without modifiers or a press outside the box hide the panel; a check that runs
-// goes on while it is hidden and its result still reaches the panel. The panel owns the check's
-// worker: destroying the panel cancels the check and drops its result. Message thread only.
+// goes on while it is hidden and its result still reaches the panel. Destroying the panel gives a
+// running check up without waiting for it and drops its result. Message thread only.
 class UpdateCheckPanel : public juce::Component
 {
 public:
@@ -46,7 +46,7 @@ public:
 private:
     void applyResult (const orvane::update::Info& info);
 
-    orvane::update::Checker checker; // last: destroyed first, joining its worker
+    orvane::update::Checker checker; // last: destroyed first, giving up a running check
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateCheckPanel)
 };

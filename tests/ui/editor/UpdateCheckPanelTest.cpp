@@ -180,14 +180,42 @@ TEST (UpdateCheckPanelLifetime, DestroyingThePanelDuringAStallReturnsSoon)
 
     const auto started = juce::Time::getMillisecondCounter();
     panel.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 100u);
     test_support::dispatchPendingMessages();
+}
+
+// The product's policy against a name server that never answers (behind the worker's opener, whose
+// open and cancel block for seconds): the unreachable text shows at the ten-second deadline, the
+// window's thread never waits, and closing the window during a second stalled check returns at once.
+TEST (UpdateCheckPanelLifetime, AStalledLookupShowsUnreachableAtTheDeadlineWithoutFreezingTheWindow)
+{
+    StalledNetwork network (20000, 5000);
+    auto panel = std::make_unique<UpdateCheckPanel> (orvane::update::productEndpoint(),
+                                                     network.apply (orvane::update::productPolicy()));
+    StallMeter meter;
+
+    // (Each wait only expects, so that the stalls are measured to the end whatever fails.)
+    const auto pressed = juce::Time::getMillisecondCounterHiRes();
+    meter.time ([&panel] { panel->onUpdateButton(); });
+    EXPECT_TRUE (panel->checking);
+    EXPECT_TRUE (meter.dispatchUntil ([&panel] { return !panel->checking; }, 12000));
+    EXPECT_NEAR (juce::Time::getMillisecondCounterHiRes() - pressed, 10000.0, 1000.0);
+    EXPECT_EQ (panel->statusText, unreachableText);
+    EXPECT_TRUE (panel->updateButton.isEnabled());
+
+    meter.time ([&panel] { panel->onUpdateButton(); });
+    EXPECT_TRUE (meter.dispatchUntil ([&network] { return network.opened() == 2; }, 2000));
+    meter.time ([&panel] { panel.reset(); });
+    meter.dispatchUntil ([] { return false; }, 500);
+
+    RecordProperty ("longestMessageThreadStallMs", juce::String (meter.longestMs, 1).toStdString());
+    EXPECT_LT (meter.longestMs, 100.0);
 }
 
 TEST (UpdateCheckPanelLifetime, AWorkerThatCannotStartShowsTheUnreachableText)
 {
     auto policy = loopbackPolicy();
-    policy.startWorker = [] (juce::Thread&) { return false; };
+    policy.startThread = [] (std::function<void()>) { return false; };
     UpdateCheckPanel panel ("http://127.0.0.1:1/x", policy);
     panel.onUpdateButton();
     test_support::dispatchPendingMessages();
@@ -208,7 +236,7 @@ TEST_F (UpdateCheckPanelTest, PaintsItsFourStates)
 
     {
         auto policy = loopbackPolicy();
-        policy.startWorker = [] (juce::Thread&) { return true; };
+        policy.startThread = [] (std::function<void()>) { return true; };
         UpdateCheckPanel held ("http://127.0.0.1:1/x", policy);
         held.setLookAndFeel (&lookAndFeel);
         held.setBounds (panel.getBounds());

@@ -87,6 +87,218 @@ TEST (UpdateReply, IsReadIntoStatusVersionUrlAndNotes)
     }
 }
 
+// Replies made to get past a nesting guard that does not read strings as the framework's reader
+// does, each a little under the size cap: whatever their bytes, they end in a status.
+namespace hostile
+{
+juce::String opening (int n) { return juce::String::repeatedString ("[", n); }
+juce::String closing (int n) { return juce::String::repeatedString ("]", n); }
+
+// A version reply whose "deep" value nests arrays and objects in turn, `levels` deep below the
+// top-level object.
+juce::String mixedNesting (int levels)
+{
+    juce::String head, tail;
+    for (int i = 0; i < levels; ++i)
+    {
+        head << (i % 2 == 0 ? "[" : "{\"k\": ");
+        tail = (i % 2 == 0 ? "]" : "}") + tail;
+    }
+    return "{\"version\": \"1.0\", \"deep\": " + head + "1" + tail + "}";
+}
+
+juce::String arrayNesting (int levels)
+{
+    return "{\"version\": \"1.0\", \"deep\": " + opening (levels) + closing (levels) + "}";
+}
+
+// Single-quoted strings that hide the opening of a double-quoted one, or a run of closings, from a
+// guard that knows only double quotes; the brackets after them are structure to the reader.
+const juce::String singleQuotedDoubleQuote = "['\"', " + opening (60000);
+const juce::String singleQuotedClosings = "['" + closing (30000) + "', " + opening (30000);
+} // namespace hostile
+
+TEST (UpdateReply, HostileRepliesEndInAStatusAndTooDeepIsUnexpected)
+{
+    using namespace hostile;
+    struct Case
+    {
+        const char* name;
+        juce::String reply;
+        int status;
+        juce::String notes;
+    };
+    const Case cases[] = {
+        {"a double quote in a single-quoted string", singleQuotedDoubleQuote, 3, {}},
+        {"the same inside the object",
+         R"({"version": "1.0", "notes": '"', "x": )" + opening (60000), 3, {}},
+        {"closings in a single-quoted string", singleQuotedClosings, 3, {}},
+        {"an escaped single quote", R"(['\'"', )" + opening (60000), 3, {}},
+        {"an escaped double quote in single quotes", R"(['\"', )" + opening (60000), 3, {}},
+        {"an escaped double quote in double quotes", R"(["\"'", )" + opening (60000), 3, {}},
+        {"brackets outside strings", opening (60000), 3, {}},
+        {"objects", juce::String::repeatedString (R"({"a":)", 12000), 3, {}},
+        {"closings before openings", closing (30000) + opening (30000), 3, {}},
+        {"a closing brace first", R"(}{"version": "1.0"})", 3, {}},
+        {"an unterminated single-quoted string", R"({"version": "1.0", "notes": 'abc)", 3, {}},
+        {"an unterminated double-quoted string", R"({"version": "1.0", "notes": "abc)", 3, {}},
+        {"a backslash at the end", R"({"version": "1.0", "notes": "abc\)", 3, {}},
+        {"a short unicode escape", R"({"version": "1.0", "notes": "\u12)", 3, {}},
+        {"a NUL escape", R"({"version": "1.0", "notes": "a\u0000b"})", 3, {}},
+        {"an unterminated object", R"({"version": "1.0")", 3, {}},
+        {"an unterminated array", "[", 3, {}},
+        {"arrays at the limit", arrayNesting (31), 1, {}},
+        {"arrays one over the limit", arrayNesting (32), 3, {}},
+        {"arrays and objects at the limit", mixedNesting (31), 1, {}},
+        {"arrays and objects one over the limit", mixedNesting (32), 3, {}},
+        {"brackets in strings count for nothing",
+         R"({"version": "1.0", "notes": ')" + opening (100) + R"(', "n": ")" + closing (100) + "\"}", 1, opening (100)},
+        {"single-quoted values", R"({"version": '1.0', "notes": 'it\'s "new"'})", 1, "it's \"new\""},
+        {"escaped brackets", R"({"version": "1.0", "notes": "\u005b\u005D"})", 1, "[]"},
+        {"text after the object, which the reader never reads", R"({"version": "1.0"} )" + opening (60000), 1, {}},
+        {"trailing commas", R"({"version": "1.0", "x": [1, {"y": 2,},],})", 1, {}},
+        {"numbers and literals", R"({"version": "1.0", "a": [-1.5e3, - 2, 0.25, 123456789012345678, true, false, null]})", 1, {}},
+        {"an integer too long for the reader", R"({"version": "1.0", "a": 1234567890123456789})", 3, {}},
+        {"a minus at the end", R"({"version": "1.0", "a": -)", 3, {}},
+        {"a minus before a bracket", R"({"version": "1.0", "a": -[)" + opening (60000), 3, {}},
+        {"a broken literal", R"({"version": "1.0", "a": tru})", 3, {}},
+        {"a property name in single quotes", R"({'version': "1.0"})", 3, {}},
+        {"an empty property name", R"({"": 1, "version": "1.0"})", 3, {}},
+    };
+
+    const auto policy = loopbackPolicy();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_LE (c.reply.getNumBytesAsUTF8(), (size_t)policy.maxReplyBytes);
+        juce::MemoryBlock bytes (c.reply.toRawUTF8(), c.reply.getNumBytesAsUTF8());
+        const auto info = orvane::update::parseReply (bytes, policy);
+        EXPECT_EQ (info.status, c.status);
+        if (c.status == 1)
+        {
+            EXPECT_EQ (info.notes, c.notes);
+        }
+    }
+}
+
+// The guard against the framework's reader itself: random documents of both quote kinds, escapes,
+// numbers and literals, nested up to six deep, half of them then broken by a piece put in or cut out.
+// The guard passes a text exactly when the reader reads it with at most three arrays and objects
+// open. (No minus sign and no long run of digits: on those the reader reads past the text or
+// overflows, which is why the guard refuses them.)
+namespace guard_fuzz
+{
+const char* const stringPieces[] = {"a", " ", "[", "]", "{", "}", "\\\"", "\\'", "\\\\", "\\u005b", "\\n", ",", ":"};
+const char* const breakingPieces[] = {"[", "]", "{", "}", "\"", "'", "\\", ",", ":", "\"k\":", "1", "\\u00", "x", " "};
+
+juce::String text (juce::Random& random, juce::juce_wchar quote)
+{
+    juce::String s;
+    s << quote;
+    for (int n = random.nextInt (4); --n >= 0;)
+    {
+        const juce::String piece = stringPieces[random.nextInt ((int)std::size (stringPieces))];
+        s << (piece == "\\\"" && quote == '\'' ? juce::String ("\"") : piece);
+    }
+    return s << quote;
+}
+
+juce::String value (juce::Random& random, int depth)
+{
+    const int kind = random.nextInt (depth >= 6 ? 5 : 9);
+    switch (kind)
+    {
+        case 0: return juce::StringArray ({"1", "25", "2.5e1", "0.", "7E2"})[random.nextInt (5)];
+        case 1: return juce::StringArray ({"true", "false", "null"})[random.nextInt (3)];
+        case 2: return text (random, '"');
+        case 3: return text (random, '\'');
+        case 4:
+        case 5:
+        case 6:
+        {
+            juce::String s = "[";
+            for (int n = random.nextInt (4); --n >= 0;)
+                s << value (random, depth + 1) << (n > 0 || random.nextInt (4) == 0 ? ", " : "");
+            return s << "]";
+        }
+        default:
+        {
+            juce::String s = "{";
+            // Names differ within an object: the reader keeps only the last value of a name, and
+            // the depth read back from its result must be the depth it read.
+            for (int n = random.nextInt (4); --n >= 0;)
+                s << text (random, '"').dropLastCharacters (1) << n << "\": " << value (random, depth + 1)
+                  << (n > 0 ? "," : "");
+            return s << "}";
+        }
+    }
+}
+
+juce::String document (juce::Random& random)
+{
+    auto s = random.nextBool() ? "[" + value (random, 1) + "]" : "{\"v\": " + value (random, 1) + "}";
+    if (random.nextBool())
+        for (int n = 1 + random.nextInt (2); --n >= 0;)
+        {
+            const int at = random.nextInt (s.length() + 1);
+            if (random.nextBool())
+                s = s.substring (0, at) + breakingPieces[random.nextInt ((int)std::size (breakingPieces))] + s.substring (at);
+            else
+                s = s.substring (0, at) + s.substring (at + 1 + random.nextInt (3));
+        }
+    return s;
+}
+
+// The reader refuses an empty property name, but its debug build first asserts on it: such texts are
+// left out (with every "" that an escape does not open).
+bool mayHoldAnEmptyName (const juce::String& text)
+{
+    for (int i = text.indexOf ("\"\""); i >= 0; i = text.indexOf (i + 1, "\"\""))
+        if (i == 0 || text[i - 1] != '\\')
+            return true;
+    return false;
+}
+
+int readerNesting (const juce::var& v)
+{
+    int deepest = 0;
+    if (auto* array = v.getArray())
+        for (const auto& element : *array)
+            deepest = std::max (deepest, readerNesting (element));
+    else if (auto* object = v.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            deepest = std::max (deepest, readerNesting (property.value));
+    else
+        return 0;
+    return deepest + 1;
+}
+} // namespace guard_fuzz
+
+TEST (UpdateReply, TheNestingGuardPassesExactlyWhatTheReaderReadsWithinTheLimit)
+{
+    constexpr int limit = 3;
+    juce::Random random (7118);
+    int passed = 0, tooDeep = 0, unread = 0;
+
+    for (int i = 0; i < 40000; ++i)
+    {
+        const auto text = guard_fuzz::document (random);
+        if (text.length() - text.removeCharacters ("0123456789").length() > 18 || guard_fuzz::mayHoldAnEmptyName (text))
+            continue;
+
+        juce::var parsed;
+        const bool readerReads = juce::JSON::parse (text, parsed).wasOk() && (parsed.isArray() || parsed.isObject());
+        const bool withinLimit = readerReads && guard_fuzz::readerNesting (parsed) <= limit;
+        passed += withinLimit ? 1 : 0;
+        tooDeep += readerReads && !withinLimit ? 1 : 0;
+        unread += readerReads ? 0 : 1;
+        ASSERT_EQ (orvane::update::isShallowJson (text, limit), withinLimit) << text;
+    }
+    EXPECT_GT (passed, 2000) << tooDeep << " " << unread;
+    EXPECT_GT (tooDeep, 2000) << passed << " " << unread;
+    EXPECT_GT (unread, 2000) << passed << " " << tooDeep;
+}
+
 TEST (UpdateAddresses, OnlyHttpsIsFetchedOrOpenedAndRedirectTargetsResolve)
 {
     const auto product = orvane::update::productPolicy();
@@ -169,6 +381,25 @@ TEST (UpdateTransport, EveryOutcomeOfTheFetchEndsInItsStatusWithinTheDeadline)
     }
 }
 
+TEST (UpdateTransport, RepliesMadeToOverflowTheReaderEndUnexpected)
+{
+    LoopbackServer server (
+        [] (const juce::String& path)
+        {
+            return Reply::json (path == "/closings" ? hostile::singleQuotedClosings
+                                                    : hostile::singleQuotedDoubleQuote);
+        });
+    ASSERT_TRUE (server.isListening());
+
+    for (const auto* path : {"/quote", "/closings"})
+    {
+        Checker checker (server.url (path), loopbackPolicy());
+        const auto info = runCheck (checker);
+        ASSERT_TRUE (info.has_value()) << path;
+        EXPECT_EQ (info->status, 3) << path;
+    }
+}
+
 TEST (UpdateTransport, AClosedPortIsUnreachable)
 {
     int port = 0;
@@ -198,17 +429,56 @@ TEST (UpdateLifetime, DestroyingTheCheckerDuringAStallReturnsSoonAndDropsTheResu
 
     const auto started = juce::Time::getMillisecondCounter();
     checker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 100u);
 
     test_support::dispatchPendingMessages();
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (server.requestCount(), 1);
 }
 
+// A name server that never answers, behind the worker's opener: its open blocks for seconds, and so
+// does its cancel, as the network library's cleanup waits for the lookup. The deadline still gives
+// status 2 on time, destroying the checker during a second stall returns at once and drops that
+// check, and no step of the message thread waits on either.
+TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
+{
+    StalledNetwork network (8000, 3000);
+    auto checker =
+        std::make_unique<Checker> (orvane::update::productEndpoint(), network.apply (loopbackPolicy (nullptr, 1000)));
+    StallMeter meter;
+    int calls = 0;
+    std::optional<Info> result;
+    const auto callback = [&calls, &result] (Info info)
+    {
+        ++calls;
+        result = info;
+    };
+
+    // (Each wait only expects, so that the stalls are measured to the end whatever fails.)
+    const auto pressed = juce::Time::getMillisecondCounterHiRes();
+    meter.time ([&] { EXPECT_TRUE (checker->checkAsync (callback, testConnectionTimeoutMs)); });
+    EXPECT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 5000));
+    EXPECT_NEAR (juce::Time::getMillisecondCounterHiRes() - pressed, 1000.0, 250.0);
+    EXPECT_EQ (result.value_or (Info{-1, {}, {}, {}}).status, 2);
+    EXPECT_FALSE (checker->isChecking());
+
+    meter.time ([&] { EXPECT_TRUE (checker->checkAsync (callback, testConnectionTimeoutMs)); });
+    EXPECT_TRUE (meter.dispatchUntil ([&network] { return network.opened() == 2; }, 2000));
+    meter.time ([&checker] { checker.reset(); });
+    meter.dispatchUntil ([] { return false; }, 500);
+
+    RecordProperty ("longestMessageThreadStallMs", juce::String (meter.longestMs, 1).toStdString());
+    EXPECT_LT (meter.longestMs, 100.0);
+    EXPECT_EQ (network.cancels(), 2); // both given-up transfers cancelled, elsewhere
+    EXPECT_TRUE (network.endStalls());
+    test_support::dispatchPendingMessages();
+    EXPECT_EQ (calls, 1);
+}
+
 TEST (UpdateLifetime, AWorkerThatCannotStartGivesStatusTwoAtOnce)
 {
     auto policy = loopbackPolicy();
-    policy.startWorker = [] (juce::Thread&) { return false; };
+    policy.startThread = [] (std::function<void()>) { return false; };
     Checker checker ("http://127.0.0.1:1/x", policy);
 
     const auto info = runCheck (checker);

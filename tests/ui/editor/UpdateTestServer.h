@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 // A small HTTP server of the test's own on 127.0.0.1 (port 0: the system picks a free one), on a
@@ -205,4 +207,111 @@ inline std::optional<orvane::update::Info> runCheck (orvane::update::Checker& ch
     test_support::dispatchUntil ([&result] { return result.has_value(); }, 5000);
     return result;
 }
+// Stands for a name server that never answers: each exchange's connect blocks until the test
+// releases it (or `connectMs` pass) and its cancel blocks the same way for up to `cancelMs`, as the
+// network library's cleanup waits for a pending lookup. Threads that a check starts through it are
+// counted, so that a test can let them end before it returns.
+class StalledNetwork
+{
+public:
+    StalledNetwork (int connectMs, int cancelMs) : state (std::make_shared<State>())
+    {
+        state->connectMs = connectMs;
+        state->cancelMs = cancelMs;
+    }
+    ~StalledNetwork() { EXPECT_TRUE (endStalls()); }
+
+    orvane::update::Policy apply (orvane::update::Policy policy) const
+    {
+        policy.openExchange = [s = state] (const juce::String&, int) -> std::unique_ptr<orvane::update::Exchange>
+        {
+            ++s->opened;
+            return std::make_unique<Exchange> (s);
+        };
+        policy.startThread = [s = state] (std::function<void()> job)
+        {
+            ++s->threads;
+            const bool started = juce::Thread::launch ([s, job = std::move (job)]
+                                                       {
+                                                           job();
+                                                           --s->threads;
+                                                       });
+            if (!started)
+                --s->threads;
+            return started;
+        };
+        return policy;
+    }
+
+    int opened() const { return state->opened.load(); }
+    int cancels() const { return state->cancels.load(); }
+
+    // Ends every stall and waits until the threads of the checks have ended.
+    bool endStalls()
+    {
+        state->released.signal();
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (state->threads.load() > 0 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+        return state->threads.load() == 0;
+    }
+
+private:
+    struct State
+    {
+        juce::WaitableEvent released{true};
+        std::atomic<int> opened{0}, cancels{0}, threads{0};
+        int connectMs = 0, cancelMs = 0;
+    };
+
+    struct Exchange : orvane::update::Exchange
+    {
+        explicit Exchange (std::shared_ptr<State> s) : state (std::move (s)) {}
+        bool connect() override
+        {
+            state->released.wait (state->connectMs);
+            return false;
+        }
+        int getStatusCode() override { return 0; }
+        juce::String getResponseHeader (const juce::String&) override { return {}; }
+        int read (void*, int) override { return 0; }
+        void cancel() override
+        {
+            ++state->cancels;
+            state->released.wait (state->cancelMs);
+        }
+        std::shared_ptr<State> state;
+    };
+
+    std::shared_ptr<State> state;
+};
+
+// The longest time that one step on the message thread held it, in milliseconds.
+struct StallMeter
+{
+    double longestMs = 0;
+
+    template <typename Step> void time (Step&& step)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        step();
+        longestMs = std::max (longestMs, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    // Delivers messages, each one timed, until `done` holds or `timeoutMs` pass.
+    template <typename Predicate> bool dispatchUntil (Predicate&& done, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        while (!done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            bool dispatched = false;
+            time ([&dispatched] { dispatched = juce::dispatchNextMessageOnSystemQueue (true); });
+            if (!dispatched)
+                juce::Thread::sleep (2);
+        }
+        return true;
+    }
+};
 } // namespace update_testing
