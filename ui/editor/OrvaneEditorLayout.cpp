@@ -408,4 +408,5 @@ void OrvaneEditor::applyDarkRestyle()
         if (darkAreaBounds.contains (centre))
             applyDarkStyle (*child);
     }
+    showMasterLight();
 }
