@@ -126,6 +126,9 @@ wait_for 10 jack_up \
     || die "the JACK server $JACK_DEFAULT_SERVER did not come up within 10 s (see jackd.log)"
 say "jackd $JACK_DEFAULT_SERVER (pid $jackd_pid)"
 
+# The update check's request goes to a proxy that refuses at once: the run never reaches a network.
+export https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9
+unset no_proxy NO_PROXY
 "$app" >"$out/application.log" 2>&1 &
 app_pid=$!
 say "application started (pid $app_pid)"
@@ -320,7 +323,113 @@ say "held key and meter (editor-1064-held against editor-1064):"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the held key or the meter"
 
 #==============================================================================
-# 4. Idle processor time; reported, never failed on (a busy machine would make it flaky).
+# 4. The overlays, at 1064 x 798 (a window pixel per design unit, and the panels' own pixels):
+# each opened with its button, photographed (overlay-*.png), one of its controls used and its
+# effect seen, closed with its own button and seen gone.
+resize_editor 1064 798
+
+# Screenshot of the editor alone into $out/$1.png.
+shot() {
+    park_pointer
+    two_ticks
+    capture "$1" || return 1
+    "$analysis" frame "$out/window-$1.png" "$ed_w" "$ed_h" "$out/$1.png" >"$out/frame-$1.txt" \
+        || fail "screenshot $1: the editor's size or place (see frame-$1.txt)"
+}
+# A part of two screenshots unchanged or changed, or a colour drawn or absent (design units).
+region() {
+    "$analysis" region "$out/$1.png" "$out/$2.png" "${@:3}" | sed 's/^/    /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$1 against $2: ${*: -1}"
+}
+ink() {
+    "$analysis" ink "$out/$1.png" "${@:2}" | sed 's/^/    /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$1: ${*: -1}"
+}
+click_at() { xdo mousemove "$(screen_x "$1")" "$(screen_y "$2")" click 1; }
+# The wood beside the panel: every overlay darkens the whole editor while it is shown.
+backdrop="4 100 18 600"
+shown() { region overlays-rest "$1" $backdrop differs "the editor is covered"; region overlays-rest "$1" "${@:2}" differs "$1's box is drawn"; }
+gone() { region overlays-rest "$1" $backdrop same "the overlay is gone"; }
+
+shot overlays-rest
+say "overlays:"
+
+# MTX: the matrix (box 492 x 348, centred); the mouse wheel turns row 1's amount; X closes.
+click_design 272 21
+shot overlay-mtx && shown overlay-mtx 286 225 492 348
+xdo mousemove "$(screen_x 716)" "$(screen_y 292)"
+xdo click --repeat 4 --delay 40 4
+shot overlay-mtx-used && region overlay-mtx overlay-mtx-used 686 262 60 46 differs "row 1's amount knob turned"
+click_at 759 242
+shot overlay-mtx-closed && gone overlay-mtx-closed
+region overlays-rest overlay-mtx-closed 450 13 130 18 differs "the preset name marked as modified"
+
+# LAYERS: the mixer (848 x 600, centred); a press on layer B's column makes B the edited layer;
+# its X closes.
+click_design 379 21
+shot overlay-layers && shown overlay-layers 108 99 848 600
+click_at 360 160
+shot overlay-layers-used && region overlay-layers overlay-layers-used 284 139 152 544 differs "layer B's column highlighted"
+click_at 936 118
+shot overlay-layers-closed && gone overlay-layers-closed
+ink overlay-layers-closed 320 14 12 14 FAF6F0 drawn "layer tab B lit as the edited layer"
+ink overlay-layers-closed 303 14 12 14 FAF6F0 absent "layer tab A no longer lit"
+
+# MASTER: the master effects over the effect section; the EQ tab's ON switch; X closes, and the
+# MASTER button lights.
+ink overlays-rest 935 632 50 14 D4A843 drawn "MASTER's unlit caption is gold"
+click_design 960 639
+shot overlay-master && shown overlay-master 31 607 1002 119
+click_at 57 686
+shot overlay-master-used && region overlay-master overlay-master-used 39 676 36 20 differs "the master EQ switched on"
+click_at 1018 618
+shot overlay-master-closed && gone overlay-master-closed
+ink overlay-master-closed 935 632 50 14 EADFC6 drawn "MASTER lit"
+
+# LOAD: the preset browser (912 x 548, centred); a search that matches nothing empties its list;
+# its X closes.
+click_design 409 21
+shot overlay-load && shown overlay-load 76 125 912 548
+click_at 417 209
+xdo type --delay 30 "zzqq"
+shot overlay-load-used && region overlay-load overlay-load-used 234 229 433 300 differs "the list filtered by the search"
+click_at 959 149
+shot overlay-load-closed && gone overlay-load-closed
+
+# SAVE: the save box (360 x 258, centred) opens with the focus on the name; a new name and its
+# SAVE write the preset into the User bank and close the box.
+click_design 620 21
+shot overlay-save && shown overlay-save 352 270 360 258
+xdo key ctrl+a
+xdo type --delay 30 "E2E Sound"
+shot overlay-save-used && region overlay-save overlay-save-used 456 308 240 24 differs "the name typed"
+click_at 557 447
+shot overlay-save-closed && gone overlay-save-closed
+saved="$HOME/.config/Application Support/ORVANE/Presets/User/E2E Sound.orvane"
+if wait_for 3 test -s "$saved"; then say "    saved $saved"; else fail "SAVE wrote no $saved"; fi
+region overlay-mtx-closed overlay-save-closed 450 13 130 18 differs "the preset name is the saved one"
+
+# INIT: the confirmation (300 x 102, centred); its INIT loads the Init patch and closes it.
+click_design 654 21
+shot overlay-init && shown overlay-init 382 348 300 102
+click_at 585 419
+shot overlay-init-closed && gone overlay-init-closed
+region overlays-rest overlay-init-closed 450 13 130 18 same "the preset name back to Init, unmarked"
+ink overlay-init-closed 935 632 50 14 D4A843 drawn "MASTER unlit again (the master EQ off)"
+
+# The update panel (420 x 166, centred), opened from the hit area on the panel art. The check
+# goes through a proxy that refuses at once (nothing leaves the machine): the status line reports
+# the server unreachable. CLOSE closes.
+click_design 983 58
+shot overlay-update && shown overlay-update 322 316 420 166
+click_at 585 451
+sleep 1
+shot overlay-update-used && region overlay-update overlay-update-used 342 406 380 28 differs "the status line after a check"
+click_at 459 451
+shot overlay-update-closed && gone overlay-update-closed
+
+#==============================================================================
+# 5. Idle processor time; reported, never failed on (a busy machine would make it flaky).
 resize_editor 1064 798
 park_pointer
 sleep 5
@@ -338,7 +447,7 @@ sleep 2
 "$analysis" idle-cpu "$app_pid" 30 "EDIT on (the step grid shown; no target)" | sed 's/^/    /'
 
 #==============================================================================
-# 5. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
+# 6. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
 alive
 settle_geometry
 xdo mousemove $((win_x + win_w - 20)) $((win_y + 17)) click 1
@@ -357,6 +466,16 @@ if grep -q 'name="windowX"' "$settings" && grep -q 'name="filterState"' "$settin
     say "the settings file was written again at the end (windowX, filterState)"
 else
     fail "the settings file was not written at the end: the teardown did not complete"
+fi
+
+# A failed JUCE assertion is logged on the standard error in a build that compiles assertions in
+# (a debug build, or one with JUCE_LOG_ASSERTIONS); the run must not have hit one.
+assertions=$(grep -c "JUCE Assertion failure" "$out/application.log")
+if [ "$assertions" -gt 0 ]; then
+    grep -n "JUCE Assertion failure" "$out/application.log" | head -n 5 | sed 's/^/    /'
+    fail "the application hit $assertions JUCE assertions (application.log)"
+else
+    say "no JUCE assertion in the application's output"
 fi
 
 end_process "$jackd_pid" jackd && jackd_pid=
