@@ -236,6 +236,13 @@ check_screenshot() {
 xdo windowmove "$win" 0 0 # JUCE centred it; resizing keeps the top-left corner
 place_editor 1064 798
 screenshot editor-1064 keyboard
+# Captions whose colour the 0.5 % of the comparison cannot see.
+for probe in "262 15 20 12 FFFFFF MTX's caption white" "640 603 22 12 D4A843 the tempo source caption (HOST) gold" \
+    "935 632 50 14 D4A843 MASTER's unlit caption gold" "495 15 40 14 FFFFFF the preset name white"; do
+    set -- $probe
+    "$analysis" ink "$out/editor-1064.png" "$1" "$2" "$3" "$4" "$5" drawn "${*:6}" | sed 's/^/    /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "editor-1064: ${*:6}"
+done
 
 click_edit
 screenshot editor-1064-edit
