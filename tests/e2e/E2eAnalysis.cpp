@@ -14,6 +14,7 @@
 #include "params/OrvaneParameters.h"
 #include "support/AudioMeasure.h"
 #include "support/GoldenFile.h"
+#include "support/InkDistance.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -666,15 +667,7 @@ int runInk (const juce::String& path, juce::Rectangle<double> design, juce::Colo
         return unreadable;
 
     const auto area = toPixels (design, designScaleOf (image)).getIntersection (image.getBounds());
-    int best = 255;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            best = std::min (best, std::max ({std::abs (c.getRed() - ink.getRed()),
-                                              std::abs (c.getGreen() - ink.getGreen()),
-                                              std::abs (c.getBlue() - ink.getBlue())}));
-        }
+    const auto best = inkDistance (image, area, ink);
     const bool ok = expectDrawn ? best <= 40 : best >= 20;
     std::printf ("%s%s: the closest pixel to %s in %s is %d levels off (%s)\n", ok ? "" : "FAIL: ",
                  label.toRawUTF8(), ink.toDisplayString (false).toRawUTF8(), area.toString().toRawUTF8(), best,

@@ -352,88 +352,71 @@ ink() {
     "$analysis" ink "$out/$1.png" "${@:2}" | sed 's/^/    /'
     [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$1: ${*: -1}"
 }
-click_at() { xdo mousemove "$(screen_x "$1")" "$(screen_y "$2")" click 1; }
 # The wood beside the panel: every overlay darkens the whole editor while it is shown.
 backdrop="4 100 18 600"
 shown() { region overlays-rest "$1" $backdrop differs "the editor is covered"; region overlays-rest "$1" "${@:2}" differs "$1's box is drawn"; }
 gone() { region overlays-rest "$1" $backdrop same "the overlay is gone"; }
 
+# One overlay: a click on its button (design $2 $3) opens it; photographed as overlay-$1, it
+# covers the editor and draws its box ($4: x y w h). $5, a function ("-" for none), uses one of its
+# controls, whose effect $7 shows in $6 (x y w h) of overlay-$1-used. A click on its own button
+# ($8 $9) closes it, and overlay-$1-closed shows the editor uncovered.
+overlay() {
+    local name=overlay-$1
+    click_design "$2" "$3"
+    shot "$name" && shown "$name" $4
+    if [ "$5" != - ]; then
+        "$5"
+        shot "$name-used" && region "$name" "$name-used" $6 differs "$7"
+    fi
+    click_design "$8" "$9"
+    shot "$name-closed" && gone "$name-closed"
+}
+# The controls used: the mouse wheel on the matrix row 1's amount; a press on layer B's column of
+# the mixer; the master EQ's ON; a search in the browser that matches nothing; a new name in the
+# save box; CHECK FOR UPDATES, whose request a proxy refuses at once (nothing leaves the machine).
+turn_amount() { xdo mousemove "$(screen_x 716)" "$(screen_y 292)"; xdo click --repeat 4 --delay 40 4; }
+choose_layer_b() { click_design 360 160; }
+master_eq_on() { click_design 57 686; }
+search_nothing() { click_design 417 209; xdo type --delay 30 "zzqq"; }
+name_preset() { xdo key ctrl+a; xdo type --delay 30 "E2E Sound"; }
+check_updates() { click_design 585 451; sleep 1; }
+
 shot overlays-rest
 say "overlays:"
 
-# MTX: the matrix (box 492 x 348, centred); the mouse wheel turns row 1's amount; X closes.
-click_design 272 21
-shot overlay-mtx && shown overlay-mtx 286 225 492 348
-xdo mousemove "$(screen_x 716)" "$(screen_y 292)"
-xdo click --repeat 4 --delay 40 4
-shot overlay-mtx-used && region overlay-mtx overlay-mtx-used 686 262 60 46 differs "row 1's amount knob turned"
-click_at 759 242
-shot overlay-mtx-closed && gone overlay-mtx-closed
+# MTX: the matrix (492 x 348, centred), closed by its X; the amount marks the preset as modified.
+overlay mtx 272 21 "286 225 492 348" turn_amount "686 262 60 46" "row 1's amount knob turned" 759 242
 region overlays-rest overlay-mtx-closed 450 13 130 18 differs "the preset name marked as modified"
 
-# LAYERS: the mixer (848 x 600, centred); a press on layer B's column makes B the edited layer;
-# its X closes.
-click_design 379 21
-shot overlay-layers && shown overlay-layers 108 99 848 600
-click_at 360 160
-shot overlay-layers-used && region overlay-layers overlay-layers-used 284 139 152 544 differs "layer B's column highlighted"
-click_at 936 118
-shot overlay-layers-closed && gone overlay-layers-closed
+# LAYERS: the mixer (848 x 600, centred), closed by its X; B becomes the edited layer.
+overlay layers 379 21 "108 99 848 600" choose_layer_b "284 139 152 544" "layer B's column highlighted" 936 118
 ink overlay-layers-closed 320 14 12 14 FAF6F0 drawn "layer tab B lit as the edited layer"
 ink overlay-layers-closed 303 14 12 14 FAF6F0 absent "layer tab A no longer lit"
 
-# MASTER: the master effects over the effect section; the EQ tab's ON switch; X closes, and the
-# MASTER button lights.
+# MASTER: the master effects over the effect section, closed by its X; the MASTER button lights.
 ink overlays-rest 935 632 50 14 D4A843 drawn "MASTER's unlit caption is gold"
-click_design 960 639
-shot overlay-master && shown overlay-master 31 607 1002 119
-click_at 57 686
-shot overlay-master-used && region overlay-master overlay-master-used 39 676 36 20 differs "the master EQ switched on"
-click_at 1018 618
-shot overlay-master-closed && gone overlay-master-closed
+overlay master 960 639 "31 607 1002 119" master_eq_on "39 676 36 20" "the master EQ switched on" 1018 618
 ink overlay-master-closed 935 632 50 14 EADFC6 drawn "MASTER lit"
 
-# LOAD: the preset browser (912 x 548, centred); a search that matches nothing empties its list;
-# its X closes.
-click_design 409 21
-shot overlay-load && shown overlay-load 76 125 912 548
-click_at 417 209
-xdo type --delay 30 "zzqq"
-shot overlay-load-used && region overlay-load overlay-load-used 234 229 433 300 differs "the list filtered by the search"
-click_at 959 149
-shot overlay-load-closed && gone overlay-load-closed
+# LOAD: the preset browser (912 x 548, centred), closed by its X.
+overlay load 409 21 "76 125 912 548" search_nothing "234 229 433 300" "the list filtered by the search" 959 149
 
-# SAVE: the save box (360 x 258, centred) opens with the focus on the name; a new name and its
-# SAVE write the preset into the User bank and close the box.
-click_design 620 21
-shot overlay-save && shown overlay-save 352 270 360 258
-xdo key ctrl+a
-xdo type --delay 30 "E2E Sound"
-shot overlay-save-used && region overlay-save overlay-save-used 456 308 240 24 differs "the name typed"
-click_at 557 447
-shot overlay-save-closed && gone overlay-save-closed
+# SAVE: the save box (360 x 258, centred), focus on the name; its SAVE writes the preset into the
+# User bank and closes it.
+overlay save 620 21 "352 270 360 258" name_preset "456 308 240 24" "the name typed" 557 447
 saved="$HOME/.config/Application Support/ORVANE/Presets/User/E2E Sound.orvane"
 if wait_for 3 test -s "$saved"; then say "    saved $saved"; else fail "SAVE wrote no $saved"; fi
 region overlay-mtx-closed overlay-save-closed 450 13 130 18 differs "the preset name is the saved one"
 
 # INIT: the confirmation (300 x 102, centred); its INIT loads the Init patch and closes it.
-click_design 654 21
-shot overlay-init && shown overlay-init 382 348 300 102
-click_at 585 419
-shot overlay-init-closed && gone overlay-init-closed
+overlay init 654 21 "382 348 300 102" - "" "" 585 419
 region overlays-rest overlay-init-closed 450 13 130 18 same "the preset name back to Init, unmarked"
 ink overlay-init-closed 935 632 50 14 D4A843 drawn "MASTER unlit again (the master EQ off)"
 
-# The update panel (420 x 166, centred), opened from the hit area on the panel art. The check
-# goes through a proxy that refuses at once (nothing leaves the machine): the status line reports
-# the server unreachable. CLOSE closes.
-click_design 983 58
-shot overlay-update && shown overlay-update 322 316 420 166
-click_at 585 451
-sleep 1
-shot overlay-update-used && region overlay-update overlay-update-used 342 406 380 28 differs "the status line after a check"
-click_at 459 451
-shot overlay-update-closed && gone overlay-update-closed
+# The update panel (420 x 166, centred), opened from the hit area on the panel art, closed by
+# CLOSE; the check reports the server unreachable in the status line.
+overlay update 983 58 "322 316 420 166" check_updates "342 406 380 28" "the status line after a check" 459 451
 
 #==============================================================================
 # 5. Idle processor time; reported, never failed on (a busy machine would make it flaky).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/GoldenFile.h"
+#include "support/InkDistance.h"
 #include "ui/controls/look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,22 +39,7 @@ inline Region designRegion (const char* what, juce::Rectangle<float> design, flo
     return {what, (design * scale).getSmallestIntegerContainer().expanded (1)};
 }
 
-// The distance (largest channel difference, alpha ignored) between `ink` and the pixel of `area`
-// closest to it: small when something in that colour is drawn there, e.g. a caption's letters.
-inline int inkDistance (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink)
-{
-    int best = 255;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            best = std::min (best, std::max ({std::abs (c.getRed() - ink.getRed()),
-                                              std::abs (c.getGreen() - ink.getGreen()),
-                                              std::abs (c.getBlue() - ink.getBlue())}));
-        }
-    return best;
-}
+using testing_support::inkDistance;
 
 inline juce::File outputFolder()
 {
