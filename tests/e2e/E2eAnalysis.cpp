@@ -6,12 +6,15 @@
 //   orvane_e2e_analysis compare <editor.png> <reference.png> <difference.png>
 //   orvane_e2e_analysis held <idle editor.png> <held editor.png> <note>
 //   orvane_e2e_analysis idle-cpu <pid> <seconds> <label>
+//   orvane_e2e_analysis region <before.png> <after.png> <x> <y> <w> <h> same|differs <label>
+//   orvane_e2e_analysis ink <editor.png> <x> <y> <w> <h> <RRGGBB> drawn|absent <label>
 //
 // Exit status 0 when every check holds, 1 when one fails, 2 when the input cannot be read.
 
 #include "params/OrvaneParameters.h"
 #include "support/AudioMeasure.h"
 #include "support/GoldenFile.h"
+#include "support/InkDistance.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -623,11 +626,61 @@ int runIdleCpu (int pid, double seconds, const juce::String& label)
     return passed;
 }
 
+//==============================================================================
+// One part of two screenshots of the editor (design units): unchanged, or changed. An overlay
+// shown over it, a control's new look, a caption rewritten. Same: at most 0.5 % of its pixels
+// differ by more than 16 levels; differs: at least 20 pixels do.
+
+constexpr int regionChangedPixels = 20;
+
+int runRegion (const juce::String& beforePath, const juce::String& afterPath, juce::Rectangle<double> design,
+               bool expectSame, const juce::String& label)
+{
+    const auto before = loadImage (beforePath), after = loadImage (afterPath);
+    if (!before.isValid() || !after.isValid() || before.getBounds() != after.getBounds())
+        return unreadable;
+
+    const auto area = toPixels (design, designScaleOf (after)).getIntersection (after.getBounds());
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto a = before.getPixelAt (x, y), b = after.getPixelAt (x, y);
+            if (std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                           std::abs (a.getBlue() - b.getBlue())}) > levelTolerance)
+                ++differing;
+        }
+    const auto size = std::max (1, area.getWidth() * area.getHeight());
+    const bool ok = expectSame ? differing <= size * pixelTolerance : differing >= regionChangedPixels;
+    std::printf ("%s%s: %d of %d pixels changed in %s (%s)\n", ok ? "" : "FAIL: ", label.toRawUTF8(), differing,
+                 size, area.toString().toRawUTF8(), expectSame ? "expected unchanged" : "expected changed");
+    return ok ? passed : failed;
+}
+
+// A colour drawn (some pixel within 40 levels of it) or absent (none within 20) in a part of the
+// editor (design units): a caption's colour, a lamp's face.
+int runInk (const juce::String& path, juce::Rectangle<double> design, juce::Colour ink, bool expectDrawn,
+            const juce::String& label)
+{
+    const auto image = loadImage (path);
+    if (!image.isValid())
+        return unreadable;
+
+    const auto area = toPixels (design, designScaleOf (image)).getIntersection (image.getBounds());
+    const auto best = inkDistance (image, area, ink);
+    const bool ok = expectDrawn ? best <= 40 : best >= 20;
+    std::printf ("%s%s: the closest pixel to %s in %s is %d levels off (%s)\n", ok ? "" : "FAIL: ",
+                 label.toRawUTF8(), ink.toDisplayString (false).toRawUTF8(), area.toString().toRawUTF8(), best,
+                 expectDrawn ? "expected drawn" : "expected absent");
+    return ok ? passed : failed;
+}
+
 int usage()
 {
     std::printf ("usage: orvane_e2e_analysis audio <wav> <note>:<held s>... | frame <window.png> <w> <h> "
                  "<editor.png> [keyboard] | compare <png> <reference.png> <difference.png> | held <idle.png> "
-                 "<held.png> <note> | idle-cpu <pid> <seconds> <label>\n");
+                 "<held.png> <note> | idle-cpu <pid> <seconds> <label> | region <a.png> <b.png> <x> <y> <w> <h> "
+                 "same|differs <label> | ink <png> <x> <y> <w> <h> <RRGGBB> drawn|absent <label>\n");
     return unreadable;
 }
 } // namespace
@@ -656,6 +709,17 @@ int main (int argc, char** argv)
         result = runHeld (args[1], args[2], args[3].getIntValue());
     else if (args[0] == "idle-cpu" && args.size() == 4)
         result = runIdleCpu (args[1].getIntValue(), args[2].getDoubleValue(), args[3]);
+    else if (args[0] == "region" && args.size() == 9 && (args[7] == "same" || args[7] == "differs"))
+        result = runRegion (args[1], args[2],
+                            {args[3].getDoubleValue(), args[4].getDoubleValue(), args[5].getDoubleValue(),
+                             args[6].getDoubleValue()},
+                            args[7] == "same", args[8]);
+    else if (args[0] == "ink" && args.size() == 9 && (args[7] == "drawn" || args[7] == "absent"))
+        result = runInk (args[1],
+                         {args[2].getDoubleValue(), args[3].getDoubleValue(), args[4].getDoubleValue(),
+                          args[5].getDoubleValue()},
+                         juce::Colour ((juce::uint32)(0xFF000000u | (juce::uint32)args[6].getHexValue32())),
+                         args[7] == "drawn", args[8]);
     else
         result = usage();
 

@@ -102,6 +102,9 @@ wait_for 10 jack_up \
     || die "the JACK server $JACK_DEFAULT_SERVER did not come up within 10 s (see jackd.log)"
 say "jackd $JACK_DEFAULT_SERVER (pid $jackd_pid)"
 
+# The update check's request goes to a proxy that refuses at once: the run never reaches a network.
+export https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9
+unset no_proxy NO_PROXY
 "$app" >"$out/application.log" 2>&1 &
 app_pid=$!
 say "application started (pid $app_pid)"
@@ -209,6 +212,13 @@ check_screenshot() {
 xdo windowmove "$win" 0 0 # JUCE centred it; resizing keeps the top-left corner
 place_editor 1064 798
 screenshot editor-1064 keyboard
+# Captions whose colour the 0.5 % of the comparison cannot see.
+for probe in "262 15 20 12 FFFFFF MTX's caption white" "640 603 22 12 D4A843 the tempo source caption (HOST) gold" \
+    "935 632 50 14 D4A843 MASTER's unlit caption gold" "495 15 40 14 FFFFFF the preset name white"; do
+    set -- $probe
+    "$analysis" ink "$out/editor-1064.png" "$1" "$2" "$3" "$4" "$5" drawn "${*:6}" | sed 's/^/    /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "editor-1064: ${*:6}"
+done
 
 click_edit
 screenshot editor-1064-edit
@@ -296,7 +306,96 @@ say "held key and meter (editor-1064-held against editor-1064):"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the held key or the meter"
 
 #==============================================================================
-# 4. Idle processor time; reported, never failed on (a busy machine would make it flaky).
+# 4. The overlays, at 1064 x 798 (a window pixel per design unit, and the panels' own pixels):
+# each opened with its button, photographed (overlay-*.png), one of its controls used and its
+# effect seen, closed with its own button and seen gone.
+resize_editor 1064 798
+
+# Screenshot of the editor alone into $out/$1.png.
+shot() {
+    park_pointer
+    two_ticks
+    capture "$1" || return 1
+    "$analysis" frame "$out/window-$1.png" "$ed_w" "$ed_h" "$out/$1.png" >"$out/frame-$1.txt" \
+        || fail "screenshot $1: the editor's size or place (see frame-$1.txt)"
+}
+# A part of two screenshots unchanged or changed, or a colour drawn or absent (design units).
+region() {
+    "$analysis" region "$out/$1.png" "$out/$2.png" "${@:3}" | sed 's/^/    /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$1 against $2: ${*: -1}"
+}
+ink() {
+    "$analysis" ink "$out/$1.png" "${@:2}" | sed 's/^/    /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$1: ${*: -1}"
+}
+# The wood beside the panel: every overlay darkens the whole editor while it is shown.
+backdrop="4 100 18 600"
+shown() { region overlays-rest "$1" $backdrop differs "the editor is covered"; region overlays-rest "$1" "${@:2}" differs "$1's box is drawn"; }
+gone() { region overlays-rest "$1" $backdrop same "the overlay is gone"; }
+
+# One overlay: a click on its button (design $2 $3) opens it; photographed as overlay-$1, it
+# covers the editor and draws its box ($4: x y w h). $5, a function ("-" for none), uses one of its
+# controls, whose effect $7 shows in $6 (x y w h) of overlay-$1-used. A click on its own button
+# ($8 $9) closes it, and overlay-$1-closed shows the editor uncovered.
+overlay() {
+    local name=overlay-$1
+    click_design "$2" "$3"
+    shot "$name" && shown "$name" $4
+    if [ "$5" != - ]; then
+        "$5"
+        shot "$name-used" && region "$name" "$name-used" $6 differs "$7"
+    fi
+    click_design "$8" "$9"
+    shot "$name-closed" && gone "$name-closed"
+}
+# The controls used: the mouse wheel on the matrix row 1's amount; a press on layer B's column of
+# the mixer; the master EQ's ON; a search in the browser that matches nothing; a new name in the
+# save box; CHECK FOR UPDATES, whose request a proxy refuses at once (nothing leaves the machine).
+turn_amount() { xdo mousemove "$(screen_x 716)" "$(screen_y 292)"; xdo click --repeat 4 --delay 40 4; }
+choose_layer_b() { click_design 360 160; }
+master_eq_on() { click_design 57 686; }
+search_nothing() { click_design 417 209; xdo type --delay 30 "zzqq"; }
+name_preset() { xdo key ctrl+a; xdo type --delay 30 "E2E Sound"; }
+check_updates() { click_design 585 451; sleep 1; }
+
+shot overlays-rest
+say "overlays:"
+
+# MTX: the matrix (492 x 348, centred), closed by its X; the amount marks the preset as modified.
+overlay mtx 272 21 "286 225 492 348" turn_amount "686 262 60 46" "row 1's amount knob turned" 759 242
+region overlays-rest overlay-mtx-closed 450 13 130 18 differs "the preset name marked as modified"
+
+# LAYERS: the mixer (848 x 600, centred), closed by its X; B becomes the edited layer.
+overlay layers 379 21 "108 99 848 600" choose_layer_b "284 139 152 544" "layer B's column highlighted" 936 118
+ink overlay-layers-closed 320 14 12 14 FAF6F0 drawn "layer tab B lit as the edited layer"
+ink overlay-layers-closed 303 14 12 14 FAF6F0 absent "layer tab A no longer lit"
+
+# MASTER: the master effects over the effect section, closed by its X; the MASTER button lights.
+ink overlays-rest 935 632 50 14 D4A843 drawn "MASTER's unlit caption is gold"
+overlay master 960 639 "31 607 1002 119" master_eq_on "39 676 36 20" "the master EQ switched on" 1018 618
+ink overlay-master-closed 935 632 50 14 EADFC6 drawn "MASTER lit"
+
+# LOAD: the preset browser (912 x 548, centred), closed by its X.
+overlay load 409 21 "76 125 912 548" search_nothing "234 229 433 300" "the list filtered by the search" 959 149
+
+# SAVE: the save box (360 x 258, centred), focus on the name; its SAVE writes the preset into the
+# User bank and closes it.
+overlay save 620 21 "352 270 360 258" name_preset "456 308 240 24" "the name typed" 557 447
+saved="$HOME/.config/Application Support/ORVANE/Presets/User/E2E Sound.orvane"
+if wait_for 3 test -s "$saved"; then say "    saved $saved"; else fail "SAVE wrote no $saved"; fi
+region overlay-mtx-closed overlay-save-closed 450 13 130 18 differs "the preset name is the saved one"
+
+# INIT: the confirmation (300 x 102, centred); its INIT loads the Init patch and closes it.
+overlay init 654 21 "382 348 300 102" - "" "" 585 419
+region overlays-rest overlay-init-closed 450 13 130 18 same "the preset name back to Init, unmarked"
+ink overlay-init-closed 935 632 50 14 D4A843 drawn "MASTER unlit again (the master EQ off)"
+
+# The update panel (420 x 166, centred), opened from the hit area on the panel art, closed by
+# CLOSE; the check reports the server unreachable in the status line.
+overlay update 983 58 "322 316 420 166" check_updates "342 406 380 28" "the status line after a check" 459 451
+
+#==============================================================================
+# 5. Idle processor time; reported, never failed on (a busy machine would make it flaky).
 resize_editor 1064 798
 park_pointer
 sleep 5
@@ -314,7 +413,7 @@ sleep 2
 "$analysis" idle-cpu "$app_pid" 30 "EDIT on (the step grid shown; no target)" | sed 's/^/    /'
 
 #==============================================================================
-# 5. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
+# 6. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).
 alive
 settle_geometry
 xdo mousemove $((win_x + win_w - 20)) $((win_y + 17)) click 1
@@ -333,6 +432,16 @@ if grep -q 'name="windowX"' "$settings" && grep -q 'name="filterState"' "$settin
     say "the settings file was written again at the end (windowX, filterState)"
 else
     fail "the settings file was not written at the end: the teardown did not complete"
+fi
+
+# A failed JUCE assertion is logged on the standard error in a build that compiles assertions in
+# (a debug build, or one with JUCE_LOG_ASSERTIONS); the run must not have hit one.
+assertions=$(grep -c "JUCE Assertion failure" "$out/application.log")
+if [ "$assertions" -gt 0 ]; then
+    grep -n "JUCE Assertion failure" "$out/application.log" | head -n 5 | sed 's/^/    /'
+    fail "the application hit $assertions JUCE assertions (application.log)"
+else
+    say "no JUCE assertion in the application's output"
 fi
 
 end_process "$jackd_pid" jackd && jackd_pid=

@@ -410,6 +410,9 @@ private:
     void refreshTempoSource();       // the tempo caption and the dimming of the tempo box
     void refreshLayerTabLights();
     void refreshMasterLight();
+    // The MASTER button's colours for `masterFxLit`. The dark restyle would turn its unlit gold
+    // caption white, so the layout puts them back after it.
+    void showMasterLight();
     void refreshArpScreenState(); // the step screen, the grid's light and CYCLE
     void refreshHostTempo();
     void refreshWheels();

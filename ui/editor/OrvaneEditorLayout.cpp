@@ -415,4 +415,5 @@ void OrvaneEditor::applyDarkRestyle()
             std::find (std::begin (ownColour), std::end (ownColour), child) == std::end (ownColour))
             applyDarkStyle (*child);
     }
+    showMasterLight();
 }

@@ -162,9 +162,14 @@ void OrvaneEditor::refreshMasterLight()
     if (lit == masterFxLit)
         return;
     masterFxLit = lit;
-    masterButton.setColour (juce::TextButton::buttonColourId, juce::Colour (lit ? 0xFF45392A : 0xFF302C28));
-    masterButton.setColour (juce::TextButton::textColourOffId, juce::Colour (lit ? 0xFFEADFC6 : 0xFFD4A843));
+    showMasterLight();
     masterButton.repaint();
+}
+
+void OrvaneEditor::showMasterLight()
+{
+    masterButton.setColour (juce::TextButton::buttonColourId, juce::Colour (masterFxLit ? 0xFF45392A : 0xFF302C28));
+    masterButton.setColour (juce::TextButton::textColourOffId, juce::Colour (masterFxLit ? 0xFFEADFC6 : 0xFFD4A843));
 }
 
 void OrvaneEditor::refreshArpScreenState()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "support/GoldenFile.h"
+#include "support/InkDistance.h"
 #include "ui/controls/look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 // Comparison of a rendering with a committed screenshot. A few levels per channel on a few
 // pixels are tolerated (glyph and edge rendering may differ slightly); a wrong colour or shape
@@ -17,6 +20,26 @@ namespace golden_testing
 {
 constexpr int levelTolerance = 4;        // per channel
 constexpr double pixelTolerance = 0.005; // fraction of pixels allowed beyond levelTolerance
+
+// A part of the picture that stands for the state the screenshot shows: a caption, a lit button,
+// an indicator. Over the whole picture 0.5 % of the pixels may differ, which hides a caption in
+// another colour or two swapped lamps; within a region at most `regionTolerance` of its own pixels
+// may, and never more than `regionPixelsAtMost`, so such a change fails. Image pixels.
+struct Region
+{
+    const char* what;
+    juce::Rectangle<int> area;
+};
+constexpr double regionTolerance = 0.01;
+constexpr int regionPixelsAtMost = 4;
+
+// A region given in design units on a picture drawn at `scale`, grown by a pixel for the edges.
+inline Region designRegion (const char* what, juce::Rectangle<float> design, float scale)
+{
+    return {what, (design * scale).getSmallestIntegerContainer().expanded (1)};
+}
+
+using testing_support::inkDistance;
 
 inline juce::File outputFolder()
 {
@@ -33,9 +56,9 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
 }
 
 // Compares `actual` with the golden file (or rewrites the file while regenerating); testFilter
-// names the test for the regeneration hint.
+// names the test for the regeneration hint. `regions` are held to the tighter tolerance above.
 inline void expectMatchesGolden (const juce::Image& actual, const juce::File& goldenFile,
-                                 const juce::String& testFilter)
+                                 const juce::String& testFilter, const std::vector<Region>& regions = {})
 {
     SCOPED_TRACE (goldenFile.getFileName());
 
@@ -70,8 +93,28 @@ inline void expectMatchesGolden (const juce::Image& actual, const juce::File& go
         }
     }
 
+    bool regionsHold = true;
+    for (const auto& region : regions)
+    {
+        const auto area = region.area.getIntersection (actual.getBounds());
+        int inRegion = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (look_testing::channelDistance (actual.getPixelAt (x, y), golden.getPixelAt (x, y)) >
+                    levelTolerance)
+                    ++inRegion;
+        const int allowed = std::min (regionPixelsAtMost, (int)(area.getWidth() * area.getHeight() * regionTolerance));
+        if (area.isEmpty() || inRegion > allowed)
+        {
+            regionsHold = false;
+            ADD_FAILURE() << region.what << " (" << region.area.toString() << "): " << inRegion
+                          << " pixels differ by more than " << levelTolerance << " levels, at most " << allowed
+                          << " may";
+        }
+    }
+
     const double fraction = differing / (double)(width * height);
-    if (fraction > pixelTolerance)
+    if (fraction > pixelTolerance || !regionsHold)
     {
         const auto folder = outputFolder();
         writePng (actual, folder.getChildFile ("actual-" + goldenFile.getFileName()));

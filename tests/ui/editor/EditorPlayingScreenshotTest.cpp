@@ -1,5 +1,6 @@
 #include "support/GoldenFile.h"
 #include "ui/controls/GoldenImage.h"
+#include "ui/editor/EditorScreenshot.h"
 #include "ui/editor/EditorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,13 @@ TEST (EditorPlayingScreenshot, HeldNoteLitMeterAndModifiedNameMatchTheScreenshot
     ASSERT_EQ (rig.access.presetNameLabel().getText(), "Init *");
     ASSERT_GT (rig.access.outputLevel(), 0.55f);
 
-    juce::Image image (juce::Image::ARGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
-    {
-        juce::Graphics g (image);
-        rig.editor->paintEntireComponent (g, false);
-    }
-    golden_testing::expectMatchesGolden (image,
-                                         testing_support::goldenFile ("ui/editor/golden/editor-playing.png"),
-                                         "EditorPlayingScreenshot.*");
+    const auto shown = editor_screenshot::paintAsShown (*rig.editor);
+    editor_screenshot::expectInks (shown, {{"meter segment 0 lit", {677, 16, 1.6f, 11}, juce::Colour (0xFF7FC356), true},
+                                           {"meter segment 9 (clip) unlit", {709, 16, 1.6f, 11},
+                                            juce::Colour (0xFFE05840), false}});
+    golden_testing::expectMatchesGolden (
+        shown, testing_support::goldenFile ("ui/editor/golden/editor-playing.png"), "EditorPlayingScreenshot.*",
+        editor_screenshot::stateRegions (
+            shown, {golden_testing::designRegion ("held key C4 and its neighbours", {560, 725, 50, 73}, 1.0f)}));
     rig.processor.keyboardState.allNotesOff (0);
 }

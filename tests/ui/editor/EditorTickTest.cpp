@@ -150,14 +150,17 @@ TEST (EditorTick, LayerSwitchesRecolourTheTabsAndMasterSwitchesLightMaster)
     for (auto* id : switches)
     {
         SCOPED_TRACE (id);
+        // A layout between (a page or EDIT change) restyles the dark row; MASTER keeps its light.
         editor_tick::setNormalised (rig, id, 1.0f);
         rig.editor->timerCallback();
+        rig.editor->resized();
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId),
                    juce::Colour (0xFF45392A));
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId),
                    juce::Colour (0xFFEADFC6));
         editor_tick::setNormalised (rig, id, 0.0f);
         rig.editor->timerCallback();
+        rig.editor->resized();
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId),
                    juce::Colour (0xFF302C28));
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId),

@@ -1,5 +1,6 @@
 #include "support/GoldenFile.h"
 #include "ui/controls/GoldenImage.h"
+#include "ui/editor/EditorScreenshot.h"
 #include "ui/editor/EditorTestAccess.h"
 #include "ui/editor/PanelImage.h"
 
@@ -22,14 +23,6 @@ juce::Image paintEditorOnly (OrvaneEditor& editor)
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     juce::Graphics g (image);
     editor.paint (g);
-    return image;
-}
-
-juce::Image paintWholeEditor (OrvaneEditor& editor)
-{
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    juce::Graphics g (image);
-    editor.paintEntireComponent (g, false);
     return image;
 }
 
@@ -154,9 +147,10 @@ TEST (OrvaneEditorPaint, MatchesTheGoldenScreenshots)
         const auto file = "editor-" + juce::String (c.width) + "x" + juce::String (c.height) + ".png";
         SCOPED_TRACE (file);
         rig.editor->setSize (c.width, c.height);
-        golden_testing::expectMatchesGolden (paintWholeEditor (*rig.editor),
-                                             testing_support::goldenFile ("ui/editor/golden/" + file),
-                                             "OrvaneEditorPaint.*");
+        const auto shown = editor_screenshot::paintAsShown (*rig.editor);
+        editor_screenshot::expectInitPanelInks (shown);
+        golden_testing::expectMatchesGolden (shown, testing_support::goldenFile ("ui/editor/golden/" + file),
+                                             "OrvaneEditorPaint.*", editor_screenshot::stateRegions (shown));
     }
 }
 

@@ -231,8 +231,12 @@ TEST_F (UpdateCheckPanelTest, PaintsItsFourStates)
     const auto golden = [] (const char* name)
     { return testing_support::goldenFile (juce::String ("ui/editor/golden/") + name); };
     const auto filter = "UpdateCheckPanelTest.PaintsItsFourStates";
+    // The box of the 460 x 206 panel lies at (20, 20): the status line and the two buttons.
+    const std::vector<golden_testing::Region> states{{"status line", {40, 110, 380, 28}},
+                                                     {"CLOSE and the update button", {109, 140, 242, 30}}};
 
-    golden_testing::expectMatchesGolden (look_testing::paintComponent (panel), golden ("update-idle.png"), filter);
+    golden_testing::expectMatchesGolden (look_testing::paintComponent (panel), golden ("update-idle.png"), filter,
+                                         states);
 
     {
         auto policy = loopbackPolicy();
@@ -242,18 +246,19 @@ TEST_F (UpdateCheckPanelTest, PaintsItsFourStates)
         held.setBounds (panel.getBounds());
         held.onUpdateButton();
         golden_testing::expectMatchesGolden (look_testing::paintComponent (held), golden ("update-checking.png"),
-                                             filter);
+                                             filter, states);
         held.setLookAndFeel (nullptr);
     }
 
     serve (Reply::json (R"({"version": "0.9.0"})"));
     pressAndWait();
-    golden_testing::expectMatchesGolden (look_testing::paintComponent (panel), golden ("update-latest.png"), filter);
+    golden_testing::expectMatchesGolden (look_testing::paintComponent (panel), golden ("update-latest.png"), filter,
+                                         states);
 
     serve (Reply::json (R"({"version": "1.4.2", "url": "https://a.example/d", "notes": "Four new )"
                         R"(effect types, a faster preset browser and many small fixes across the panels."})"));
     pressAndWait();
     golden_testing::expectMatchesGolden (look_testing::paintComponent (panel), golden ("update-available.png"),
-                                         filter);
+                                         filter, states);
 }
 } // namespace update_panel_testing

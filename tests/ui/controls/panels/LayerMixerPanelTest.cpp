@@ -267,6 +267,9 @@ TEST_F (LayerMixerPanelTest, MatchesTheGoldenScreenshot)
     }
 
     golden_testing::expectMatchesGolden (image, testing_support::goldenFile ("ui/controls/panels/golden/mixer-1x.png"),
-                                         "LayerMixerPanelTest.MatchesTheGoldenScreenshot");
+                                         "LayerMixerPanelTest.MatchesTheGoldenScreenshot",
+                                         {{"the layer columns' headers (the edited one lit)", {124, 139, 632, 50}},
+                                          {"the ON and S buttons", {124, 649, 632, 24}},
+                                          {"MONO and LIMIT", {776, 649, 152, 24}}});
     panel.setLookAndFeel (nullptr);
 }

@@ -386,8 +386,11 @@ TEST_F (MasterFxPanelTest, MatchesTheGoldenScreenshots)
             g.fillAll (juce::Colour (0xFFE6DDCD)); // the front panel's light art, as a stand-in
             host.panel.paintEntireComponent (g, false);
         }
+        const auto scale = std::min ((float)c.width / 1064.0f, (float)c.height / 798.0f);
         golden_testing::expectMatchesGolden (
             image, testing_support::goldenFile (juce::String ("ui/controls/panels/golden/") + c.file),
-            "MasterFxPanelTest.MatchesTheGoldenScreenshots");
+            "MasterFxPanelTest.MatchesTheGoldenScreenshots",
+            {golden_testing::designRegion ("the tab row with the selected tab", {39, 629, 982, 20}, scale),
+             golden_testing::designRegion ("the selected tab's controls", {39, 656, 982, 66}, scale)});
     }
 }

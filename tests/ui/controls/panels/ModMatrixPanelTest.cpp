@@ -166,5 +166,7 @@ TEST_F (ModMatrixPanelTest, MatchesTheGoldenScreenshot)
     }
     golden_testing::expectMatchesGolden (image,
                                          testing_support::goldenFile ("ui/controls/panels/golden/ModMatrixPanel-1064.png"),
-                                         "ModMatrixPanelTest.MatchesTheGoldenScreenshot");
+                                         "ModMatrixPanelTest.MatchesTheGoldenScreenshot",
+                                         {{"the set rows' source and destination captions", {302, 274, 322, 108}},
+                                          {"the set rows' amount knobs", {686, 262, 60, 140}}});
 }
