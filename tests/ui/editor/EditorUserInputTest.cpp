@@ -43,6 +43,9 @@ const Overlay kInit{"INIT", initButton,
                     [] (EditorTestAccess& a) -> juce::Component& { return *a.initConfirmPanel(); }};
 const Overlay kUpdate{"update", updateHitArea,
                       [] (EditorTestAccess& a) -> juce::Component& { return *a.updateCheckPanel(); }};
+// The step screen has no close button of its own: EDIT shows it and hides it again.
+const Overlay kStepScreen{"EDIT", [] (EditorWindowRig&, EditorTestAccess& a) -> juce::Component& { return a.editToggle(); },
+                          [] (EditorTestAccess& a) -> juce::Component& { return *a.stepGrid(); }};
 
 // A sound edit the overlay must not undo or keep: made before it opens (or while it is open, as
 // an audition would), and compared when it has closed.
@@ -80,6 +83,7 @@ TEST (EditorUserInput, CloseAndCancelButtonsCloseTheirOverlay)
          [] (EditorTestAccess& a) -> juce::Component& { return a.initConfirmPanel()->cancelButton; }},
         {kUpdate, "CLOSE",
          [] (EditorTestAccess& a) -> juce::Component& { return a.updateCheckPanel()->closeButton; }},
+        {kStepScreen, "EDIT", [] (EditorTestAccess& a) -> juce::Component& { return a.editToggle(); }},
     };
 
     EditorWindowRig rig;
