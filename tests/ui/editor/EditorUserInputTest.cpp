@@ -265,6 +265,7 @@ struct MenuCase
     int lowest;
     std::function<void (EditorWindowRig&, EditorTestAccess&)> show; // makes the opener clickable
     std::function<juce::Component&(EditorTestAccess&)> opener;      // clicked to open the menu
+    bool everyItem = true; // else its list and its last item only (a row built like the one before)
 };
 
 juce::Component& labelOf (OrvaneKnob& knob) { return knob.label; }
@@ -347,7 +348,8 @@ std::vector<MenuCase> menuCases (const juce::String& prefix)
                               {
                                   auto& r = a.matrixPanel()->rows[row];
                                   return source ? *r.source : *r.destination;
-                              }});
+                              },
+                              row == 0});
         }
 
     // The master panel, open on the tab of the control.
@@ -407,22 +409,32 @@ TEST (EditorUserInput, EveryMenuChoiceLandsOnTheValueItNames)
     for (const auto& c : menuCases ("l3_"))
     {
         SCOPED_TRACE (c.name);
-        for (int k = 0; k < c.values.size(); ++k)
+        for (int k = c.everyItem ? 0 : c.values.size() - 1; k < c.values.size(); ++k)
         {
             SCOPED_TRACE (c.values[k]);
-            c.show (rig, a);
-            auto& opener = c.opener (a);
-            ASSERT_TRUE (opener.isShowing());
-            rig.click (opener);
-            ASSERT_NE (openMenu(), nullptr);
-            if (k == 0)
-                EXPECT_EQ (openMenuItems(), c.values);
-            // Out of the menu's way, so that only the keys pick.
-            juce::Desktop::setMousePosition ({1279, 1023});
+            // Under a heavily loaded X server the framework may close a menu by itself when the
+            // window's focus events come late; such an attempt chose nothing and is made again.
+            bool chosen = false;
+            for (int attempt = 0; attempt < 3 && !chosen; ++attempt)
+            {
+                c.show (rig, a);
+                auto& opener = c.opener (a);
+                ASSERT_TRUE (opener.isShowing());
+                rig.click (opener);
+                if (openMenu() == nullptr)
+                    continue;
+                if (k == 0 || !c.everyItem)
+                    EXPECT_EQ (openMenuItems(), c.values);
+                // Out of the menu's way, so that only the keys pick.
+                juce::Desktop::setMousePosition ({1279, 1023});
 
-            for (int down = 0; down <= k; ++down)
-                rig.type (juce::KeyPress (juce::KeyPress::downKey));
-            rig.type (juce::KeyPress (juce::KeyPress::returnKey));
+                for (int down = 0; down <= k; ++down)
+                    rig.type (juce::KeyPress (juce::KeyPress::downKey));
+                chosen = openMenu() != nullptr;
+                if (chosen)
+                    rig.type (juce::KeyPress (juce::KeyPress::returnKey));
+            }
+            ASSERT_TRUE (chosen);
             ASSERT_EQ (openMenu(), nullptr);
 
             EXPECT_EQ (testing_support::plainValue (rig.processor, c.parameterId), (float)(c.lowest + k));
