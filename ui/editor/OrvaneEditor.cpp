@@ -708,6 +708,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and
     // visible; then the canvas and the overlay above it.
     startTimer (66);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     const auto children = getChildren();
     for (auto* child : children)
     {
@@ -767,6 +768,8 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
 OrvaneEditor::~OrvaneEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // An open caption or picker menu holds the look-and-feel; closing it first lets the look go
     // cleanly, and its answer (none) then does nothing.
     juce::PopupMenu::dismissAllActiveMenus();

@@ -11,13 +11,34 @@ namespace
 {
 using OpenClose = std::function<juce::Component&(EditorWindowRig&, EditorTestAccess&)>;
 
-juce::Component& mtxButton (EditorWindowRig&, EditorTestAccess& a) { return a.mtxButton(); }
-juce::Component& layersButton (EditorWindowRig&, EditorTestAccess& a) { return a.layersButton(); }
-juce::Component& masterButton (EditorWindowRig&, EditorTestAccess& a) { return a.masterTextButton(); }
-juce::Component& loadButton (EditorWindowRig&, EditorTestAccess& a) { return a.loadButton(); }
-juce::Component& saveButton (EditorWindowRig&, EditorTestAccess& a) { return a.savePresetButton(); }
-juce::Component& initButton (EditorWindowRig&, EditorTestAccess& a) { return a.initButton(); }
-juce::Component& updateHitArea (EditorWindowRig&, EditorTestAccess& a) { return a.updateHitArea(); }
+juce::Component& mtxButton (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.mtxButton();
+}
+juce::Component& layersButton (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.layersButton();
+}
+juce::Component& masterButton (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.masterTextButton();
+}
+juce::Component& loadButton (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.loadButton();
+}
+juce::Component& saveButton (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.savePresetButton();
+}
+juce::Component& initButton (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.initButton();
+}
+juce::Component& updateHitArea (EditorWindowRig&, EditorTestAccess& a)
+{
+    return a.updateHitArea();
+}
 
 int presetFileCount()
 {
@@ -31,21 +52,24 @@ struct Overlay
     std::function<juce::Component&(EditorTestAccess&)> panel;
 };
 
-const Overlay kMatrix{"MTX", mtxButton, [] (EditorTestAccess& a) -> juce::Component& { return *a.matrixPanel(); }};
+const Overlay kMatrix{"MTX", mtxButton,
+                      [] (EditorTestAccess& a) -> juce::Component& { return *a.matrixPanel(); }};
 const Overlay kMixer{"LAYERS", layersButton,
                      [] (EditorTestAccess& a) -> juce::Component& { return *a.mixerPanel(); }};
 const Overlay kMaster{"MASTER", masterButton,
                       [] (EditorTestAccess& a) -> juce::Component& { return *a.masterPanel(); }};
 const Overlay kBrowser{"LOAD", loadButton,
                        [] (EditorTestAccess& a) -> juce::Component& { return a.presetBrowser(); }};
-const Overlay kSave{"SAVE", saveButton, [] (EditorTestAccess& a) -> juce::Component& { return *a.savePanel(); }};
+const Overlay kSave{"SAVE", saveButton,
+                    [] (EditorTestAccess& a) -> juce::Component& { return *a.savePanel(); }};
 const Overlay kInit{"INIT", initButton,
                     [] (EditorTestAccess& a) -> juce::Component& { return *a.initConfirmPanel(); }};
 const Overlay kUpdate{"update", updateHitArea,
                       [] (EditorTestAccess& a) -> juce::Component& { return *a.updateCheckPanel(); }};
 // The step screen has no close button of its own: EDIT shows it and hides it again.
-const Overlay kStepScreen{"EDIT", [] (EditorWindowRig&, EditorTestAccess& a) -> juce::Component& { return a.editToggle(); },
-                          [] (EditorTestAccess& a) -> juce::Component& { return *a.stepGrid(); }};
+const Overlay kStepScreen{
+    "EDIT", [] (EditorWindowRig&, EditorTestAccess& a) -> juce::Component& { return a.editToggle(); },
+    [] (EditorTestAccess& a) -> juce::Component& { return *a.stepGrid(); }};
 
 // A sound edit the overlay must not undo or keep: made before it opens (or while it is open, as
 // an audition would), and compared when it has closed.
@@ -74,11 +98,14 @@ TEST (EditorUserInput, CloseAndCancelButtonsCloseTheirOverlay)
         {kMatrix, "X", [] (EditorTestAccess& a) -> juce::Component& { return a.matrixPanel()->closeButton; }},
         {kMixer, "X", [] (EditorTestAccess& a) -> juce::Component& { return a.mixerPanel()->closeButton; }},
         {kMaster, "X", [] (EditorTestAccess& a) -> juce::Component& { return a.masterPanel()->closeButton; }},
-        {kMaster, "MASTER", [] (EditorTestAccess& a) -> juce::Component& { return a.masterPanel()->masterButton; }},
-        {kBrowser, "X", [] (EditorTestAccess& a) -> juce::Component& { return a.presetBrowser().closeButton; }},
+        {kMaster, "MASTER",
+         [] (EditorTestAccess& a) -> juce::Component& { return a.masterPanel()->masterButton; }},
+        {kBrowser, "X",
+         [] (EditorTestAccess& a) -> juce::Component& { return a.presetBrowser().closeButton; }},
         {kBrowser, "CANCEL",
          [] (EditorTestAccess& a) -> juce::Component& { return a.presetBrowser().cancelButton; }, true},
-        {kSave, "CANCEL", [] (EditorTestAccess& a) -> juce::Component& { return a.savePanel()->cancelButton; }},
+        {kSave, "CANCEL",
+         [] (EditorTestAccess& a) -> juce::Component& { return a.savePanel()->cancelButton; }},
         {kInit, "CANCEL",
          [] (EditorTestAccess& a) -> juce::Component& { return a.initConfirmPanel()->cancelButton; }},
         {kUpdate, "CLOSE",
@@ -91,24 +118,27 @@ TEST (EditorUserInput, CloseAndCancelButtonsCloseTheirOverlay)
     auto a = rig.access();
     const int filesBefore = presetFileCount();
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.overlay.name) + " " + c.button);
-        editCutoff (rig.processor, 3000.0f);
-        const auto before = rig.processor.snapshotParams();
+    // At the smallest, the design and the largest window size: the panels scale or centre.
+    for (int width : {851, 1064, 1383})
+        for (const auto& c : cases)
+        {
+            rig.editor->setSize (width, width * 3 / 4);
+            SCOPED_TRACE (juce::String (c.overlay.name) + " " + c.button + " at " + juce::String (width));
+            editCutoff (rig.processor, 3000.0f);
+            const auto before = rig.processor.snapshotParams();
 
-        rig.click (c.overlay.opener (rig, a));
-        auto& panel = c.overlay.panel (a);
-        ASSERT_TRUE (panel.isShowing());
+            rig.click (c.overlay.opener (rig, a));
+            auto& panel = c.overlay.panel (a);
+            ASSERT_TRUE (panel.isShowing());
 
-        if (c.revertsAudition)
-            editCutoff (rig.processor, 500.0f);
-        rig.click (c.close (a));
+            if (c.revertsAudition)
+                editCutoff (rig.processor, 500.0f);
+            rig.click (c.close (a));
 
-        EXPECT_FALSE (panel.isVisible());
-        EXPECT_EQ (rig.processor.snapshotParams(), before);
-        EXPECT_EQ (presetFileCount(), filesBefore);
-    }
+            EXPECT_FALSE (panel.isVisible());
+            EXPECT_EQ (rig.processor.snapshotParams(), before);
+            EXPECT_EQ (presetFileCount(), filesBefore);
+        }
 }
 
 TEST (EditorUserInput, EscapeClosesEachOverlayRightAfterItOpens)
@@ -121,36 +151,47 @@ TEST (EditorUserInput, EscapeClosesEachOverlayRightAfterItOpens)
         bool revertsAudition;
         bool modifiedEscapeIgnored; // the save panel's fields take Escape with any modifier
     };
-    const Case cases[] = {{kBrowser, true, true}, {kSave, false, false}, {kInit, false, true}, {kUpdate, false, true}};
+    const Case cases[] = {
+        {kBrowser, true, true}, {kSave, false, false}, {kInit, false, true}, {kUpdate, false, true}};
 
     EditorWindowRig rig;
     ASSERT_TRUE (rig.ready());
     auto a = rig.access();
     const int filesBefore = presetFileCount();
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.overlay.name);
-        editCutoff (rig.processor, 3000.0f);
-
-        rig.click (c.overlay.opener (rig, a));
-        auto& panel = c.overlay.panel (a);
-        ASSERT_TRUE (panel.isShowing());
-        if (c.revertsAudition)
-            editCutoff (rig.processor, 500.0f);
-
-        if (c.modifiedEscapeIgnored)
+    // At once, and after the window has handled its pending focus events.
+    for (bool afterFocusEvents : {false, true})
+        for (const auto& c : cases)
         {
-            rig.type (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
-            EXPECT_TRUE (panel.isVisible());
-        }
-        EXPECT_TRUE (rig.type (juce::KeyPress (juce::KeyPress::escapeKey)));
-        test_support::dispatchPendingMessages();
+            SCOPED_TRACE (juce::String (c.overlay.name) +
+                          (afterFocusEvents ? " after the focus events" : ""));
+            editCutoff (rig.processor, 3000.0f);
 
-        EXPECT_FALSE (panel.isVisible());
-        EXPECT_EQ (cutoff (rig.processor), 3000.0f);
-        EXPECT_EQ (presetFileCount(), filesBefore);
-    }
+            rig.click (c.overlay.opener (rig, a));
+            auto& panel = c.overlay.panel (a);
+            ASSERT_TRUE (panel.isShowing());
+            if (c.revertsAudition)
+                editCutoff (rig.processor, 500.0f);
+
+            if (c.modifiedEscapeIgnored)
+            {
+                rig.type (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
+                EXPECT_TRUE (panel.isVisible());
+            }
+            if (afterFocusEvents)
+            {
+                // The window's own focus events, handled before the user's next key, leave the
+                // keyboard focus in the overlay.
+                test_support::dispatchUntil ([] { return false; }, 200);
+                EXPECT_TRUE (panel.hasKeyboardFocus (true));
+            }
+            EXPECT_TRUE (rig.type (juce::KeyPress (juce::KeyPress::escapeKey)));
+            test_support::dispatchPendingMessages();
+
+            EXPECT_FALSE (panel.isVisible());
+            EXPECT_EQ (cutoff (rig.processor), 3000.0f);
+            EXPECT_EQ (presetFileCount(), filesBefore);
+        }
 }
 
 TEST (EditorUserInput, WheelsDraggedSendTheirMidi)
@@ -199,8 +240,8 @@ TEST (EditorUserInput, WheelsDraggedSendTheirMidi)
         testing_support::render (rig.processor);
 
         std::vector<Event> sent;
-        for (const auto& e : testing_support::eventsOf (
-                 LayerTestAccess::stagedMidi (*rig.processor.layers[0])))
+        for (const auto& e :
+             testing_support::eventsOf (LayerTestAccess::stagedMidi (*rig.processor.layers[0])))
             if (e.status == 0xe0 || e.status == 0xb0)
                 sent.push_back (e);
         EXPECT_EQ (sent, c.midi);
@@ -219,9 +260,9 @@ TEST (EditorUserInput, AnEffectTabDraggedReordersTheEditedLayerOnly)
         std::array<int, 7> order;
     };
     const Case cases[] = {
-        {1, 0, 150.0f, {1, 0, 2, 3, 4, 5, 6}},      // B: EQ one slot right
-        {2, 6, -10000.0f, {6, 0, 1, 2, 3, 4, 5}},   // C: REVERB to the front
-        {3, 2, 190.0f, {0, 1, 3, 4, 2, 5, 6}},      // D: DIST two slots right
+        {1, 0, 150.0f, {1, 0, 2, 3, 4, 5, 6}},    // B: EQ one slot right
+        {2, 6, -10000.0f, {6, 0, 1, 2, 3, 4, 5}}, // C: REVERB to the front
+        {3, 2, 190.0f, {0, 1, 3, 4, 2, 5, 6}},    // D: DIST two slots right
     };
 
     EditorWindowRig rig;
@@ -254,7 +295,8 @@ TEST (EditorUserInput, AnEffectTabDraggedReordersTheEditedLayerOnly)
 
 namespace
 {
-const juce::StringArray kNoteValues{"1/1", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32"};
+const juce::StringArray kNoteValues{"1/1", "1/2",  "1/2T", "1/4",   "1/4T",
+                                    "1/8", "1/8T", "1/16", "1/16T", "1/32"};
 
 // A value menu and the names of the values it offers, from the lowest value up.
 struct MenuCase
@@ -268,7 +310,10 @@ struct MenuCase
     bool everyItem = true; // else its list and its last item only (a row built like the one before)
 };
 
-juce::Component& labelOf (OrvaneKnob& knob) { return knob.label; }
+juce::Component& labelOf (OrvaneKnob& knob)
+{
+    return knob.label;
+}
 
 void showPage (EditorWindowRig& rig, EditorTestAccess& a, int page, bool edit)
 {
@@ -282,14 +327,16 @@ std::vector<MenuCase> menuCases (const juce::String& prefix)
 {
     std::vector<MenuCase> cases;
     const auto front = [&] (const juce::String& name, const juce::String& id, juce::StringArray values,
-                            int lowest, int page, bool edit, std::function<juce::Component&(EditorTestAccess&)> opener)
+                            int lowest, int page, bool edit,
+                            std::function<juce::Component&(EditorTestAccess&)> opener)
     {
         cases.push_back ({name, prefix + id, values, lowest,
-                          [page, edit] (EditorWindowRig& rig, EditorTestAccess& a) { showPage (rig, a, page, edit); },
+                          [page, edit] (EditorWindowRig& rig, EditorTestAccess& a)
+                          { showPage (rig, a, page, edit); },
                           opener});
     };
-    const auto picker = [&] (size_t index, const juce::String& id, juce::StringArray values, int lowest, int page,
-                             bool edit)
+    const auto picker =
+        [&] (size_t index, const juce::String& id, juce::StringArray values, int lowest, int page, bool edit)
     {
         front (id, id, values, lowest, page, edit,
                [index] (EditorTestAccess& a) -> juce::Component& { return *a.layerPicker (index); });
@@ -321,19 +368,20 @@ std::vector<MenuCase> menuCases (const juce::String& prefix)
     picker (12, "arp_latch_mode", {"Reset", "Transpose", "Add"}, 0, -1, true);
     picker (13, "arp_pattern", {"Up", "Down", "U>D", "D>U", "Rand", "Order", "O>I"}, 0, -1, false);
     picker (14, "arp_rate",
-            {"1/1", "1/2", "1/4", "1/4T", "1/4D", "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32", "1/32T",
-             "1/32D"},
+            {"1/1", "1/2", "1/4", "1/4T", "1/4D", "1/8", "1/8T", "1/8D", "1/16", "1/16T", "1/16D", "1/32",
+             "1/32T", "1/32D"},
             0, -1, false);
     picker (15, "arp_octaves", {"1", "2", "3", "4"}, 1, -1, false);
     picker (16, "mod_wheel_dest", {"Vibrato", "Filter", "LFO Dep", "Tremolo"}, 0, -1, false);
 
     // The matrix, open over the front panel.
-    const juce::StringArray sources{"---",       "LFO 1",   "LFO 2",   "FILTER EG", "MOD EG",     "VELOCITY",
-                                    "AFTERTOUCH", "MOD WHEEL", "KEY POS", "RANDOM",    "MACRO 1",    "MACRO 2",
-                                    "MACRO 3",   "MACRO 4", "EXPRESSION", "CHARACTER"};
-    const juce::StringArray destinations{"---",     "PITCH",  "VCO1 PITCH", "VCO2 PITCH", "VCO3 PITCH", "VCO1 PW",
-                                         "VCO2 PW", "VCO3 PW", "CUTOFF",    "RESO",       "AMP",        "PAN",
-                                         "FM 2>1",  "FM 3>1", "FM 3>2",     "LFO1 DEPTH", "LFO2 DEPTH"};
+    const juce::StringArray sources{
+        "---",     "LFO 1",  "LFO 2",   "FILTER EG", "MOD EG",  "VELOCITY", "AFTERTOUCH", "MOD WHEEL",
+        "KEY POS", "RANDOM", "MACRO 1", "MACRO 2",   "MACRO 3", "MACRO 4",  "EXPRESSION", "CHARACTER"};
+    const juce::StringArray destinations{"---",        "PITCH",     "VCO1 PITCH", "VCO2 PITCH", "VCO3 PITCH",
+                                         "VCO1 PW",    "VCO2 PW",   "VCO3 PW",    "CUTOFF",     "RESO",
+                                         "AMP",        "PAN",       "FM 2>1",     "FM 3>1",     "FM 3>2",
+                                         "LFO1 DEPTH", "LFO2 DEPTH"};
     const auto openMatrix = [] (EditorWindowRig& rig, EditorTestAccess& a)
     {
         if (!a.matrixPanel()->isVisible())
@@ -365,7 +413,8 @@ std::vector<MenuCase> menuCases (const juce::String& prefix)
                                   rig.click (a.masterTextButton());
                               rig.click (*a.masterPanel()->tabButtons[tab]);
                           },
-                          [opener] (EditorTestAccess& a) -> juce::Component& { return opener (*a.masterPanel()); }});
+                          [opener] (EditorTestAccess& a) -> juce::Component&
+                          { return opener (*a.masterPanel()); }});
     };
     const auto box = [] (const juce::String& id)
     {
@@ -377,14 +426,18 @@ std::vector<MenuCase> menuCases (const juce::String& prefix)
             throw std::runtime_error (("no box " + id).toStdString());
         };
     };
-    master ("m_eq_lo_freq", bands[0], 0, [] (MasterFxPanel& p) -> juce::Component& { return p.eqLoKnob->label; });
-    master ("m_eq_mid_freq", bands[1], 0, [] (MasterFxPanel& p) -> juce::Component& { return p.eqMidKnob->label; });
-    master ("m_eq_hi_freq", bands[2], 0, [] (MasterFxPanel& p) -> juce::Component& { return p.eqHiKnob->label; });
+    master ("m_eq_lo_freq", bands[0], 0,
+            [] (MasterFxPanel& p) -> juce::Component& { return p.eqLoKnob->label; });
+    master ("m_eq_mid_freq", bands[1], 0,
+            [] (MasterFxPanel& p) -> juce::Component& { return p.eqMidKnob->label; });
+    master ("m_eq_hi_freq", bands[2], 0,
+            [] (MasterFxPanel& p) -> juce::Component& { return p.eqHiKnob->label; });
     master ("m_od_mode", {"BLUE", "RED"}, 1, box ("m_od_mode"));
     master ("m_chorus_mode", {"Chorus", "Vibrato", "Phaser"}, 3, box ("m_chorus_mode"));
     master ("m_delay_mode", {"Analog", "Digital", "Tape", "Diffuse"}, 5, box ("m_delay_mode"));
     master ("m_delay_note", kNoteValues, 5, box ("m_delay_note"));
-    master ("m_reverb_mode", {"Hall", "Room", "Plate", "Chamber", "Spring", "Shimmer"}, 6, box ("m_reverb_mode"));
+    master ("m_reverb_mode", {"Hall", "Room", "Plate", "Chamber", "Spring", "Shimmer"}, 6,
+            box ("m_reverb_mode"));
     master ("m_reverb_shimmer_pitch", {"+2 Oct", "+1 Oct", "-1 Oct"}, 6, box ("m_reverb_shimmer_pitch"));
     return cases;
 }

@@ -29,12 +29,14 @@ struct EditorWindowRig
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
         peer = window.getPeer();
+        // The window has the focus once the server says so and the window has taken it in
+        // (its focus event handled: the window itself is then the focused component).
         if (peer != nullptr)
             focused = test_support::dispatchUntil (
                 [this]
                 {
                     peer->grabFocus();
-                    return peer->isFocused();
+                    return peer->isFocused() && window.hasKeyboardFocus (true);
                 });
         test_support::dispatchPendingMessages();
     }
@@ -56,7 +58,10 @@ struct EditorWindowRig
     {
         return peer->getComponent().getLocalPoint (&c, local);
     }
-    juce::Point<float> centreOf (juce::Component& c) { return pointOf (c, c.getLocalBounds().getCentre().toFloat()); }
+    juce::Point<float> centreOf (juce::Component& c)
+    {
+        return pointOf (c, c.getLocalBounds().getCentre().toFloat());
+    }
 
     // The pointer moves (or drags, while a button is down) to a point of the window, 10 ms after
     // the last event; presses come a second after it.
@@ -128,8 +133,7 @@ inline juce::StringArray openMenuItems()
         if (auto* handler = child->getAccessibilityHandler())
             if (handler->getRole() == juce::AccessibilityRole::menuItem)
                 items.push_back (child);
-    std::sort (items.begin(), items.end(),
-               [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
     for (auto* item : items)
         texts.add (item->getAccessibilityHandler()->getTitle());
     return texts;
