@@ -718,6 +718,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and
     // visible; then the canvas and the overlay above it.
     startTimer (66);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     const auto children = getChildren();
     for (auto* child : children)
     {
@@ -797,6 +798,8 @@ void OrvaneEditor::parentHierarchyChanged()
 
 OrvaneEditor::~OrvaneEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
     // An open caption or picker menu holds the look-and-feel; closing it first lets the look go
     // cleanly, and its answer (none) then does nothing.
     juce::PopupMenu::dismissAllActiveMenus();

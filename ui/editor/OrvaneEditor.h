@@ -47,7 +47,7 @@ class OrvaneProcessor;
 // Init-confirm panels are in OrvaneEditorPresets.cpp.
 // The rendered overlay's drawing and the repaints of what it shows are in OrvaneEditorOverlay.cpp.
 // The matrix, mixer and master effects overlays with their buttons are in OrvaneEditorPanels.cpp.
-class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer
+class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer, private juce::FocusChangeListener
 {
 public:
     explicit OrvaneEditor (OrvaneProcessor& processorToEdit);
@@ -262,6 +262,12 @@ private:
     // Flips the panel's visibility, then brings it to the front without focus (also when it has
     // just been hidden); nothing without a panel.
     static void togglePanel (juce::Component* panel);
+    // While an overlay that answers keys is open (browser, save, Init, update), the keyboard focus
+    // belongs in it: when the window takes the focus for itself (its focus event handled after
+    // the click that opened the overlay), it is handed on to the front-most such overlay, so that
+    // Escape and Return still reach it.
+    void globalFocusChanged (juce::Component* focused) override;
+    juce::Component* openKeyOverlayFocusTarget();
     // A double click in a mixer effect list: the mixer hides; a layer's unit opens its page on the
     // front panel, a master unit (layer -1) the master panel on its tab (0..6).
     void openFxFromMixer (int layer, int fx);

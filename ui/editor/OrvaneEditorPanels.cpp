@@ -114,3 +114,31 @@ void OrvaneEditor::reaimMatrixRows()
         slider.updateText();
     }
 }
+
+juce::Component* OrvaneEditor::openKeyOverlayFocusTarget()
+{
+    // The front-most open one: the editor's children are in z-order, the last in front.
+    for (int i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+        if (!child->isShowing())
+            continue;
+        if (child == &presetBrowser)
+            return &presetBrowser.listBox;
+        if (child == savePanel.get())
+            return &savePanel->nameEditor;
+        if (child == initConfirmPanel.get() || child == updateCheckPanel.get())
+            return child;
+    }
+    return nullptr;
+}
+
+void OrvaneEditor::globalFocusChanged (juce::Component* focused)
+{
+    // Only focus that went back to the window around the editor is handed on.
+    if (focused == nullptr || !focused->isParentOf (this))
+        return;
+
+    if (auto* target = openKeyOverlayFocusTarget())
+        target->grabKeyboardFocus();
+}
