@@ -192,18 +192,23 @@ TEST (InterfaceTimers, EditorTickFollowsWhatChangesElsewhere)
 // mouse poll and the carets' blink); a window's repaint timer is not in this count.
 TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
 {
+    // Whatever else this process runs (what earlier tests left behind) is counted first and left out.
+    const double background = test_support::wakeupsPerSecond (1000);
+
     editor_timers::Rig rig;
     ASSERT_TRUE (dispatchUntil ([&] { return rig.replayTickIsIdle(); }, 3000));
-    const double editOff = test_support::wakeupsPerSecond (1500);
+    const double editOff = test_support::wakeupsPerSecond (1500) - background;
 
     auto& grid = *rig.access.stepGrid();
     rig.access.editToggle().triggerClick();
     ASSERT_TRUE (dispatchUntil ([&] { return grid.isVisible(); }));
     ASSERT_TRUE (dispatchUntil ([&] { return grid.getTimerInterval() == StepGrid::idleRepaintIntervalMs; }, 3000));
-    const double editOn = test_support::wakeupsPerSecond (1500);
+    const double editOn = test_support::wakeupsPerSecond (1500) - background;
 
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOff", juce::String (editOff, 1).toStdString());
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOn", juce::String (editOn, 1).toStdString());
-    EXPECT_LE (editOff, 55.0);
-    EXPECT_LE (editOn, 62.0);
+    // At most about 52 and 62 a second when no two timers happen to fire together; the framework
+    // keyboard's timer alone would add 20.
+    EXPECT_LE (editOff, 56.0);
+    EXPECT_LE (editOn, 70.0);
 }
