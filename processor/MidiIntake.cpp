@@ -162,17 +162,19 @@ void MidiIntake::storeWheelPositions (std::atomic<float>& pitchWheel, std::atomi
     }
 }
 
-void MidiIntake::replayHostNotes (juce::MidiKeyboardState& keyboard)
+bool MidiIntake::replayHostNotes (juce::MidiKeyboardState& keyboard)
 {
     const bool reset = keyboardResetPending.exchange (false);
 
     if (reset)
         keyboard.reset();
 
-    hostNoteRing.read (hostNoteRing.getNumReady(),
+    const int waiting = hostNoteRing.getNumReady();
+    hostNoteRing.read (waiting,
                        [&keyboard, reset] (const juce::MidiMessage& message)
                        {
                            if (!reset)
                                keyboard.processNextMidiEvent (message);
                        });
+    return reset || waiting > 0;
 }

@@ -45,8 +45,9 @@ public:
     const juce::MidiBuffer& getProcessedMidi() const noexcept { return processedMidi; }
 
     // Message thread, from the processor's timer: replays the waiting host notes into `keyboard`,
-    // or releases every key and drops them after a lost message or a panic.
-    void replayHostNotes (juce::MidiKeyboardState& keyboard);
+    // or releases every key and drops them after a lost message or a panic. False when there was
+    // nothing to do: no note waited and no reset was asked for.
+    bool replayHostNotes (juce::MidiKeyboardState& keyboard);
 
     // Observers for tests and diagnostics.
     int getNumEditorMessagesWaiting() const noexcept { return editorRing.getNumReady(); }

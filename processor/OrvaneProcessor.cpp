@@ -66,7 +66,7 @@ OrvaneProcessor::OrvaneProcessor()
     bpmFollowHost.bind (apvts, "bpm_follow_host");
 
     keyboardState.addListener (this);
-    startTimer (16);
+    startTimer (replayIntervalMs);
 
     if (wrapperType == wrapperType_Standalone)
     {
@@ -296,9 +296,20 @@ void OrvaneProcessor::timerCallback()
     const auto wasUpdating = updatingKeyboardStateFromHostMidi;
     updatingKeyboardStateFromHostMidi = true;
 
-    midiIntake.replayHostNotes (keyboardState);
+    const bool replayed = midiIntake.replayHostNotes (keyboardState);
 
     updatingKeyboardStateFromHostMidi = wasUpdating;
+
+    if (replayed)
+    {
+        quietReplayTicks = 0;
+        if (getTimerInterval() != replayIntervalMs)
+            startTimer (replayIntervalMs);
+    }
+    else if (quietReplayTicks < quietTicksBeforeIdle && ++quietReplayTicks == quietTicksBeforeIdle)
+    {
+        startTimer (idleReplayIntervalMs);
+    }
 }
 
 //==============================================================================

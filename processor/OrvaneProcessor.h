@@ -113,9 +113,14 @@ public:
     std::array<int, 7> getMasterFxOrder() const { return stateStore.getMasterFxOrder(); }
     void setLayerFxOrder (int layer, const std::array<int, 7>& order);
 
-    // The 16 ms tick: replays the host's notes into keyboardState. Public so that it can be driven
-    // without a message loop.
+    // The replay tick: replays the host's notes into keyboardState. It runs every 16 ms while host
+    // notes arrive; after about half a second without any it slows to the editor's refresh period,
+    // so that a resting application wakes less often and the first note after the pause still
+    // reaches the keyboard within one editor tick. Public so that it can be driven without a
+    // message loop.
+    static constexpr int replayIntervalMs = 16, idleReplayIntervalMs = 66, quietTicksBeforeIdle = 32;
     void timerCallback() override;
+    using juce::Timer::getTimerInterval;
 
     LayerClipboard layerClipboard;
     std::atomic<std::uint32_t> soloMask{0}; // bit i set = layer i + 1 soloed
@@ -173,6 +178,7 @@ private:
     friend struct ProcessorTestAccess;
 
     MidiIntake midiIntake;
+    int quietReplayTicks = 0; // replay ticks in a row that found nothing to do
     LayerMix layerMix;
 
     // The block's layers that render, and what they render with, for the jobs of layerWorkers.

@@ -403,14 +403,14 @@ sleep 5
 # just to wake for every block.
 "$analysis" idle-cpu "$jackd_pid" 30 "the JACK server alone, for comparison" >"$out/jackd-cpu.txt" &
 baseline_pid=$!
-"$analysis" idle-cpu "$app_pid" 30 "EDIT off (target under 2 %)" | sed 's/^/    /'
+"$analysis" idle-cpu "$app_pid" 30 "EDIT off (target: the threads not at real-time priority under 1 %)" | sed 's/^/    /'
 wait "$baseline_pid"
 baseline_pid=
 sed 's/^/    /' "$out/jackd-cpu.txt"
 click_edit
 park_pointer
 sleep 2
-"$analysis" idle-cpu "$app_pid" 30 "EDIT on (the step grid shown; no target)" | sed 's/^/    /'
+"$analysis" idle-cpu "$app_pid" 30 "EDIT on (the step grid shown; the same target)" | sed 's/^/    /'
 
 #==============================================================================
 # 6. Quitting: the window's close button (JUCE's title bar: a 31 x 26 button at the right end).

@@ -1,4 +1,5 @@
 #include "support/LayerTestAccess.h"
+#include "support/PendingMessages.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +42,26 @@ TEST (OnScreenKeyboardTest, KeysBecomeNotesOnAValidChannel)
                    (std::vector<Event>{c.on, c.off}))
             << "channel " << c.channel << ", note " << c.note;
     }
+}
+
+// The host's notes reach the keyboard state through the replay tick, delivered by the message
+// loop. At rest the tick slows down; the first note after the pause still arrives, and the tick
+// is quick again while notes come in.
+TEST (OnScreenKeyboardTest, HostNotesReachTheKeyboardAlsoAfterTheReplayTickSlowedAtRest)
+{
+    auto processor = makePreparedProcessor();
+    EXPECT_EQ (processor->getTimerInterval(), OrvaneProcessor::replayIntervalMs);
+    ASSERT_TRUE (test_support::dispatchUntil (
+        [&] { return processor->getTimerInterval() == OrvaneProcessor::idleReplayIntervalMs; }, 3000));
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (3, 60, 0.8f), 0);
+    render (*processor, midi);
+    EXPECT_TRUE (test_support::dispatchUntil ([&] { return processor->keyboardState.isNoteOn (3, 60); }, 1000));
+    EXPECT_EQ (processor->getTimerInterval(), OrvaneProcessor::replayIntervalMs);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (3, 60), 0);
+    render (*processor, midi);
+    EXPECT_TRUE (test_support::dispatchUntil ([&] { return !processor->keyboardState.isNoteOn (3, 60); }, 1000));
 }

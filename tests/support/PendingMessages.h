@@ -35,4 +35,28 @@ template <typename Predicate> bool dispatchUntil (Predicate&& done, int timeoutM
     }
     return true;
 }
+// Runs the message loop for `durationMs` as the application's would, and returns how often the
+// message thread woke for something to do (a timer's message, a posted call). Messages that
+// arrive together count once: the thread wakes once for them.
+inline int runMessageLoop (int durationMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + durationMs;
+    int wakeups = 0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            ++wakeups;
+        else
+            juce::Thread::sleep (1);
+    }
+    return wakeups;
+}
+// The same as a rate: wake-ups per second over `durationMs`.
+inline double wakeupsPerSecond (int durationMs)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const int wakeups = runMessageLoop (durationMs);
+    return wakeups * 1000.0 / (juce::Time::getMillisecondCounterHiRes() - start);
+}
 } // namespace test_support

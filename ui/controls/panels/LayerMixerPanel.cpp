@@ -19,7 +19,10 @@ LayerMixerPanel::LayerMixerPanel (OrvaneProcessor& owner, juce::UndoManager*)
 
     setAlwaysOnTop (true);
     refreshSoloButtons();
-    startTimer (41);
+    // The meter tick runs while the panel is shown (visibilityChanged); a panel built hidden
+    // starts without it.
+    if (isVisible())
+        startTimer (meterTickMs);
     readMeterFeed();
 }
 
@@ -113,6 +116,13 @@ void LayerMixerPanel::mouseDown (const juce::MouseEvent& e)
 
 void LayerMixerPanel::visibilityChanged()
 {
+    // A hidden panel's tick would do nothing: it stops, and the meters continue from where they
+    // stood when the panel is shown again.
+    if (isVisible())
+        startTimer (meterTickMs);
+    else
+        stopTimer();
+
     if (auto* parent = getParentComponent())
         parent->repaint();
 }

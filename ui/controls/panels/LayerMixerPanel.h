@@ -33,6 +33,8 @@ public:
     static constexpr int firstColumnLeft = 16, columnPitch = 160, masterColumnLeft = 668;
     // A meter pair's corner relative to its column's corner, and the area it draws.
     static constexpr int meterOffsetX = 78, meterOffsetY = 344, meterWidth = 50, meterHeight = 144;
+    // The meter tick's period; the tick runs only while the panel is shown.
+    static constexpr int meterTickMs = 41;
 
     // One stereo meter's display state, advanced on the panel's tick.
     struct MeterDisp
@@ -108,7 +110,7 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // The meter tick, every 41 ms; does nothing while the panel is hidden.
+    // The meter tick, every 41 ms while the panel is shown; stopped while it is hidden.
     void timerCallback() override;
 
     // Recolours the four "S" buttons from the solo mask.

@@ -41,7 +41,8 @@ StepGrid::StepGrid (StepSequencer& steps)
     : stepData (&steps)
 {
     setRepaintsOnMouseActivity (true);
-    startTimer (repaintIntervalMs);
+    shownPicture = currentPicture();
+    startOrStopTick();
 }
 
 StepGrid::~StepGrid()
@@ -313,9 +314,64 @@ void StepGrid::applyMenuResult (int result)
     repaint();
 }
 
+StepGrid::Picture StepGrid::currentPicture() const noexcept
+{
+    Picture picture;
+    auto cell = picture.cells.begin();
+    for (const auto& step : stepData->steps)
+        for (const auto* byte : {&step.on, &step.vel, &step.len, &step.tie, &step.ch})
+            *cell++ = byte->load();
+
+    picture.cycle = stepData->getCycleLength();
+    picture.playhead = arpEnabled ? stepData->playheadStep.load() : -1;
+    picture.lit = arpEnabled;
+    picture.markerLit = hoverCycle || draggingCycle;
+    return picture;
+}
+
 void StepGrid::timerCallback()
 {
+    // Changes made elsewhere: the playhead that the audio thread moves, a pattern loaded or
+    // edited by another control. A tick that finds the picture as drawn repaints nothing.
+    const auto picture = currentPicture();
+    if (picture == shownPicture)
+    {
+        if (quietTicks < quietTicksBeforeIdle && ++quietTicks == quietTicksBeforeIdle)
+            startTimer (idleRepaintIntervalMs);
+        return;
+    }
+
+    shownPicture = picture;
     repaint();
+
+    quietTicks = 0;
+    if (getTimerInterval() != repaintIntervalMs)
+        startTimer (repaintIntervalMs);
+}
+
+void StepGrid::visibilityChanged()
+{
+    startOrStopTick();
+}
+
+void StepGrid::resized()
+{
+    startOrStopTick();
+}
+
+void StepGrid::startOrStopTick()
+{
+    // A hidden grid, or one without an area, has nothing to show; shown again, its first tick
+    // catches up.
+    if (!isVisible() || getLocalBounds().isEmpty())
+    {
+        stopTimer();
+    }
+    else if (!isTimerRunning())
+    {
+        quietTicks = 0;
+        startTimer (repaintIntervalMs);
+    }
 }
 
 void StepGrid::paint (juce::Graphics& g)
@@ -326,8 +382,9 @@ void StepGrid::paint (juce::Graphics& g)
     const float barArea = hf - 38.0f;
     const float barBase = hf - (float)barBaseInset;
     const auto& steps = *stepData;
-    const int cycle = steps.getCycleLength();
-    const int playhead = arpEnabled ? steps.playheadStep.load() : -1;
+    shownPicture = currentPicture();
+    const int cycle = shownPicture.cycle;
+    const int playhead = shownPicture.playhead;
 
     // Accent colours fade while the arpeggiator is off; the frame and the marker do not.
     const auto accent = [this] (juce::uint32 argb)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 // The editor of one layer's 32-step pattern: step numbers, CH and TIE flags and velocity bars whose
@@ -20,7 +22,11 @@ public:
     static constexpr int chTop = 11, tieTop = 22, velTop = 35;
     static constexpr int barBaseInset = 3; // the bars stand on h - 3
     static constexpr float markerReach = 8.0f;
-    static constexpr int repaintIntervalMs = 33;
+    // While it is shown the grid looks for changes made elsewhere (the playhead, above all) every
+    // 33 ms, and repaints only when what it would draw differs from what it drew last. After a
+    // second without a change it looks ten times a second, until the next change.
+    static constexpr int repaintIntervalMs = 33, idleRepaintIntervalMs = 100, quietTicksBeforeIdle = 30;
+    using juce::Timer::getTimerInterval;
 
     enum Row
     {
@@ -65,6 +71,9 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
+    // The change tick runs only while the grid is visible with an area to draw in.
+    void visibilityChanged() override;
+    void resized() override;
 
     // Sets one step's velocity from a height in the bar area; the bottom 5 % switches the step off.
     void adjustVelocityAt (int step, int y);
@@ -86,6 +95,28 @@ public:
     float cycleMarkerX() const noexcept;
 
 private:
+    // Everything the drawing depends on besides the size: the cells, the cycle length, the lit
+    // playhead (-1 when none is drawn), the light and the marker's highlight.
+    struct Picture
+    {
+        std::array<std::uint8_t, StepSequencer::numSteps * 5> cells{};
+        std::int32_t cycle = 0, playhead = -1;
+        bool lit = false, markerLit = false;
+
+        bool operator== (const Picture& other) const noexcept
+        {
+            return cells == other.cells && cycle == other.cycle && playhead == other.playhead && lit == other.lit
+                   && markerLit == other.markerLit;
+        }
+        bool operator!= (const Picture& other) const noexcept { return !(*this == other); }
+    };
+
+    Picture currentPicture() const noexcept;
+    void startOrStopTick();
+
+    Picture shownPicture; // what the last paint drew, or the last tick asked to be drawn
+    int quietTicks = 0;   // ticks in a row that found nothing new to draw
+
     bool isOnCycleMarker (int x, int y) const noexcept;
     int columnAt (int x) const noexcept;
     void setCycleFromX (int x);

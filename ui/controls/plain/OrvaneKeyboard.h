@@ -5,8 +5,9 @@
 #include <functional>
 
 // The on-screen keyboard: the framework's horizontal keyboard on the owner's keyboard state,
-// drawing nothing of its own (the editor's overlay shows the held keys). After the framework has
-// handled a press, drag or release, onInteraction is called, whether a key was hit or not.
+// drawing nothing of its own (the editor's overlay shows the held keys), so the framework's own
+// key-redraw timer is stopped. After the framework has handled a press, drag or release,
+// onInteraction is called, whether a key was hit or not.
 class OrvaneKeyboard : public juce::MidiKeyboardComponent
 {
 public:

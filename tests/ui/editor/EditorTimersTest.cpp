@@ -1,0 +1,214 @@
+#include "support/PendingMessages.h"
+#include "support/ProcessorHarness.h"
+#include "support/RepaintRecorder.h"
+#include "ui/controls/ControlsTestSupport.h"
+#include "ui/editor/EditorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// What the interface does by itself, through the real message loop: every tick here arrives as
+// the framework delivers timer messages, never by calling a tick by hand. Audio is rendered on
+// the test thread, as the device would between two ticks.
+
+namespace editor_timers
+{
+using test_support::dispatchUntil;
+using test_support::runMessageLoop;
+
+// An editor on a prepared processor, its panels hidden and no note playing.
+struct Rig : EditorRig
+{
+    Rig() { processor.prepareToPlay (testing_support::sampleRate, testing_support::blockSize); }
+
+    void render (juce::MidiBuffer midi = {}) { testing_support::render (processor, midi); }
+
+    void setPlain (const juce::String& id, float value) { testing_support::setParam (processor, id, value); }
+
+    bool replayTickIsIdle() { return processor.getTimerInterval() == OrvaneProcessor::idleReplayIntervalMs; }
+};
+
+int tabSlot (EditorTestAccess& a, int unit)
+{
+    return (a.fxTab (unit).getX() - 39) / 123;
+}
+} // namespace editor_timers
+
+using editor_timers::dispatchUntil;
+using editor_timers::runMessageLoop;
+
+TEST (InterfaceTimers, MixerMetersFollowTheOutputWhileShownAndRestWhileHidden)
+{
+    editor_timers::Rig rig;
+    auto& mixer = *rig.access.mixerPanel();
+    auto& signal = testing_support::addSignal (rig.processor, 0, 0.5f, 0.25f);
+    const auto layerPeak = [&] (int channel) { return rig.processor.layerPeak[0][channel].load(); };
+
+    rig.access.layersButton().triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return mixer.isVisible(); }));
+    rig.render();
+    ASSERT_GT (layerPeak (0), layerPeak (1));
+    ASSERT_GT (layerPeak (1), 0.0f);
+    ASSERT_TRUE (dispatchUntil ([&] { return mixer.meters[0].level[0] > 0.0f; })) << "layer 1's meter rises";
+    EXPECT_FLOAT_EQ (mixer.meters[0].level[0], layerPeak (0));
+    EXPECT_FLOAT_EQ (mixer.meters[0].level[1], layerPeak (1));
+    EXPECT_GT (mixer.meters[4].level[0], 0.0f) << "the master meter rises with it";
+
+    // Hidden, the tick stops: louder output and a limiter report change nothing on the meters.
+    rig.access.layersButton().triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return !mixer.isVisible(); }));
+    EXPECT_FALSE (mixer.isTimerRunning());
+    const auto before = mixer.meters[0];
+    signal.left = signal.right = 0.9f;
+    rig.render();
+    rig.processor.limiterEngaged.store (true);
+    runMessageLoop (300);
+    EXPECT_EQ (mixer.meters[0].level[0], before.level[0]);
+    EXPECT_EQ (mixer.meters[0].peakHold[0], before.peakHold[0]);
+    EXPECT_TRUE (rig.processor.limiterEngaged.load()) << "a hidden mixer consumes no limiter report";
+
+    // Shown again, the meters continue and the report lights the master's clip lamps.
+    rig.access.layersButton().triggerClick();
+    EXPECT_TRUE (dispatchUntil ([&] { return mixer.meters[4].clipHold[0] > 0; }));
+    EXPECT_FALSE (rig.processor.limiterEngaged.load());
+    EXPECT_FLOAT_EQ (mixer.meters[0].level[0], layerPeak (0));
+}
+
+TEST (InterfaceTimers, StepGridPlayheadMovesWhileTheArpeggiatorPlaysAndRestsOtherwise)
+{
+    editor_timers::Rig rig;
+    auto& a = rig.access;
+    auto& grid = *a.stepGrid();
+    auto& steps = rig.processor.layers[0]->getStepSequencer();
+    EXPECT_FALSE (grid.isTimerRunning()) << "no tick while the step screen is hidden";
+
+    a.editToggle().triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return grid.isVisible(); }));
+    rig.setPlain ("arp_on", 1.0f);
+    ASSERT_TRUE (dispatchUntil ([&] { return grid.arpEnabled; })) << "the editor's tick lights the grid";
+
+    RepaintRecorder repaints (grid);
+    juce::MidiBuffer hold;
+    hold.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    rig.render (hold);
+
+    // Each step the arpeggiator begins is drawn: the grid repaints after every move of the playhead.
+    int moves = 0, shown = steps.playheadStep.load();
+    for (int block = 0; block < 200 && moves < 3; ++block)
+    {
+        rig.render();
+        const int now = steps.playheadStep.load();
+        if (now == shown)
+            continue;
+        repaints.clear();
+        ASSERT_TRUE (dispatchUntil ([&] { return !repaints.areas().empty(); }))
+            << "no repaint after the playhead moved to step " << now;
+        shown = now;
+        ++moves;
+    }
+    EXPECT_EQ (moves, 3);
+
+    // With nothing moving, the ticks repaint nothing.
+    repaints.clear();
+    runMessageLoop (250);
+    EXPECT_TRUE (repaints.areas().empty());
+
+    // A pattern changed elsewhere is drawn too (the playhead stands still meanwhile).
+    steps.steps[5].vel.store (20);
+    EXPECT_TRUE (dispatchUntil ([&] { return !repaints.areas().empty(); }));
+
+    a.editToggle().triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return !grid.isVisible(); }));
+    EXPECT_FALSE (grid.isTimerRunning());
+}
+
+TEST (InterfaceTimers, EditorTickFollowsWhatChangesElsewhere)
+{
+    editor_timers::Rig rig;
+    auto& a = rig.access;
+
+    {
+        SCOPED_TRACE ("the shimmer row appears after a change of the reverb mode");
+        a.selectFxTab (6);
+        auto& pitch = *a.shimmerPitchPicker();
+        runMessageLoop (150);
+        ASSERT_FALSE (pitch.isVisible());
+        rig.setPlain ("reverb_mode", 5.0f);
+        EXPECT_TRUE (dispatchUntil ([&] { return pitch.isVisible(); }));
+    }
+    {
+        SCOPED_TRACE ("the effect tabs follow an order dragged in the layer mixer");
+        auto& mixer = *a.mixerPanel();
+        a.layersButton().triggerClick();
+        ASSERT_TRUE (dispatchUntil ([&] { return mixer.isVisible(); }));
+        auto& list = *mixer.strips[0].fx;
+        const juce::Point<float> press (40.0f, 13.0f), release (40.0f, 13.0f + 78.0f);
+        list.mouseDown (controls_testing::mouseEvent (list, press));
+        list.mouseDrag (controls_testing::dragEvent (list, press, release));
+        list.mouseUp (controls_testing::dragEvent (list, press, release));
+        const auto order = rig.processor.getLayerFxOrder (0);
+        ASSERT_NE (order[0], 0) << "the drag moved EQ down the chain";
+        EXPECT_TRUE (dispatchUntil (
+            [&]
+            {
+                for (int slot = 0; slot < 7; ++slot)
+                    if (editor_timers::tabSlot (a, order[(size_t)slot]) != slot)
+                        return false;
+                return true;
+            }));
+    }
+    {
+        SCOPED_TRACE ("the wheels follow pitch bend and modulation from MIDI");
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + 4096), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 1);
+        rig.render (midi);
+        auto& pitch = a.pitchWheelControl();
+        auto& mod = a.modWheelControl();
+        EXPECT_TRUE (dispatchUntil ([&] { return std::abs (pitch.value - 0.5f) < 0.01f && mod.value > 0.99f; }))
+            << pitch.value << " " << mod.value;
+    }
+    {
+        SCOPED_TRACE ("the voice count shows the sounding voices");
+        rig.setPlain ("aeg_sustain", 1.0f);
+        juce::MidiBuffer midi;
+        for (int note : {60, 64, 67})
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+        rig.render (midi);
+        int sounding = 0;
+        for (auto& layer : rig.processor.layers)
+            sounding += testing_support::countActiveVoices (LayerTestAccess::synth (*layer));
+        ASSERT_GE (sounding, 3);
+        EXPECT_TRUE (dispatchUntil ([&] { return a.voicesLabel().getText().getTrailingIntValue() == sounding; }))
+            << a.voicesLabel().getText();
+    }
+}
+
+// The interface at rest wakes the process only for the ticks that have work: the editor's
+// refresh and the slowed replay of host notes, about 30 a second. The framework keyboard's own
+// timer and a hidden mixer's tick add nothing, a shown step grid with nothing new to draw ten
+// looks a second. The framework adds about 20 of its own while text boxes exist (the desktop's
+// mouse poll and the carets' blink); a window's repaint timer is not in this count.
+TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
+{
+    // Whatever else this process runs (what earlier tests left behind) is counted first and left out.
+    const double background = test_support::wakeupsPerSecond (1000);
+
+    editor_timers::Rig rig;
+    ASSERT_TRUE (dispatchUntil ([&] { return rig.replayTickIsIdle(); }, 3000));
+    const double editOff = test_support::wakeupsPerSecond (1500) - background;
+
+    auto& grid = *rig.access.stepGrid();
+    rig.access.editToggle().triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return grid.isVisible(); }));
+    ASSERT_TRUE (dispatchUntil ([&] { return grid.getTimerInterval() == StepGrid::idleRepaintIntervalMs; }, 3000));
+    const double editOn = test_support::wakeupsPerSecond (1500) - background;
+
+    ::testing::Test::RecordProperty ("wakeupsPerSecondEditOff", juce::String (editOff, 1).toStdString());
+    ::testing::Test::RecordProperty ("wakeupsPerSecondEditOn", juce::String (editOn, 1).toStdString());
+    // At most about 52 and 62 a second when no two timers happen to fire together; the framework
+    // keyboard's timer alone would add 20.
+    EXPECT_LE (editOff, 56.0);
+    EXPECT_LE (editOn, 70.0);
+}
