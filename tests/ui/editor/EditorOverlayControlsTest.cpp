@@ -1,6 +1,7 @@
 #include "ui/controls/ControlsTestSupport.h"
 #include "ui/controls/OrvaneParamDisplay.h"
 #include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/MatrixChoiceNames.h"
 #include "ui/editor/OverlayHands.h"
 
 #include <gtest/gtest.h>
@@ -582,13 +583,8 @@ TEST (EditorOverlayControls, MatrixRowsEditTheSelectedLayerWithEverySourceAndDes
     OverlayRig rig;
     auto& matrix = *rig.access.matrixPanel();
 
-    const juce::StringArray sources{
-        "---",     "LFO 1",  "LFO 2",   "FILTER EG", "MOD EG",  "VELOCITY", "AFTERTOUCH", "MOD WHEEL",
-        "KEY POS", "RANDOM", "MACRO 1", "MACRO 2",   "MACRO 3", "MACRO 4",  "EXPRESSION", "CHARACTER"};
-    const juce::StringArray destinations{"---",        "PITCH",     "VCO1 PITCH", "VCO2 PITCH", "VCO3 PITCH",
-                                         "VCO1 PW",    "VCO2 PW",   "VCO3 PW",    "CUTOFF",     "RESO",
-                                         "AMP",        "PAN",       "FM 2>1",     "FM 3>1",     "FM 3>2",
-                                         "LFO1 DEPTH", "LFO2 DEPTH"};
+    const auto& sources = matrix_choice_names::sources;
+    const auto& destinations = matrix_choice_names::destinations;
     const char* const prefixes[] = {"", "l2_", "l3_", "l4_"};
 
     for (int layer = 0; layer < 4; ++layer)

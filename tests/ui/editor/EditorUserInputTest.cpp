@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "ui/editor/EditorWindowRig.h"
+#include "ui/editor/MatrixChoiceNames.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST (EditorUserInput, CloseAndCancelButtonsCloseTheirOverlay)
         Overlay overlay;
         const char* button;
         std::function<juce::Component&(EditorTestAccess&)> close;
-        bool revertsAudition; // an edit made while open is undone by this button
+        bool revertsAudition = false; // an edit made while open is undone by this button
     };
     const Case cases[] = {
         {kMatrix, "X", [] (EditorTestAccess& a) -> juce::Component& { return a.matrixPanel()->closeButton; }},
@@ -375,13 +376,8 @@ std::vector<MenuCase> menuCases (const juce::String& prefix)
     picker (16, "mod_wheel_dest", {"Vibrato", "Filter", "LFO Dep", "Tremolo"}, 0, -1, false);
 
     // The matrix, open over the front panel.
-    const juce::StringArray sources{
-        "---",     "LFO 1",  "LFO 2",   "FILTER EG", "MOD EG",  "VELOCITY", "AFTERTOUCH", "MOD WHEEL",
-        "KEY POS", "RANDOM", "MACRO 1", "MACRO 2",   "MACRO 3", "MACRO 4",  "EXPRESSION", "CHARACTER"};
-    const juce::StringArray destinations{"---",        "PITCH",     "VCO1 PITCH", "VCO2 PITCH", "VCO3 PITCH",
-                                         "VCO1 PW",    "VCO2 PW",   "VCO3 PW",    "CUTOFF",     "RESO",
-                                         "AMP",        "PAN",       "FM 2>1",     "FM 3>1",     "FM 3>2",
-                                         "LFO1 DEPTH", "LFO2 DEPTH"};
+    const auto& sources = matrix_choice_names::sources;
+    const auto& destinations = matrix_choice_names::destinations;
     const auto openMatrix = [] (EditorWindowRig& rig, EditorTestAccess& a)
     {
         if (!a.matrixPanel()->isVisible())
@@ -477,7 +473,9 @@ TEST (EditorUserInput, EveryMenuChoiceLandsOnTheValueItNames)
                 if (openMenu() == nullptr)
                     continue;
                 if (k == 0 || !c.everyItem)
+                {
                     EXPECT_EQ (openMenuItems(), c.values);
+                }
                 // Out of the menu's way, so that only the keys pick.
                 juce::Desktop::setMousePosition ({1279, 1023});
 
@@ -504,6 +502,8 @@ TEST (EditorUserInput, EveryMenuChoiceLandsOnTheValueItNames)
     {
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (params[i])->getParameterID();
         if (!id.startsWith ("l3_") && !id.startsWith ("m_"))
+        {
             EXPECT_EQ (after[(size_t)i], layerOneBefore[(size_t)i]) << id;
+        }
     }
 }

@@ -49,7 +49,9 @@ TEST (WindowFit, OpensAtTheDesignSizeWhenItFitsElseAtTheLargest43SizeOnScreen)
         EXPECT_EQ (p.editorHeight, p.outer.getHeight() - c.frame.getTopAndBottom());
         EXPECT_EQ (p.editorWidth, juce::roundToInt (p.editorHeight * 4.0 / 3.0)); // 4:3
         if (p.editorWidth > 851)
+        {
             EXPECT_TRUE (c.area.contains (p.outer));
+        }
     }
 
     // A window already smaller than the screen keeps its size.

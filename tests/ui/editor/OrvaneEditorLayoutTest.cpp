@@ -98,8 +98,12 @@ TEST (OrvaneEditorFrame, PlacesTheControlsAtTheirDesignBounds)
     // Every front-panel control is a visible child of the canvas; the no-audio notice only shows
     // in the standalone window while no device plays.
     for (auto* child : a.canvas().getChildren())
+    {
         if (child != &a.noAudioNotice())
+        {
             EXPECT_TRUE (child->isVisible()) << child->getName();
+        }
+    }
     EXPECT_GT (a.canvas().getNumChildComponents(), 150);
 
     const int eqX[] = {81, 135, 189, 243, 297};
