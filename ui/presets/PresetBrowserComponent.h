@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/presets/OrvanePresetInfo.h"
+#include "ui/controls/plain/FocusCaretTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -128,7 +129,7 @@ public:
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
-    juce::TextEditor searchBox;
+    FocusCaretTextEditor searchBox;
     juce::OwnedArray<juce::TextButton> bankButtons;
     juce::StringArray bankNames;
     juce::StringArray bankFolders;
