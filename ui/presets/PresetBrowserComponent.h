@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/presets/OrvanePresetInfo.h"
+#include "ui/controls/plain/FocusCaretTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -133,7 +134,7 @@ public:
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
-    juce::TextEditor searchBox;
+    FocusCaretTextEditor searchBox;
     juce::OwnedArray<juce::TextButton> bankButtons;
     juce::StringArray bankNames;
     juce::StringArray bankFolders;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/plain/FocusCaretTextEditor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -65,9 +67,9 @@ public:
     juce::Label bankLabel;
     juce::Label tagsLabel;
     juce::Label descriptionLabel;
-    juce::TextEditor nameEditor;
-    juce::TextEditor tagsEditor;
-    juce::TextEditor descriptionEditor;
+    FocusCaretTextEditor nameEditor;
+    FocusCaretTextEditor tagsEditor;
+    FocusCaretTextEditor descriptionEditor;
     juce::TextButton bankButton;
     juce::TextButton saveButton{"SAVE"};
     juce::TextButton cancelButton{"CANCEL"};

@@ -189,8 +189,9 @@ TEST (InterfaceTimers, EditorTickFollowsWhatChangesElsewhere)
 // The interface at rest wakes the process only for the ticks that have work: the editor's
 // refresh and the slowed replay of host notes, about 30 a second. The framework keyboard's own
 // timer and a hidden mixer's tick add nothing, a shown step grid with nothing new to draw ten
-// looks a second. The framework adds about 20 of its own while text boxes exist (the desktop's
-// mouse poll and the carets' blink); a window's repaint timer is not in this count.
+// looks a second. The framework adds 10 of its own while text boxes exist (the desktop's mouse
+// poll, which every framework text box holds on to); the hidden boxes keep no blinking caret. A
+// window's repaint timer is not in this count.
 TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
 {
     // It runs alone on its display (tests/CMakeLists.txt), where nothing else moves the pointer.
@@ -223,8 +224,8 @@ TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
 
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOff", juce::String (editOff, 1).toStdString());
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOn", juce::String (editOn, 1).toStdString());
-    // At most about 52 and 62 a second when no two timers happen to fire together; the framework
-    // keyboard's timer alone would add 20.
-    EXPECT_LE (editOff, 56.0);
-    EXPECT_LE (editOn, 70.0);
+    // About 43 a second with EDIT off; with EDIT on 49 to 60, as the grid's ticks happen to fall
+    // together with the others or not. The framework keyboard's timer alone would add 20.
+    EXPECT_LE (editOff, 47.0);
+    EXPECT_LE (editOn, 64.0);
 }

@@ -393,3 +393,65 @@ TEST_F (PresetBrowserInteractionTest, KeysUnderFocus)
 
     browser.removeFromDesktop();
 }
+
+// The search box has a caret only while it has the focus: a box that waits unfocused, or inside
+// the hidden browser, keeps no blinking caret (its timer would wake the interface three times a
+// second for nothing). Focused, the caret blinks and follows the typing, as before.
+TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocus)
+{
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    openFour();
+    browser.addToDesktop (0);
+    browser.setVisible (true);
+    auto* peer = browser.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto& box = browser.searchBox;
+    const auto caret = [&box]() -> juce::CaretComponent*
+    {
+        std::function<juce::CaretComponent* (juce::Component&)> find = [&find] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* found = dynamic_cast<juce::CaretComponent*> (child))
+                    return found;
+                if (auto* found = find (*child))
+                    return found;
+            }
+            return static_cast<juce::CaretComponent*> (nullptr);
+        };
+        return find (box);
+    };
+    const auto focusAndBlink = [&]
+    {
+        EXPECT_TRUE (test_support::dispatchUntil (
+            [&]
+            {
+                box.grabKeyboardFocus();
+                return box.hasKeyboardFocus (false);
+            }));
+        ASSERT_NE (caret(), nullptr);
+        EXPECT_TRUE (test_support::dispatchUntil ([&] { return caret()->isVisible(); }, 2000)) << "blink on";
+        EXPECT_TRUE (test_support::dispatchUntil ([&] { return !caret()->isVisible(); }, 2000)) << "blink off";
+    };
+
+    test_support::runMessageLoop (100);
+    EXPECT_EQ (caret(), nullptr) << "shown but not focused";
+
+    focusAndBlink();
+    const int startX = caret()->getX();
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('b', 0, 'b')));
+    EXPECT_EQ (box.getText(), "b");
+    EXPECT_GT (caret()->getX(), startX) << "the caret follows the typed letter";
+
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    dispatchPendingMessages();
+    ASSERT_FALSE (browser.isVisible());
+    EXPECT_FALSE (box.hasKeyboardFocus (false));
+    EXPECT_EQ (caret(), nullptr) << "hidden";
+
+    browser.setVisible (true);
+    focusAndBlink();
+    EXPECT_EQ (box.getText(), "b");
+
+    browser.removeFromDesktop();
+}
