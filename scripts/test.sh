@@ -55,4 +55,4 @@ tail -n 1 "$asan_log"
 # process for every test would cost more than the tests themselves, and with two per core a share
 # that happens to hold the slow tests does not keep the others' cores waiting at the end.
 xvfb-run -a -s "$xserver_args" "$root/scripts/run-test-shards.sh" \
-    "$root/build-asan/tests/orvane_tests" "$((jobs * 2))"
+    "$root/build-asan/tests/orvane_tests" "$((jobs * 2))" 3600 "$root/tests/keyboard-focus-suites.txt"

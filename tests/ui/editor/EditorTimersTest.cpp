@@ -214,18 +214,19 @@ TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
 
     editor_timers::Rig rig;
     ASSERT_TRUE (dispatchUntil ([&] { return rig.replayTickIsIdle(); }, 3000));
-    const double editOff = quietest (5, 1500, 56.0 + background) - background;
+    constexpr double editOffLimit = 47.0, editOnLimit = 64.0;
+    const double editOff = quietest (5, 1500, editOffLimit + background) - background;
 
     auto& grid = *rig.access.stepGrid();
     rig.access.editToggle().triggerClick();
     ASSERT_TRUE (dispatchUntil ([&] { return grid.isVisible(); }));
     ASSERT_TRUE (dispatchUntil ([&] { return grid.getTimerInterval() == StepGrid::idleRepaintIntervalMs; }, 3000));
-    const double editOn = quietest (5, 1500, 70.0 + background) - background;
+    const double editOn = quietest (5, 1500, editOnLimit + background) - background;
 
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOff", juce::String (editOff, 1).toStdString());
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOn", juce::String (editOn, 1).toStdString());
     // About 43 a second with EDIT off; with EDIT on 49 to 60, as the grid's ticks happen to fall
     // together with the others or not. The framework keyboard's timer alone would add 20.
-    EXPECT_LE (editOff, 47.0);
-    EXPECT_LE (editOn, 64.0);
+    EXPECT_LE (editOff, editOffLimit);
+    EXPECT_LE (editOn, editOnLimit);
 }

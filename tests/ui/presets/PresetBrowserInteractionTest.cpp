@@ -438,6 +438,7 @@ TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocu
     EXPECT_EQ (caret(), nullptr) << "shown but not focused";
 
     focusAndBlink();
+    ASSERT_NE (caret(), nullptr);
     const int startX = caret()->getX();
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('b', 0, 'b')));
     EXPECT_EQ (box.getText(), "b");
