@@ -35,9 +35,9 @@ static void BM_EditorTickIdle (benchmark::State& state)
     initialiseJuceOnce();
     OrvaneProcessor processor;
     auto editor = makeEditor (processor);
-    editor->timerCallback(); // the first tick applies the state found
+    editor->timerTick(); // the first tick applies the state found
     for (auto _ : state)
-        editor->timerCallback();
+        editor->timerTick();
 }
 BENCHMARK (BM_EditorTickIdle)->Unit (benchmark::kMicrosecond);
 
@@ -60,9 +60,9 @@ static void BM_EditorTick64Voices (benchmark::State& state)
     }
 
     auto editor = makeEditor (processor);
-    editor->timerCallback();
+    editor->timerTick();
     for (auto _ : state)
-        editor->timerCallback();
+        editor->timerTick();
 }
 BENCHMARK (BM_EditorTick64Voices)->Unit (benchmark::kMicrosecond);
 

@@ -58,7 +58,7 @@ struct OpenBrowser
         browser.rebuildFilter();
         browser.armDelete (false);
         browser.currentBank = "All";
-        browser.searchBox.setText ({}, false);
+        browser.setSearchText ({}, false);
         browser.suppressAudition = true;
         browser.rebuildFilter();
         browser.suppressAudition = false;
@@ -71,8 +71,7 @@ struct OpenBrowser
     // Alternates between two search texts, as typing and deleting one letter does.
     void keystroke (bool longer)
     {
-        browser.searchBox.setText (longer ? "pad" : "pa", false);
-        browser.rebuildFilter();
+        browser.setSearchText (longer ? "pad" : "pa", true);
     }
 
     void paintInto (juce::Image& image)

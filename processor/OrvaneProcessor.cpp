@@ -291,7 +291,7 @@ void OrvaneProcessor::handleNoteOff (juce::MidiKeyboardState*, int midiChannel, 
     injectMidiFromUI (juce::MidiMessage (status, midiNoteNumber & 127, 0));
 }
 
-void OrvaneProcessor::timerCallback()
+bool OrvaneProcessor::replayHostNotes()
 {
     const auto wasUpdating = updatingKeyboardStateFromHostMidi;
     updatingKeyboardStateFromHostMidi = true;
@@ -299,6 +299,26 @@ void OrvaneProcessor::timerCallback()
     const bool replayed = midiIntake.replayHostNotes (keyboardState);
 
     updatingKeyboardStateFromHostMidi = wasUpdating;
+    return replayed;
+}
+
+void OrvaneProcessor::setReplayFollowsDisplay (bool followsDisplay)
+{
+    quietReplayTicks = 0;
+    if (followsDisplay)
+        stopTimer();
+    else
+        startTimer (replayIntervalMs);
+}
+
+void OrvaneProcessor::replayAtRefresh()
+{
+    replayHostNotes();
+}
+
+void OrvaneProcessor::timerCallback()
+{
+    const bool replayed = replayHostNotes();
 
     if (replayed)
     {

@@ -121,6 +121,11 @@ public:
     static constexpr int replayIntervalMs = 16, idleReplayIntervalMs = 66, quietTicksBeforeIdle = 32;
     void timerCallback() override;
     using juce::Timer::getTimerInterval;
+    using juce::Timer::isTimerRunning;
+    // An editor whose window refreshes anyway can replay at each refresh instead (replayAtRefresh),
+    // and the processor's own timer then stands still; false gives the replay back to the timer.
+    void setReplayFollowsDisplay (bool followsDisplay);
+    void replayAtRefresh();
 
     LayerClipboard layerClipboard;
     std::atomic<std::uint32_t> soloMask{0}; // bit i set = layer i + 1 soloed
@@ -173,6 +178,7 @@ private:
     void renderLayers (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& layerMidi, int numSamples,
                        double bpm);
     static void renderLayerJob (void* processor, int job) noexcept;
+    bool replayHostNotes(); // true when any note was waiting
 
     // Tests look inside through this one door (tests/support/ProcessorTestAccess.h).
     friend struct ProcessorTestAccess;

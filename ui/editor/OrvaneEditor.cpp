@@ -120,6 +120,7 @@ OrvaneEditor::RenderedOverlay::~RenderedOverlay() = default;
 
 OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
+    , DisplayTimer (static_cast<juce::Component&> (*this))
     , processorRef (processorToEdit)
     , keyboard (processorToEdit.keyboardState)
 {
@@ -717,6 +718,8 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and
     // visible; then the canvas and the overlay above it.
+    onRefresh = [this] { processorRef.replayAtRefresh(); };
+    onRideChanged = [this] (bool ridesNow) { processorRef.setReplayFollowsDisplay (ridesNow); };
     startTimer (66);
     juce::Desktop::getInstance().addFocusChangeListener (this);
     const auto children = getChildren();
@@ -798,6 +801,7 @@ void OrvaneEditor::parentHierarchyChanged()
 
 OrvaneEditor::~OrvaneEditor()
 {
+    stopTimer(); // gives the host notes' replay back to the processor's own timer
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 
     // An open caption or picker menu holds the look-and-feel; closing it first lets the look go
@@ -806,7 +810,7 @@ OrvaneEditor::~OrvaneEditor()
 
     // Before any member dies, so that no control draws through a look-and-feel being destroyed.
     // The members then go in reverse order: attachments before the controls, the look-and-feel
-    // last; the timer stops with its base.
+    // last.
     setLookAndFeel (nullptr);
 
     // First of the owned panels: its destructor gives up a running check without waiting for it.

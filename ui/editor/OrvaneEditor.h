@@ -10,6 +10,7 @@
 #include "ui/controls/panels/MasterFxPanel.h"
 #include "ui/controls/panels/ModMatrixPanel.h"
 #include "ui/controls/panels/StepGrid.h"
+#include "ui/controls/plain/DisplayTimer.h"
 #include "ui/controls/plain/HamburgerButton.h"
 #include "ui/controls/plain/LayerTabButton.h"
 #include "ui/controls/plain/OrvaneKeyboard.h"
@@ -47,7 +48,7 @@ class OrvaneProcessor;
 // Init-confirm panels are in OrvaneEditorPresets.cpp.
 // The rendered overlay's drawing and the repaints of what it shows are in OrvaneEditorOverlay.cpp.
 // The matrix, mixer and master effects overlays with their buttons are in OrvaneEditorPanels.cpp.
-class OrvaneEditor : public juce::AudioProcessorEditor, private juce::Timer, private juce::FocusChangeListener
+class OrvaneEditor : public juce::AudioProcessorEditor, private DisplayTimer, private juce::FocusChangeListener
 {
 public:
     explicit OrvaneEditor (OrvaneProcessor& processorToEdit);
@@ -190,9 +191,10 @@ public:
 
     // The refresh tick (OrvaneEditorTick.cpp). Every 66 ms on the message thread it mirrors into
     // the panel what no attachment carries and checks the sound against the preset baseline;
-    // each step restyles, lays out or repaints only when the state it last applied changed.
+    // each step restyles, lays out or repaints only when the state it last applied changed. In a
+    // window it comes with the window's refreshes, which also replay the host's notes meanwhile.
     // Public so that it can be driven without a message loop.
-    void timerCallback() override;
+    void timerTick() override;
     // The window area that a change of the output meter repaints: the meter's design rectangle
     // scaled to the window, a pixel of margin around it.
     juce::Rectangle<int> outputMeterArea() const;
@@ -328,8 +330,12 @@ private:
     // Constructor step 6: the first preset list, the current preset chosen by the processor's
     // preset name, the browser's callbacks and its first lists.
     void setUpPresetBrowser();
-    // Constructor step 22: the save and Init-confirm panels, hidden, with their callbacks.
+    // Constructor step 22: the Init-confirm panel, hidden, with its callback.
     void createPresetPanels();
+    // The save panel exists only while it is open: SAVE creates it with its callbacks, and once
+    // hidden it goes (its text boxes would keep the desktop's pointer poll running).
+    void createSavePanel();
+    void dropSavePanelOnceHidden();
 
     // presets = the processor's list of preset files; touches nothing else.
     void refreshPresetList();

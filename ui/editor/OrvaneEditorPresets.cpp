@@ -91,6 +91,13 @@ void OrvaneEditor::setUpPresetBrowser()
 
 void OrvaneEditor::createPresetPanels()
 {
+    initConfirmPanel = std::make_unique<InitConfirmPanel>();
+    initConfirmPanel->onConfirm = [this] { confirmInit(); };
+    addChildComponent (*initConfirmPanel);
+}
+
+void OrvaneEditor::createSavePanel()
+{
     savePanel = std::make_unique<SavePresetPanel>();
     savePanel->exists = [this] (const juce::String& name, const juce::String& bank)
     { return presetFileExists (name, bank); };
@@ -99,11 +106,22 @@ void OrvaneEditor::createPresetPanels()
     savePanel->onSave = [this] (const juce::String& name, const juce::String& bank, const juce::String& tags,
                                 const juce::String& description)
     { savePresetFile (name, bank, tags, description); };
+    savePanel->onHidden = [this] { dropSavePanelOnceHidden(); };
+    savePanel->setBounds (getLocalBounds());
     addChildComponent (*savePanel);
+}
 
-    initConfirmPanel = std::make_unique<InitConfirmPanel>();
-    initConfirmPanel->onConfirm = [this] { confirmInit(); };
-    addChildComponent (*initConfirmPanel);
+void OrvaneEditor::dropSavePanelOnceHidden()
+{
+    // Every text box keeps the desktop's pointer poll (ten wake-ups a second) running for as long
+    // as it exists, so the panel lives only while it is open; each opening fills it anew. It goes
+    // after the event that hid it has been handled.
+    juce::MessageManager::callAsync (
+        [editor = juce::Component::SafePointer<OrvaneEditor> (this)]
+        {
+            if (editor != nullptr && editor->savePanel != nullptr && !editor->savePanel->isVisible())
+                editor->savePanel.reset();
+        });
 }
 
 void OrvaneEditor::refreshPresetList()
@@ -218,7 +236,7 @@ void OrvaneEditor::openPresetBrowser()
 
     presetBrowser.armDelete (false);
     presetBrowser.currentBank = "All";
-    presetBrowser.searchBox.setText ({}, false);
+    presetBrowser.setSearchText ({}, false);
     // Each opening selects the loaded preset, not the row the last one left selected (an audition
     // cancelled since, a preset stepped away from while the browser was hidden).
     presetBrowser.selectedRow = -1;
@@ -371,7 +389,7 @@ void OrvaneEditor::writeFavorites (const OrvanePresetInfo& info, bool favourite)
 void OrvaneEditor::showSavePanel()
 {
     if (savePanel == nullptr)
-        return;
+        createSavePanel();
 
     juce::String bank (PresetFolders::defaultBank), tags, description;
     if (juce::isPositiveAndBelow (currentPresetIndex, presets.size()))

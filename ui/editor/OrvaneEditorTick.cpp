@@ -54,7 +54,7 @@ void OrvaneEditor::refreshAudioNotice()
     noAudioNotice.setVisible (silent);
 }
 
-void OrvaneEditor::timerCallback()
+void OrvaneEditor::timerTick()
 {
     // 1. The sounding voices of all four layers.
     voicesLabel.setText ("Voices: " + juce::String (countSoundingVoices()), juce::dontSendNotification);

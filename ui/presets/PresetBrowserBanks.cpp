@@ -222,7 +222,7 @@ void PresetBrowserComponent::rebuildFilter()
         hasValidRow() ? filteredPresets.getReference (selectedRow).file.getFullPathName() : loadedPresetPath;
 
     filteredPresets.clear();
-    SearchQuery query (searchBox.getText().trim());
+    SearchQuery query (searchText.trim());
 
     for (const auto& r : presets)
         if (belongsTo (r, currentBank) && (query.isEmpty() || query.matches (r)))

@@ -44,12 +44,6 @@ PresetBrowserComponent::PresetBrowserComponent()
 
     setupActionButton (sortButton, "NEW", false);
 
-    searchBox.setTextToShowWhenEmpty ("Search presets", OrvaneColors::TEXT_DARK_DISABLED);
-    searchBox.setColour (juce::TextEditor::backgroundColourId, searchFill);
-    searchBox.setColour (juce::TextEditor::textColourId, OrvaneColors::TEXT_DARK_PRIMARY);
-    searchBox.setColour (juce::TextEditor::outlineColourId, panelOutline);
-    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, accentText);
-
     listBox.setModel (this);
     listBox.setRowHeight (rowHeight);
     listBox.setColour (juce::ListBox::backgroundColourId, listBackground);
@@ -69,18 +63,10 @@ PresetBrowserComponent::PresetBrowserComponent()
     setupActionButton (closeButton, "X", false);
 
     for (auto* child : std::initializer_list<juce::Component*>{
-             &titleLabel, &subtitleLabel, &sortButton, &searchBox, &listBox, &nameLabel, &metaLabel,
-             &descriptionLabel, &pathLabel, &loadButton, &importButton, &deleteButton, &cancelButton,
-             &closeButton})
+             &titleLabel, &subtitleLabel, &sortButton, &listBox, &nameLabel, &metaLabel, &descriptionLabel,
+             &pathLabel, &loadButton, &importButton, &deleteButton, &cancelButton, &closeButton})
         addAndMakeVisible (child);
 
-    searchBox.onTextChange = [this] { rebuildFilter(); };
-    searchBox.onReturnKey = [this]
-    {
-        if (hasValidRow() && onLoad)
-            onLoad (filteredPresets[selectedRow]);
-    };
-    searchBox.onEscapeKey = [this] { hideThen (onCancel); };
     sortButton.onClick = [this] { sortPressed(); };
     loadButton.onClick = [this]
     {
@@ -115,6 +101,56 @@ void PresetBrowserComponent::setupActionButton (juce::TextButton& button, const 
 
 //==============================================================================================
 // Layout and drawing
+
+void PresetBrowserComponent::setSearchText (const juce::String& text, bool notify)
+{
+    searchText = text;
+    if (searchBox != nullptr)
+        searchBox->setText (text, false);
+    if (notify)
+        rebuildFilter();
+}
+
+void PresetBrowserComponent::visibilityChanged()
+{
+    // A text box keeps the desktop's pointer poll (ten wake-ups a second) running for as long as
+    // it exists, so the search field lives only while the browser is shown; its text stays. It
+    // goes after the event that hid the browser has been handled (Escape in the field itself).
+    if (!isVisible())
+    {
+        juce::MessageManager::callAsync (
+            [browser = juce::Component::SafePointer<PresetBrowserComponent> (this)]
+            {
+                if (browser != nullptr && !browser->isVisible())
+                    browser->searchBox.reset();
+            });
+        return;
+    }
+    if (searchBox != nullptr)
+        return;
+
+    searchBox = std::make_unique<FocusCaretTextEditor>();
+    auto& box = *searchBox;
+    box.setTextToShowWhenEmpty ("Search presets", OrvaneColors::TEXT_DARK_DISABLED);
+    box.setColour (juce::TextEditor::backgroundColourId, searchFill);
+    box.setColour (juce::TextEditor::textColourId, OrvaneColors::TEXT_DARK_PRIMARY);
+    box.setColour (juce::TextEditor::outlineColourId, panelOutline);
+    box.setColour (juce::TextEditor::focusedOutlineColourId, accentText);
+    box.setText (searchText, false);
+    box.onTextChange = [this]
+    {
+        searchText = searchBox->getText();
+        rebuildFilter();
+    };
+    box.onReturnKey = [this]
+    {
+        if (hasValidRow() && onLoad)
+            onLoad (filteredPresets[selectedRow]);
+    };
+    box.onEscapeKey = [this] { hideThen (onCancel); };
+    box.setBounds (searchBounds);
+    addAndMakeVisible (box, getIndexOfChildComponent (&listBox)); // before the list, as first built
+}
 
 void PresetBrowserComponent::resized()
 {
@@ -171,7 +207,9 @@ void PresetBrowserComponent::resized()
     for (int i = 0; i < bankButtons.size(); ++i)
         bankButtons[i]->setBounds (left, bodyTop + i * (h + gap), bankW, h);
 
-    searchBox.setBounds (listX, bodyTop, listW - 66, 24);
+    searchBounds = {listX, bodyTop, listW - 66, 24};
+    if (searchBox != nullptr)
+        searchBox->setBounds (searchBounds);
     sortButton.setBounds (listX + listW - 60, bodyTop, 60, 24);
     listBox.setBounds (listX, py + 104, listW, std::max (innerH - 128, 0));
 

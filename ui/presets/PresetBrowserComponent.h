@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class OrvaneProcessor;
 
@@ -65,6 +66,10 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    // Builds the search field when shown and drops it when hidden (see searchBox).
+    void visibilityChanged() override;
+    // The search text, shown in the field when there is one; notify rebuilds the filtered list.
+    void setSearchText (const juce::String& text, bool notify);
 
     // ListBoxModel
     int getNumRows() override;
@@ -134,7 +139,11 @@ public:
 
     juce::Label titleLabel;
     juce::Label subtitleLabel;
-    FocusCaretTextEditor searchBox;
+    // The search field exists only while the browser is visible: a text box keeps the desktop's
+    // pointer poll running for as long as it exists. searchText holds its text meanwhile.
+    std::unique_ptr<FocusCaretTextEditor> searchBox;
+    juce::String searchText;
+    juce::Rectangle<int> searchBounds;
     juce::OwnedArray<juce::TextButton> bankButtons;
     juce::StringArray bankNames;
     juce::StringArray bankFolders;

@@ -197,7 +197,7 @@ void PresetBrowserComponent::updateDetails()
     if (!hasRow)
     {
         deleteButton.setEnabled (false);
-        const auto q = searchBox.getText().trim();
+        const auto q = searchText.trim();
         nameLabel.setText (currentBank.equalsIgnoreCase (allBank) ? juce::String ("No presets")
                                                                   : "No " + currentBank + " presets",
                            juce::dontSendNotification);

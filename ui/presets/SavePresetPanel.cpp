@@ -147,6 +147,8 @@ void SavePresetPanel::visibilityChanged()
 {
     if (auto* parent = getParentComponent())
         parent->repaint();
+    if (!isVisible() && onHidden)
+        onHidden();
 }
 
 void SavePresetPanel::paint (juce::Graphics& g)

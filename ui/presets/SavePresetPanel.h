@@ -18,7 +18,7 @@
 // keeps the panel open, and a second press saves. Typing in the name field or picking a bank asks
 // again and clears the reason.
 // Escape in any field, CANCEL or a press outside the box hide the panel without saving. Hiding
-// clears nothing.
+// clears nothing; it calls onHidden.
 //
 // The panel is always on top and does not want the keyboard focus itself. Message thread only.
 class SavePresetPanel : public juce::Component
@@ -62,6 +62,7 @@ public:
     std::function<void (const juce::String& name, const juce::String& bank, const juce::String& tags,
                         const juce::String& description)>
         onSave;
+    std::function<void()> onHidden;
 
     juce::Label nameLabel;
     juce::Label bankLabel;

@@ -118,12 +118,12 @@ TEST (EditorAudioNotice, TheStandaloneWindowSaysSoWhileNoDevicePlays)
     EditorTestAccess a{*editor};
     auto& notice = a.noAudioNotice();
 
-    editor->timerCallback();
+    editor->timerTick();
     EXPECT_TRUE (audio_notice_testing::noticePainted (*editor));
     EXPECT_TRUE (notice.getText().contains ("No audio device"));
     EXPECT_TRUE (notice.getText().contains ("Options"));
     const auto text = notice.getText();
-    editor->timerCallback(); // the tick's own text stays its own, the notice stays
+    editor->timerTick(); // the tick's own text stays its own, the notice stays
     EXPECT_TRUE (a.voicesLabel().getText().startsWith ("Voices: "));
     EXPECT_EQ (notice.getText(), text);
     EXPECT_TRUE (audio_notice_testing::noticePainted (*editor));
@@ -131,11 +131,11 @@ TEST (EditorAudioNotice, TheStandaloneWindowSaysSoWhileNoDevicePlays)
     devices.addAudioDeviceType (std::make_unique<audio_notice_testing::SilentDeviceType>());
     devices.setCurrentAudioDeviceType ("Test", true);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-    editor->timerCallback();
+    editor->timerTick();
     EXPECT_FALSE (audio_notice_testing::noticePainted (*editor));
 
     devices.closeAudioDevice();
-    editor->timerCallback();
+    editor->timerTick();
     EXPECT_TRUE (audio_notice_testing::noticePainted (*editor));
     EXPECT_EQ (notice.getText(), text);
 }
@@ -143,7 +143,7 @@ TEST (EditorAudioNotice, TheStandaloneWindowSaysSoWhileNoDevicePlays)
 TEST (EditorAudioNotice, NeverShowsOutsideTheStandaloneWindow)
 {
     EditorRig rig;
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_FALSE (rig.access.noAudioNotice().isVisible());
     EXPECT_FALSE (audio_notice_testing::noticePainted (*rig.editor));
 }

@@ -16,7 +16,7 @@ TEST (EditorPlayingScreenshot, HeldNoteLitMeterAndModifiedNameMatchTheScreenshot
     rig.parameter ("filter_cutoff").setValueNotifyingHost (0.25f);
     rig.processor.outputPeak.store (0.6f);
     for (int tick = 0; tick < 20; ++tick) // the level settles at the peak within a few ticks
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
 
     ASSERT_EQ (rig.access.presetNameLabel().getText(), "Init *");
     ASSERT_GT (rig.access.outputLevel(), 0.55f);

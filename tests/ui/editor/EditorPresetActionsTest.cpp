@@ -700,12 +700,11 @@ TEST (EditorPresetPanelsTest, OverlaysCoverTheEditorAndTheBrowserStaysInFront)
     auto& a = rig.access();
     auto& editor = *editorRig.editor;
     EXPECT_FALSE (a.presetBrowser().isVisible());
-    EXPECT_FALSE (a.savePanel()->isVisible());
+    EXPECT_EQ (a.savePanel(), nullptr); // it exists only while it is open
     EXPECT_FALSE (a.initConfirmPanel()->isVisible());
 
     a.loadButton().onClick();
-    a.savePanel()->setVisible (true);
-    a.savePanel()->toFront (false);
+    a.savePresetButton().onClick();
     editor.setSize (1200, 900);
     for (juce::Component* c : {(juce::Component*)&a.presetBrowser(), (juce::Component*)a.savePanel(),
                                (juce::Component*)a.initConfirmPanel()})

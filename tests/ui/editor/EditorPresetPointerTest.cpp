@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace
 {
 using preset_actions_testing::PresetActionsRig;
@@ -36,7 +38,14 @@ struct PointerRig : PresetActionsRig
 
     OrvaneEditor& window() { return *editorRig->editor; }
     PresetBrowserComponent& browser() { return access().presetBrowser(); }
-    SavePresetPanel& savePanel() { return *access().savePanel(); }
+    // The save panel exists only while it is open.
+    SavePresetPanel& savePanel()
+    {
+        if (access().savePanel() == nullptr)
+            throw std::runtime_error ("the save panel is not open");
+        return *access().savePanel();
+    }
+    bool saveShown() { return access().savePanel() != nullptr && access().savePanel()->isVisible(); }
 
     void click (juce::Component& c) { pointer::click (c); }
     bool press (const juce::KeyPress& key) { return pointer::press (window(), key); }
@@ -45,7 +54,7 @@ struct PointerRig : PresetActionsRig
     // The name in the top bar after a refresh tick.
     juce::String shownName()
     {
-        window().timerCallback();
+        window().timerTick();
         return access().presetNameLabel().getText();
     }
 
@@ -117,7 +126,7 @@ TEST (EditorPresetPointerTest, OverlaysOpenedAgainStartFromTheCurrentPreset)
     ASSERT_TRUE (browser.isShowing());
     EXPECT_EQ (rig.selectedRow(), "Init");
     rig.clickBank ("Keys");
-    rig.click (browser.searchBox);
+    rig.click (*browser.searchBox);
     rig.type ("rho");
     ASSERT_EQ (rig.shownRows(), juce::StringArray ("Rhodes"));
     rig.clickRow ("Rhodes");
@@ -130,7 +139,7 @@ TEST (EditorPresetPointerTest, OverlaysOpenedAgainStartFromTheCurrentPreset)
         rig.click (rig.access().loadButton());
         EXPECT_TRUE (browser.isShowing());
         EXPECT_EQ (browser.currentBank, "All");
-        EXPECT_EQ (browser.searchBox.getText(), "");
+        EXPECT_EQ (browser.searchBox->getText(), "");
         EXPECT_EQ (rig.shownRows().size(), 4);
         EXPECT_EQ (rig.selectedRow(), selected);
         EXPECT_EQ (browser.loadedPresetPath, rig.access().currentPresetFile().getFullPathName());
@@ -148,10 +157,10 @@ TEST (EditorPresetPointerTest, OverlaysOpenedAgainStartFromTheCurrentPreset)
 
     // The save panel: its defaults are the loaded preset's; the overwrite question asked and then
     // cancelled is not asked again at the next opening.
-    auto& panel = rig.savePanel();
     const auto expectSaveDefaults = [&] (const char* name)
     {
         rig.click (rig.access().savePresetButton());
+        auto& panel = rig.savePanel();
         EXPECT_TRUE (panel.isShowing());
         EXPECT_EQ (panel.nameEditor.getText(), name);
         EXPECT_EQ (panel.bankButton.getButtonText(), "Keys");
@@ -160,21 +169,23 @@ TEST (EditorPresetPointerTest, OverlaysOpenedAgainStartFromTheCurrentPreset)
         EXPECT_EQ (panel.saveButton.getButtonText(), "SAVE");
     };
     expectSaveDefaults ("Rhodes");
-    rig.click (panel.saveButton);
-    EXPECT_EQ (panel.saveButton.getButtonText(), "OVERWRITE?");
-    rig.click (panel.cancelButton);
-    EXPECT_FALSE (panel.isVisible());
+    rig.click (rig.savePanel().saveButton);
+    EXPECT_EQ (rig.savePanel().saveButton.getButtonText(), "OVERWRITE?");
+    rig.click (rig.savePanel().cancelButton);
+    EXPECT_FALSE (rig.saveShown());
     expectSaveDefaults ("Rhodes");
 
     // Saved under a new name, the next opening offers the saved preset's name, bank, tags and text.
     rig.type ("Rhodes Two"); // the offered name is selected: typing replaces it
-    rig.click (panel.saveButton);
-    EXPECT_FALSE (panel.isVisible());
+    rig.click (rig.savePanel().saveButton);
+    EXPECT_FALSE (rig.saveShown());
     EXPECT_TRUE (rig.presetsFolder().getChildFile ("Keys/Rhodes Two.orvane").existsAsFile());
     EXPECT_EQ (rig.shownName(), "Rhodes Two");
     expectSaveDefaults ("Rhodes Two");
     rig.press (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (panel.isVisible());
+    EXPECT_FALSE (rig.saveShown());
+    test_support::dispatchPendingMessages();
+    EXPECT_EQ (rig.access().savePanel(), nullptr) << "closed, its text boxes go with it";
 
     // The Init question: Escape leaves the sound, the second opening takes the keys again.
     auto& initPanel = *rig.access().initConfirmPanel();
@@ -258,9 +269,8 @@ TEST (EditorPresetPointerTest, SavesTheListWouldReadAsInitOrFactoryAreRefusedInT
         rig.presetsFolder().getChildFile ("factory").createDirectory();
         rig.show();
         const auto filesBefore = rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size();
-        auto& panel = rig.savePanel();
-
         rig.click (rig.access().savePresetButton());
+        auto& panel = rig.savePanel();
         ASSERT_EQ (panel.nameEditor.getText(), "Init");
         if (c.typed != nullptr)
             rig.type (c.typed);
@@ -281,7 +291,7 @@ TEST (EditorPresetPointerTest, SavesTheListWouldReadAsInitOrFactoryAreRefusedInT
             EXPECT_EQ (panel.messageLabel.getText(), "");
             continue;
         }
-        EXPECT_FALSE (panel.isVisible());
+        EXPECT_FALSE (rig.saveShown());
         EXPECT_TRUE (rig.presetsFolder().getChildFile ("User/Mine.orvane").existsAsFile());
     }
 
@@ -293,18 +303,17 @@ TEST (EditorPresetPointerTest, SavesTheListWouldReadAsInitOrFactoryAreRefusedInT
     rig.click (rig.access().loadButton());
     rig.clickRow ("Shipped");
     rig.click (browser.loadButton);
-    auto& panel = rig.savePanel();
     for (int round = 0; round < 2; ++round)
     {
         rig.click (rig.access().savePresetButton());
         rig.type ("Copy");
-        rig.click (panel.saveButton);
+        rig.click (rig.savePanel().saveButton);
         if (round == 1)
         {
-            EXPECT_EQ (panel.saveButton.getButtonText(), "OVERWRITE?");
-            rig.click (panel.saveButton);
+            EXPECT_EQ (rig.savePanel().saveButton.getButtonText(), "OVERWRITE?");
+            rig.click (rig.savePanel().saveButton);
         }
-        EXPECT_FALSE (panel.isVisible());
+        EXPECT_FALSE (rig.saveShown());
     }
     EXPECT_TRUE (rig.errors.empty());
     const auto copy = rig.presetsFolder().getChildFile ("User/Copy.orvane");
@@ -473,10 +482,10 @@ TEST (EditorPresetPointerTest, TheSearchFindsEveryFieldOfThePresetFiles)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
-        rig.click (browser.searchBox);
+        rig.click (*browser.searchBox);
         rig.press (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
         rig.type (c.typed);
-        EXPECT_EQ (browser.searchBox.getText(), c.typed);
+        EXPECT_EQ (browser.searchBox->getText(), c.typed);
         EXPECT_EQ (rig.shownRows(), juce::StringArray (c.found));
     }
 }

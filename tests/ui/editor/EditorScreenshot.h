@@ -14,7 +14,7 @@ namespace editor_screenshot
 {
 inline juce::Image paintAsShown (OrvaneEditor& editor)
 {
-    editor.timerCallback();
+    editor.timerTick();
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     juce::Graphics g (image);
     editor.paintEntireComponent (g, false);

@@ -46,7 +46,7 @@ TEST (EditorTick, CountsTheSoundingVoicesOfEveryLayer)
     std::unique_ptr<OrvaneEditor> editor{static_cast<OrvaneEditor*> (processor->createEditor())};
     EditorTestAccess a{*editor};
 
-    editor->timerCallback();
+    editor->timerTick();
     EXPECT_EQ (a.voicesLabel().getText(), "Voices: 0");
 
     juce::MidiBuffer midi;
@@ -58,7 +58,7 @@ TEST (EditorTick, CountsTheSoundingVoicesOfEveryLayer)
     for (auto& layer : processor->layers)
         sounding += testing_support::countActiveVoices (LayerTestAccess::synth (*layer));
     ASSERT_GT (testing_support::countActiveVoices (LayerTestAccess::synth (*processor->layers[1])), 0);
-    editor->timerCallback();
+    editor->timerTick();
     EXPECT_EQ (a.voicesLabel().getText(), "Voices: " + juce::String (sounding));
 }
 
@@ -89,7 +89,7 @@ TEST (EditorTick, TempoCaptionAndBoxFollowWhereTheTempoComesFrom)
         editor_tick::setNormalised (rig, "bpm_follow_host", c.follow ? 1.0f : 0.0f);
         rig.processor.currentBpm.store (133.5);
         rig.processor.bpmFromHost.store (c.fromHost);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
 
         EXPECT_EQ (a.bpmLabel().getText(), c.text);
         EXPECT_FLOAT_EQ (a.bpmLabel().getFont().getHeight(), c.fontHeight);
@@ -102,7 +102,7 @@ TEST (EditorTick, TempoCaptionAndBoxFollowWhereTheTempoComesFrom)
 
         // The host stops supplying the tempo: the box returns to global_bpm once, enabled.
         rig.processor.bpmFromHost.store (false);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         EXPECT_TRUE (a.bpmBox().isEnabled());
         EXPECT_DOUBLE_EQ (a.bpmBox().getValue(), 100.0);
         EXPECT_FLOAT_EQ (a.bpmBox().getAlpha(), 1.0f);
@@ -117,11 +117,11 @@ TEST (EditorTick, EffectTabsTakeAnOrderChangedElsewhereButNotDuringADrag)
     rig.processor.setLayerFxOrder (0, reversed);
 
     a.fxDragActive() = true;
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (a.fxTabOrderShown(), identity);
 
     a.fxDragActive() = false;
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (a.fxTabOrderShown(), reversed);
 }
 
@@ -130,36 +130,36 @@ TEST (EditorTick, LayerSwitchesRecolourTheTabsAndMasterSwitchesLightMaster)
     EditorRig rig;
     auto& a = rig.access;
     auto& tabB = a.layerTab (1);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (editor_tick::colourOf (tabB, juce::TextButton::buttonColourId), juce::Colour (0xFF262320));
 
     editor_tick::setNormalised (rig, "l2_layer_enable", 1.0f);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (editor_tick::colourOf (tabB, juce::TextButton::buttonColourId), juce::Colour (0xFF45392A));
     EXPECT_EQ (editor_tick::colourOf (tabB, juce::TextButton::textColourOffId), juce::Colour (0xFFEADFC6));
     editor_tick::setNormalised (rig, "l2_layer_enable", 0.0f);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (editor_tick::colourOf (tabB, juce::TextButton::buttonColourId), juce::Colour (0xFF262320));
 
     const char* switches[] = {"m_eq_on",    "m_od_on",    "m_dist_on",  "m_chorus_on",
                               "m_vinyl_on", "m_delay_on", "m_reverb_on"};
     for (auto* id : switches)
         editor_tick::setNormalised (rig, id, 0.0f);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     auto& master = a.masterButton();
     for (auto* id : switches)
     {
         SCOPED_TRACE (id);
         // A layout between (a page or EDIT change) restyles the dark row; MASTER keeps its light.
         editor_tick::setNormalised (rig, id, 1.0f);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         rig.editor->resized();
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId),
                    juce::Colour (0xFF45392A));
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::textColourOffId),
                    juce::Colour (0xFFEADFC6));
         editor_tick::setNormalised (rig, id, 0.0f);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         rig.editor->resized();
         EXPECT_EQ (editor_tick::colourOf (master, juce::TextButton::buttonColourId),
                    juce::Colour (0xFF302C28));
@@ -173,22 +173,22 @@ TEST (EditorTick, AClipHoldsFifteenTicksAndASecondReportRestartsTheHold)
     EditorRig rig;
     auto& a = rig.access;
     rig.processor.outputClipped.store (true);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (a.clipHoldTicks(), 15);
     EXPECT_FALSE (rig.processor.outputClipped.load()); // the report is taken once
 
     for (int i = 0; i < 5; ++i)
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
     EXPECT_EQ (a.clipHoldTicks(), 10);
 
     rig.processor.outputClipped.store (true);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (a.clipHoldTicks(), 15);
     for (int i = 0; i < 14; ++i)
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
     EXPECT_EQ (a.clipHoldTicks(), 1);
-    rig.editor->timerCallback();
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
+    rig.editor->timerTick();
     EXPECT_EQ (a.clipHoldTicks(), 0);
 }
 
@@ -201,16 +201,16 @@ TEST (EditorTick, APeakThatIsNoNumberCountsAsSilence)
         EditorRig rig;
         auto& a = rig.access;
         rig.processor.outputPeak.store (1.0f);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         EXPECT_FLOAT_EQ (a.outputLevel(), 0.2f);
 
         rig.processor.outputPeak.store (bad);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         EXPECT_FLOAT_EQ (a.outputLevel(), 0.16f);
 
         // The meter goes on moving with the next finite peaks.
         rig.processor.outputPeak.store (1.0f);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         EXPECT_FLOAT_EQ (a.outputLevel(), 0.8f * 0.16f + 0.2f);
     }
 }
@@ -222,7 +222,7 @@ TEST (EditorTick, AfterTheSoundEndsTheLevelReachesSilenceAndTheMeterGoesDark)
     rig.editor->setSize (1064, 798);
     rig.editor->setVisible (true);
     rig.processor.outputPeak.store (1.0f);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     rig.processor.outputPeak.store (0.0f);
 
     // 0.2 decays by 0.8 a tick: below -100 dBFS after 45 ticks, about three seconds.
@@ -231,7 +231,7 @@ TEST (EditorTick, AfterTheSoundEndsTheLevelReachesSilenceAndTheMeterGoesDark)
     while (a.outputLevel() > 0.0f && ticks < 100)
     {
         recorder.clear();
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         ++ticks;
     }
     EXPECT_EQ (a.outputLevel(), 0.0f);
@@ -239,7 +239,7 @@ TEST (EditorTick, AfterTheSoundEndsTheLevelReachesSilenceAndTheMeterGoesDark)
     // The tick that reaches silence repaints the meter, which now shows no segment.
     EXPECT_TRUE (recorder.unionOfAreas().contains (rig.editor->outputMeterArea()));
     recorder.clear();
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_TRUE (recorder.areas().empty());
 }
 
@@ -263,7 +263,7 @@ TEST (EditorTick, WheelsFollowTheProcessorBeyondAHundredthAndSendNoMidi)
     {
         processor->pitchWheelValue.store (step.pitchFromProcessor);
         processor->modWheelValue.store (step.modFromProcessor);
-        editor->timerCallback();
+        editor->timerTick();
         EXPECT_FLOAT_EQ (a.pitchWheelControl().value, step.pitchShown) << step.pitchFromProcessor;
         EXPECT_FLOAT_EQ (a.modWheelControl().value, step.modShown) << step.modFromProcessor;
     }
@@ -278,12 +278,12 @@ TEST (EditorTick, CycleFollowsTheEditedLayersPatternWithoutWritingIt)
     EditorRig rig;
     auto& a = rig.access;
     editor_tick::stepsOf (rig.processor, 0).cycleLength.store (7);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_DOUBLE_EQ (a.cycleSlider().getValue(), 7.0);
 
     a.switchLayer (2, false);
     editor_tick::stepsOf (rig.processor, 2).cycleLength.store (5);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_DOUBLE_EQ (a.cycleSlider().getValue(), 5.0);
     EXPECT_EQ (editor_tick::stepsOf (rig.processor, 0).cycleLength.load(), 7);
     EXPECT_EQ (editor_tick::stepsOf (rig.processor, 2).cycleLength.load(), 5);
@@ -352,12 +352,12 @@ TEST (EditorTick, ModifiedMarkerAgainstTheBaseline)
         SCOPED_TRACE (c.what);
         c.prepare (rig);
         a.capturePresetBaseline ("Pad");
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         ASSERT_FALSE (a.presetModified());
         ASSERT_EQ (a.presetNameLabel().getText(), "Pad");
 
         c.change (rig);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         EXPECT_EQ (a.presetModified(), c.modified);
         EXPECT_EQ (a.presetNameLabel().getText(), c.modified ? "Pad *" : "Pad");
     }
@@ -366,10 +366,10 @@ TEST (EditorTick, ModifiedMarkerAgainstTheBaseline)
     a.capturePresetBaseline ("Pad");
     const float before = noteLength.getValue();
     noteLength.setValueNotifyingHost (before + 0.1f);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (a.presetNameLabel().getText(), "Pad *");
     noteLength.setValueNotifyingHost (before);
-    rig.editor->timerCallback();
+    rig.editor->timerTick();
     EXPECT_EQ (a.presetNameLabel().getText(), "Pad");
 }
 
@@ -410,12 +410,12 @@ TEST (EditorTick, AnIdleTickRepaintsNothingAndTheMeterRepaintsOnlyItsOwnArea)
         EditorRig rig;
         rig.editor->setSize (width, height);
         rig.editor->setVisible (true);
-        rig.editor->timerCallback(); // the first tick applies the state found
-        rig.editor->timerCallback();
+        rig.editor->timerTick(); // the first tick applies the state found
+        rig.editor->timerTick();
         RepaintRecorder recorder (*rig.editor);
 
         for (int i = 0; i < 3; ++i)
-            rig.editor->timerCallback();
+            rig.editor->timerTick();
         EXPECT_TRUE (recorder.areas().empty()) << recorder.unionOfAreas().toString();
 
         const auto meter = editor_tick::meterSegments (*rig.editor);
@@ -429,12 +429,12 @@ TEST (EditorTick, AnIdleTickRepaintsNothingAndTheMeterRepaintsOnlyItsOwnArea)
         };
 
         rig.processor.outputPeak.store (1.0f);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         expectOnlyTheMeter();
 
         rig.processor.outputPeak.store (rig.access.outputLevel()); // the level holds still
         rig.processor.outputClipped.store (true);
-        rig.editor->timerCallback();
+        rig.editor->timerTick();
         expectOnlyTheMeter();
     }
 }

@@ -2,7 +2,9 @@
 #include "support/ProcessorHarness.h"
 #include "support/RepaintRecorder.h"
 #include "ui/controls/ControlsTestSupport.h"
+#include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/EditorWindowRig.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,6 @@ struct Rig : EditorRig
     void render (juce::MidiBuffer midi = {}) { testing_support::render (processor, midi); }
 
     void setPlain (const juce::String& id, float value) { testing_support::setParam (processor, id, value); }
-
-    bool replayTickIsIdle() { return processor.getTimerInterval() == OrvaneProcessor::idleReplayIntervalMs; }
 };
 
 int tabSlot (EditorTestAccess& a, int unit)
@@ -186,22 +186,23 @@ TEST (InterfaceTimers, EditorTickFollowsWhatChangesElsewhere)
     }
 }
 
-// The interface at rest wakes the process only for the ticks that have work: the editor's
-// refresh and the slowed replay of host notes, about 30 a second. The framework keyboard's own
-// timer and a hidden mixer's tick add nothing, a shown step grid with nothing new to draw ten
-// looks a second. The framework adds 10 of its own while text boxes exist (the desktop's mouse
-// poll, which every framework text box holds on to); the hidden boxes keep no blinking caret. A
-// window's repaint timer is not in this count.
-TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
+// The interface at rest wakes the process no more than an empty window of the same size does. A
+// window on the desktop wakes the message thread at every refresh of the display (100 times a
+// second under Xvfb, which gives no rate); the editor's ticks, the grid's and the replay of host
+// notes ride those refreshes, and no text box waits in a hidden panel (every framework text box
+// holds the desktop's pointer poll, ten wake-ups a second). What is left is the watchdog of each
+// refresh-riding timer, once a second, and the parameter tree's own flush timer, twice a second at
+// rest: about 4 a second in all.
+TEST (InterfaceTimers, AnEditorAtRestWakesNoMoreThanAnEmptyWindow)
 {
     // It runs alone on its display (tests/CMakeLists.txt), where nothing else moves the pointer.
     if (juce::SystemStats::getEnvironmentVariable ("ORVANE_ALONE_ON_DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "counted only when alone on the display";
+    ASSERT_TRUE (controls_testing::haveDisplay());
 
-    // The count takes in whatever reaches the process, the X server's events included: other
-    // programs on the same display (tests run side by side) moving its pointer or windows wake it
-    // too. Each figure is the quietest of a few short counts, so that such a burst passes, while
-    // a timer of the process's own comes back in every count.
+    // The count takes in whatever reaches the process, the X server's events included. Each
+    // figure is the quietest of a few short counts, so that a burst passes, while a timer of the
+    // process's own comes back in every count.
     const auto quietest = [] (int tries, int durationMs, double limit)
     {
         double least = test_support::wakeupsPerSecond (durationMs);
@@ -209,24 +210,42 @@ TEST (InterfaceTimers, AnEditorAtRestWakesTheMessageThreadRarely)
             least = std::min (least, test_support::wakeupsPerSecond (durationMs));
         return least;
     };
-    // Whatever else this process runs (what earlier tests left behind) is counted first and left out.
-    const double background = quietest (3, 700, 0.0);
+    const auto settle = [] { dispatchUntil ([] { return false; }, 500); };
 
-    editor_timers::Rig rig;
-    ASSERT_TRUE (dispatchUntil ([&] { return rig.replayTickIsIdle(); }, 3000));
-    constexpr double editOffLimit = 47.0, editOnLimit = 64.0;
-    const double editOff = quietest (5, 1500, editOffLimit + background) - background;
+    // The floor: an empty window the editor's size, what earlier tests left behind included.
+    double floor = 0.0;
+    {
+        juce::DocumentWindow empty{"ORVANE", juce::Colours::black, juce::DocumentWindow::allButtons};
+        empty.setUsingNativeTitleBar (true);
+        empty.setContentOwned (new juce::Component(), false);
+        empty.getContentComponent()->setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        empty.setTopLeftPosition (0, 0);
+        empty.setVisible (true);
+        settle();
+        floor = quietest (3, 1500, 0.0);
+    }
+    settle();
 
-    auto& grid = *rig.access.stepGrid();
-    rig.access.editToggle().triggerClick();
-    ASSERT_TRUE (dispatchUntil ([&] { return grid.isVisible(); }));
+    EditorWindowRig rig;
+    ASSERT_TRUE (rig.ready());
+    ASSERT_TRUE (dispatchUntil ([&] { return !rig.processor.isTimerRunning(); }, 3000))
+        << "the replay of host notes rides the window's refreshes";
+    settle();
+    constexpr double limit = 8.0;
+    const double editOff = quietest (5, 1500, floor + limit) - floor;
+
+    auto a = rig.access();
+    auto& grid = *a.stepGrid();
+    rig.click (a.editToggle());
+    ASSERT_TRUE (dispatchUntil ([&] { return grid.isShowing(); }));
     ASSERT_TRUE (dispatchUntil ([&] { return grid.getTimerInterval() == StepGrid::idleRepaintIntervalMs; }, 3000));
-    const double editOn = quietest (5, 1500, editOnLimit + background) - background;
+    rig.moveTo ({1.0f, 1.0f}); // off the grid: no hover to draw
+    settle();
+    const double editOn = quietest (5, 1500, floor + limit) - floor;
 
+    ::testing::Test::RecordProperty ("wakeupsPerSecondEmptyWindow", juce::String (floor, 1).toStdString());
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOff", juce::String (editOff, 1).toStdString());
     ::testing::Test::RecordProperty ("wakeupsPerSecondEditOn", juce::String (editOn, 1).toStdString());
-    // About 43 a second with EDIT off; with EDIT on 49 to 60, as the grid's ticks happen to fall
-    // together with the others or not. The framework keyboard's timer alone would add 20.
-    EXPECT_LE (editOff, editOffLimit);
-    EXPECT_LE (editOn, editOnLimit);
+    EXPECT_LE (editOff, limit) << "above an empty window's " << floor;
+    EXPECT_LE (editOn, limit) << "above an empty window's " << floor;
 }

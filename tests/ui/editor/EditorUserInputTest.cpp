@@ -72,6 +72,13 @@ const Overlay kStepScreen{
     "EDIT", [] (EditorWindowRig&, EditorTestAccess& a) -> juce::Component& { return a.editToggle(); },
     [] (EditorTestAccess& a) -> juce::Component& { return *a.stepGrid(); }};
 
+// An overlay that was open: closed when it is hidden or gone (the save panel lives only while open).
+using OpenPanel = juce::Component::SafePointer<juce::Component>;
+bool closed (const OpenPanel& panel)
+{
+    return panel == nullptr || !panel->isVisible();
+}
+
 // A sound edit the overlay must not undo or keep: made before it opens (or while it is open, as
 // an audition would), and compared when it has closed.
 void editCutoff (OrvaneProcessor& processor, float value)
@@ -129,14 +136,14 @@ TEST (EditorUserInput, CloseAndCancelButtonsCloseTheirOverlay)
             const auto before = rig.processor.snapshotParams();
 
             rig.click (c.overlay.opener (rig, a));
-            auto& panel = c.overlay.panel (a);
-            ASSERT_TRUE (panel.isShowing());
+            const OpenPanel panel (&c.overlay.panel (a));
+            ASSERT_TRUE (panel->isShowing());
 
             if (c.revertsAudition)
                 editCutoff (rig.processor, 500.0f);
             rig.click (c.close (a));
 
-            EXPECT_FALSE (panel.isVisible());
+            EXPECT_TRUE (closed (panel));
             EXPECT_EQ (rig.processor.snapshotParams(), before);
             EXPECT_EQ (presetFileCount(), filesBefore);
         }
@@ -169,27 +176,27 @@ TEST (EditorUserInput, EscapeClosesEachOverlayRightAfterItOpens)
             editCutoff (rig.processor, 3000.0f);
 
             rig.click (c.overlay.opener (rig, a));
-            auto& panel = c.overlay.panel (a);
-            ASSERT_TRUE (panel.isShowing());
+            const OpenPanel panel (&c.overlay.panel (a));
+            ASSERT_TRUE (panel->isShowing());
             if (c.revertsAudition)
                 editCutoff (rig.processor, 500.0f);
 
             if (c.modifiedEscapeIgnored)
             {
                 rig.type (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0));
-                EXPECT_TRUE (panel.isVisible());
+                EXPECT_TRUE (panel->isVisible());
             }
             if (afterFocusEvents)
             {
                 // The window's own focus events, handled before the user's next key, leave the
                 // keyboard focus in the overlay.
                 test_support::dispatchUntil ([] { return false; }, 200);
-                EXPECT_TRUE (panel.hasKeyboardFocus (true));
+                EXPECT_TRUE (panel->hasKeyboardFocus (true));
             }
             EXPECT_TRUE (rig.type (juce::KeyPress (juce::KeyPress::escapeKey)));
             test_support::dispatchPendingMessages();
 
-            EXPECT_FALSE (panel.isVisible());
+            EXPECT_TRUE (closed (panel));
             EXPECT_EQ (cutoff (rig.processor), 3000.0f);
             EXPECT_EQ (presetFileCount(), filesBefore);
         }

@@ -310,7 +310,7 @@ void runRow (FrontPanel& p, const PanelRow& row)
     const auto stepsBefore = stepPatterns (p);
 
     act (p, row, c);
-    p.rig.editor->timerCallback();
+    p.rig.editor->timerTick();
 
     juce::StringArray changed, expected;
     const auto after = parameterValues (p);

@@ -131,7 +131,7 @@ public:
         browser.rebuildFilter();
         browser.armDelete (false);
         browser.currentBank = "All";
-        browser.searchBox.setText ({}, false);
+        browser.setSearchText ({}, false);
         const bool previous = browser.suppressAudition;
         browser.suppressAudition = true;
         browser.rebuildFilter();
@@ -143,7 +143,7 @@ public:
     // Typing into the search box: the text, then its change handler (posted by the editor).
     void search (const juce::String& text)
     {
-        browser.searchBox.setText (text, true);
+        browser.searchBox->setText (text, true);
         test_support::dispatchPendingMessages();
     }
 

@@ -57,7 +57,7 @@ TEST_F (PresetBrowserFilterTest, BankSearchAndSortModeGiveTheRowsInOrder)
         SCOPED_TRACE (c.bank + " / " + c.search + (c.newestFirst ? " / NEW" : " / NAME"));
         browser.currentBank = c.bank;
         browser.sortNewestFirst = c.newestFirst;
-        browser.searchBox.setText (c.search, false);
+        browser.setSearchText (c.search, false);
         browser.rebuildFilter();
         EXPECT_EQ (shownNames(), c.names);
     }

@@ -332,7 +332,7 @@ TEST_F (PresetBrowserInteractionTest, ClosingHidesAndKeepsEverything)
         EXPECT_EQ (closes, c.closes);
         EXPECT_EQ (cancels, c.cancels);
         EXPECT_EQ (browser.currentBank, "User");
-        EXPECT_EQ (browser.searchBox.getText(), "a");
+        EXPECT_EQ (browser.searchText, "a");
         EXPECT_EQ (browser.sortNewestFirst, newestFirst);
         EXPECT_EQ (selectedName(), "Gamma");
         EXPECT_EQ (shownNames(), shown);
@@ -367,7 +367,7 @@ TEST_F (PresetBrowserInteractionTest, KeysUnderFocus)
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey)));
     EXPECT_EQ (browser.currentBank, "All");
 
-    ASSERT_TRUE (focus (browser.searchBox));
+    ASSERT_TRUE (focus (*browser.searchBox));
 
     search ("ta");
     ASSERT_EQ (shownNames(), juce::StringArray ("Beta"));
@@ -375,9 +375,9 @@ TEST_F (PresetBrowserInteractionTest, KeysUnderFocus)
     ASSERT_EQ (shownNames(), juce::StringArray ("Alpha", "Beta", "Gamma"));
     selectQuietly (1);
 
-    browser.searchBox.setCaretPosition (1);
+    browser.searchBox->setCaretPosition (1);
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey)));
-    EXPECT_EQ (browser.searchBox.getCaretPosition(), 0);
+    EXPECT_EQ (browser.searchBox->getCaretPosition(), 0);
     EXPECT_EQ (browser.currentBank, "All");
 
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -389,7 +389,15 @@ TEST_F (PresetBrowserInteractionTest, KeysUnderFocus)
     dispatchPendingMessages();
     EXPECT_FALSE (browser.isVisible());
     EXPECT_EQ (cancels, 1);
-    EXPECT_EQ (browser.searchBox.getText(), "a");
+    EXPECT_EQ (browser.searchText, "a");
+    // Hidden, the browser keeps no text box (each would hold the desktop's pointer poll); shown
+    // again, the field comes back with the text.
+    EXPECT_EQ (browser.searchBox, nullptr);
+    browser.setVisible (true);
+    ASSERT_NE (browser.searchBox, nullptr);
+    EXPECT_EQ (browser.searchBox->getText(), "a");
+    EXPECT_EQ (browser.searchBox->getBounds(), browser.searchBounds);
+    EXPECT_EQ (shownNames(), juce::StringArray ("Alpha", "Beta", "Gamma"));
 
     browser.removeFromDesktop();
 }
@@ -405,7 +413,7 @@ TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocu
     browser.setVisible (true);
     auto* peer = browser.getPeer();
     ASSERT_NE (peer, nullptr);
-    auto& box = browser.searchBox;
+    auto& box = *browser.searchBox;
     const auto caret = [&box]() -> juce::CaretComponent*
     {
         std::function<juce::CaretComponent* (juce::Component&)> find = [&find] (juce::Component& c)

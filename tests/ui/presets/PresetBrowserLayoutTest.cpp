@@ -61,7 +61,7 @@ TEST_F (PresetBrowserLayoutTest, PanelAndColumnsFollowTheComponentSize)
                    juce::Rectangle<int> (detailX, c.panel.getY() + 72, c.detailW, 24));
         EXPECT_EQ (browser.listDividerX, listX - 8);
         EXPECT_EQ (browser.detailDividerX, detailX - 9);
-        EXPECT_EQ (browser.searchBox.getWidth(), c.listW - 66);
+        EXPECT_EQ (browser.searchBounds.getWidth(), c.listW - 66);
         EXPECT_EQ (browser.sortButton.getRight(), listX + c.listW);
         EXPECT_EQ (browser.closeButton.getBounds(),
                    juce::Rectangle<int> (c.panel.getRight() - 40, c.panel.getY() + 13, 22, 22));

@@ -38,7 +38,8 @@ enum MenuItem
 } // namespace
 
 StepGrid::StepGrid (StepSequencer& steps)
-    : stepData (&steps)
+    : DisplayTimer (static_cast<juce::Component&> (*this)),
+      stepData (&steps)
 {
     setRepaintsOnMouseActivity (true);
     shownPicture = currentPicture();
@@ -329,7 +330,7 @@ StepGrid::Picture StepGrid::currentPicture() const noexcept
     return picture;
 }
 
-void StepGrid::timerCallback()
+void StepGrid::timerTick()
 {
     // Changes made elsewhere: the playhead that the audio thread moves, a pattern loaded or
     // edited by another control. A tick that finds the picture as drawn repaints nothing.

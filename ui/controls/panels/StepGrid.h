@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layer/arp/StepSequencer.h"
+#include "ui/controls/plain/DisplayTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,7 @@
 //
 // Geometry, in the grid's own pixels: a 24-pixel label column, then 32 columns of (w - 24) / 32;
 // rows STEP (y < 11), CH (11..21), TIE (22..34) and VEL (from 35), the bars standing on h - 3.
-class StepGrid : public juce::Component, public juce::Timer
+class StepGrid : public juce::Component, public DisplayTimer
 {
 public:
     static constexpr int labelWidth = 24;
@@ -26,7 +27,6 @@ public:
     // 33 ms, and repaints only when what it would draw differs from what it drew last. After a
     // second without a change it looks ten times a second, until the next change.
     static constexpr int repaintIntervalMs = 33, idleRepaintIntervalMs = 100, quietTicksBeforeIdle = 30;
-    using juce::Timer::getTimerInterval;
 
     enum Row
     {
@@ -70,7 +70,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
-    void timerCallback() override;
+    void timerTick() override;
     // The change tick runs only while the grid is visible with an area to draw in.
     void visibilityChanged() override;
     void resized() override;
