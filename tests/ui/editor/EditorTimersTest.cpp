@@ -186,6 +186,36 @@ TEST (InterfaceTimers, EditorTickFollowsWhatChangesElsewhere)
     }
 }
 
+// In a window, the host's notes reach the on-screen keyboard with the window's refreshes while the
+// processor's own replay timer stands still; out of the window the timer takes the replay back.
+TEST (InterfaceTimers, HostNotesReachTheKeyboardWithTheWindowsRefreshes)
+{
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    EditorWindowRig rig;
+    ASSERT_TRUE (rig.ready());
+    ASSERT_TRUE (dispatchUntil ([&] { return !rig.processor.isTimerRunning(); }, 3000));
+
+    const auto play = [&] (const juce::MidiMessage& message)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        testing_support::render (rig.processor, midi);
+        return juce::Time::getMillisecondCounterHiRes();
+    };
+    auto& keys = rig.processor.keyboardState;
+    auto sent = play (juce::MidiMessage::noteOn (1, 60, 0.8f));
+    ASSERT_TRUE (dispatchUntil ([&] { return keys.isNoteOn (1, 60); }, 1000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 50.0) << "within a few refreshes";
+    sent = play (juce::MidiMessage::noteOff (1, 60));
+    ASSERT_TRUE (dispatchUntil ([&] { return !keys.isNoteOn (1, 60); }, 1000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 50.0);
+
+    rig.window.clearContentComponent();
+    EXPECT_TRUE (rig.processor.isTimerRunning()) << "off screen, the processor replays by itself";
+    play (juce::MidiMessage::noteOn (1, 62, 0.8f));
+    EXPECT_TRUE (dispatchUntil ([&] { return keys.isNoteOn (1, 62); }, 1000));
+}
+
 // The interface at rest wakes the process no more than an empty window of the same size does. A
 // window on the desktop wakes the message thread at every refresh of the display (100 times a
 // second under Xvfb, which gives no rate); the editor's ticks, the grid's and the replay of host

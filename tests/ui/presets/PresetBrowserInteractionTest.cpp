@@ -402,9 +402,9 @@ TEST_F (PresetBrowserInteractionTest, KeysUnderFocus)
     browser.removeFromDesktop();
 }
 
-// The search box has a caret only while it has the focus: a box that waits unfocused, or inside
-// the hidden browser, keeps no blinking caret (its timer would wake the interface three times a
-// second for nothing). Focused, the caret blinks and follows the typing, as before.
+// The search box has a caret only while it has the focus: a box that waits unfocused keeps no
+// blinking caret (its timer would wake the interface three times a second for nothing), and the
+// hidden browser keeps no box at all. Focused, the caret blinks and follows the typing, as before.
 TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocus)
 {
     ASSERT_TRUE (controls_testing::haveDisplay());
@@ -413,7 +413,8 @@ TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocu
     browser.setVisible (true);
     auto* peer = browser.getPeer();
     ASSERT_NE (peer, nullptr);
-    auto& box = *browser.searchBox;
+    // The box of the moment: each showing of the browser builds its own.
+    const auto box = [this]() -> juce::TextEditor& { return *browser.searchBox; };
     const auto caret = [&box]() -> juce::CaretComponent*
     {
         std::function<juce::CaretComponent* (juce::Component&)> find = [&find] (juce::Component& c)
@@ -427,15 +428,15 @@ TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocu
             }
             return static_cast<juce::CaretComponent*> (nullptr);
         };
-        return find (box);
+        return find (box());
     };
     const auto focusAndBlink = [&]
     {
         EXPECT_TRUE (test_support::dispatchUntil (
             [&]
             {
-                box.grabKeyboardFocus();
-                return box.hasKeyboardFocus (false);
+                box().grabKeyboardFocus();
+                return box().hasKeyboardFocus (false);
             }));
         ASSERT_NE (caret(), nullptr);
         EXPECT_TRUE (test_support::dispatchUntil ([&] { return caret()->isVisible(); }, 2000)) << "blink on";
@@ -449,18 +450,19 @@ TEST_F (PresetBrowserInteractionTest, TheSearchCaretBlinksOnlyWhileTheBoxHasFocu
     ASSERT_NE (caret(), nullptr);
     const int startX = caret()->getX();
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('b', 0, 'b')));
-    EXPECT_EQ (box.getText(), "b");
+    EXPECT_EQ (box().getText(), "b");
     EXPECT_GT (caret()->getX(), startX) << "the caret follows the typed letter";
 
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
     dispatchPendingMessages();
     ASSERT_FALSE (browser.isVisible());
-    EXPECT_FALSE (box.hasKeyboardFocus (false));
-    EXPECT_EQ (caret(), nullptr) << "hidden";
+    EXPECT_EQ (browser.searchBox, nullptr) << "hidden, no box and so no caret";
 
     browser.setVisible (true);
+    test_support::runMessageLoop (100);
+    EXPECT_EQ (caret(), nullptr) << "shown again but not focused";
     focusAndBlink();
-    EXPECT_EQ (box.getText(), "b");
+    EXPECT_EQ (box().getText(), "b");
 
     browser.removeFromDesktop();
 }
