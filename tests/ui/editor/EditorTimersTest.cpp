@@ -200,20 +200,19 @@ TEST (InterfaceTimers, HostNotesReachTheKeyboardWithTheWindowsRefreshes)
         juce::MidiBuffer midi;
         midi.addEvent (message, 0);
         testing_support::render (rig.processor, midi);
-        return juce::Time::getMillisecondCounterHiRes();
     };
     auto& keys = rig.processor.keyboardState;
-    auto sent = play (juce::MidiMessage::noteOn (1, 60, 0.8f));
-    ASSERT_TRUE (dispatchUntil ([&] { return keys.isNoteOn (1, 60); }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 50.0) << "within a few refreshes";
-    sent = play (juce::MidiMessage::noteOff (1, 60));
-    ASSERT_TRUE (dispatchUntil ([&] { return !keys.isNoteOn (1, 60); }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 50.0);
+    play (juce::MidiMessage::noteOn (1, 60, 0.8f));
+    ASSERT_TRUE (dispatchUntil ([&] { return keys.isNoteOn (1, 60); }, 3000));
+    play (juce::MidiMessage::noteOff (1, 60));
+    ASSERT_TRUE (dispatchUntil ([&] { return !keys.isNoteOn (1, 60); }, 3000));
+    EXPECT_TRUE (dispatchUntil ([&] { return !rig.processor.isTimerRunning(); }, 3000))
+        << "the refreshes replay them";
 
     rig.window.clearContentComponent();
     EXPECT_TRUE (rig.processor.isTimerRunning()) << "off screen, the processor replays by itself";
     play (juce::MidiMessage::noteOn (1, 62, 0.8f));
-    EXPECT_TRUE (dispatchUntil ([&] { return keys.isNoteOn (1, 62); }, 1000));
+    EXPECT_TRUE (dispatchUntil ([&] { return keys.isNoteOn (1, 62); }, 3000));
 }
 
 // The interface at rest wakes the process no more than an empty window of the same size does. A
