@@ -311,11 +311,6 @@ void OrvaneProcessor::setReplayFollowsDisplay (bool followsDisplay)
         startTimer (replayIntervalMs);
 }
 
-void OrvaneProcessor::replayAtRefresh()
-{
-    replayHostNotes();
-}
-
 void OrvaneProcessor::timerCallback()
 {
     const bool replayed = replayHostNotes();

@@ -122,10 +122,10 @@ public:
     void timerCallback() override;
     using juce::Timer::getTimerInterval;
     using juce::Timer::isTimerRunning;
-    // An editor whose window refreshes anyway can replay at each refresh instead (replayAtRefresh),
+    // An editor whose window refreshes anyway can replay at each refresh instead (replayHostNotes),
     // and the processor's own timer then stands still; false gives the replay back to the timer.
     void setReplayFollowsDisplay (bool followsDisplay);
-    void replayAtRefresh();
+    bool replayHostNotes(); // true when any note was waiting
 
     LayerClipboard layerClipboard;
     std::atomic<std::uint32_t> soloMask{0}; // bit i set = layer i + 1 soloed
@@ -178,7 +178,6 @@ private:
     void renderLayers (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& layerMidi, int numSamples,
                        double bpm);
     static void renderLayerJob (void* processor, int job) noexcept;
-    bool replayHostNotes(); // true when any note was waiting
 
     // Tests look inside through this one door (tests/support/ProcessorTestAccess.h).
     friend struct ProcessorTestAccess;

@@ -718,7 +718,7 @@ OrvaneEditor::OrvaneEditor (OrvaneProcessor& processorToEdit)
 
     // 18. Timer and design canvas: every child so far moves onto the canvas, in child order and
     // visible; then the canvas and the overlay above it.
-    onRefresh = [this] { processorRef.replayAtRefresh(); };
+    onRefresh = [this] { processorRef.replayHostNotes(); };
     onRideChanged = [this] (bool ridesNow) { processorRef.setReplayFollowsDisplay (ridesNow); };
     startTimer (66);
     juce::Desktop::getInstance().addFocusChangeListener (this);

@@ -29,10 +29,7 @@ void DisplayTimer::startTimer (int intervalMs)
         refreshes = std::make_unique<juce::VBlankAttachment> (&owner, [this] { refreshed(); });
 
     // Riding on, if the refreshes already drive it; else the timer until they come.
-    if (riding && owner.getPeer() != nullptr)
-        juce::Timer::startTimer (watchdogMs);
-    else
-        setRiding (false);
+    setRiding (riding && owner.getPeer() != nullptr);
 }
 
 void DisplayTimer::stopTimer()
@@ -75,7 +72,7 @@ void DisplayTimer::refreshed()
         return;
 
     const auto now = nowMs();
-    refreshPeriodMs = lastRefreshMs > 0.0 ? juce::jlimit (1.0, 50.0, now - lastRefreshMs) : 0.0;
+    const auto refreshPeriodMs = lastRefreshMs > 0.0 ? juce::jlimit (1.0, 50.0, now - lastRefreshMs) : 0.0;
     lastRefreshMs = now;
 
     if (!riding)

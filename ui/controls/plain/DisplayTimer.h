@@ -52,7 +52,7 @@ private:
     std::unique_ptr<juce::VBlankAttachment> refreshes;
     int interval = 0;
     bool riding = false;
-    double lastTickMs = 0.0, lastRefreshMs = 0.0, refreshPeriodMs = 0.0;
+    double lastTickMs = 0.0, lastRefreshMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (DisplayTimer)
 };
