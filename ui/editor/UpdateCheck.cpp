@@ -1,6 +1,8 @@
 #include "ui/editor/UpdateCheck.h"
 
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace orvane::update
@@ -146,6 +148,21 @@ juce::int64 versionKey (const juce::String& text)
     return key;
 }
 
+bool startDetachedThread (std::function<void()> job)
+{
+    // Not the framework's self-deleting thread: its starter still holds a lock inside the thread
+    // object while the new thread runs, and a job that ends at once deletes that object under it.
+    try
+    {
+        std::thread (std::move (job)).detach();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+}
+
 juce::String productEndpoint()
 {
     return "https://" + juce::String (ORVANE_UPDATE_HOST) + "/orvane/version.json";
@@ -228,37 +245,42 @@ bool isShallowJson (const juce::String& text, int maxNesting)
         }
     };
 
-    // A number from its first digit: digits, then either a fraction or exponent read as the reader
-    // reads it, or an end that it leaves in place. The reader gathers the digits before a fraction
-    // into a 64-bit integer first, which more than 18 of them could overflow.
-    const auto readNumber = [&p, &readChar]
+    // A number from its first digit, taken where the reader takes it: the digits, then, after a '.',
+    // 'e' or 'E', the fraction and exponent as its floating-point step reads them (an exponent
+    // without digits is left unread), or else an end that it leaves in place. The reader gathers the
+    // digits before a fraction into a 64-bit integer and an exponent into an int, which more than 18
+    // and more than 4 of them (no reply needs more) could overflow.
+    const auto readDigits = [&p]
     {
-        const auto start = p;
-        if (!p.isDigit())
+        int digits = 0;
+        for (; p.isDigit(); ++p)
+            ++digits;
+        return digits;
+    };
+    const auto readNumber = [&p, &readDigits, &matchIf]
+    {
+        if (!p.isDigit() || readDigits() > 18)
             return false;
-        for (int digits = 0;; ++digits)
+
+        const auto c = *p;
+        if (c != '.' && c != 'e' && c != 'E')
+            return juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0;
+
+        if (matchIf ('.'))
+            readDigits();
+        if (*p == 'e' || *p == 'E')
         {
-            const auto last = p;
-            const auto c = readChar();
-            if (c >= '0' && c <= '9')
-            {
-                if (digits >= 18)
-                    return false;
-                continue;
-            }
-            if (c == 'e' || c == 'E' || c == '.')
-            {
-                p = start;
-                juce::CharacterFunctions::readDoubleValue (p);
-                return true;
-            }
-            if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
-            {
-                p = last;
-                return true;
-            }
-            return false;
+            const auto exponentStart = p;
+            ++p;
+            if (*p == '-' || *p == '+')
+                ++p;
+            const int exponentDigits = readDigits();
+            if (exponentDigits > 4)
+                return false;
+            if (exponentDigits == 0)
+                p = exponentStart;
         }
+        return true;
     };
 
     // The open arrays and objects, innermost last, with what the reader expects next.
@@ -464,6 +486,17 @@ public:
     int read (void* buffer, int bytes) override { return stream.read (buffer, bytes); }
     void cancel() override { stream.cancel(); }
 
+    // The framework's stream keeps the network library's verdict on the ended transfer (a dropped
+    // connection, a length short of the announced one, the low-speed limit) as its error; the
+    // announced length is checked as well.
+    bool endedWhole() override
+    {
+        if (stream.isError() || !stream.isExhausted())
+            return false;
+        const auto announced = stream.getTotalLength();
+        return announced < 0 || stream.getPosition() == announced;
+    }
+
 private:
     juce::WebInputStream stream;
 };
@@ -574,18 +607,21 @@ Info Checker::fetch (Transfer& transfer, const juce::String& endpoint, const Pol
         if (statusCode != 200)
             return {};
 
+        // The whole reply, or more than a reply may hold (which reads as unexpected without waiting
+        // for the rest). A reply cut off before its end delivered nothing: the server is unreachable.
         juce::MemoryBlock reply;
         char buffer[4096];
-        while (reply.getSize() <= (size_t)settings.maxReplyBytes)
+        bool ended = false;
+        while (!ended && reply.getSize() <= (size_t)settings.maxReplyBytes)
         {
             if (stopped())
                 return {};
             const int n = exchange->read (buffer, (int)sizeof (buffer));
-            if (n <= 0)
-                break;
-            reply.append (buffer, (size_t)n);
+            ended = n <= 0;
+            if (!ended)
+                reply.append (buffer, (size_t)n);
         }
-        if (stopped())
+        if (stopped() || (ended && !exchange->endedWhole()))
             return {};
 
         return parseReply (reply, settings);
@@ -652,7 +688,7 @@ bool Checker::startThread (std::function<void()> job) const
 {
     if (policy.startThread)
         return policy.startThread (std::move (job));
-    return juce::Thread::launch (juce::Thread::Priority::normal, std::move (job));
+    return startDetachedThread (std::move (job));
 }
 
 void Checker::giveUp()

@@ -39,6 +39,10 @@ public:
     virtual int getStatusCode() = 0;
     virtual juce::String getResponseHeader (const juce::String& name) = 0;
     virtual int read (void* buffer, int bytes) = 0;
+    // Once read has returned nothing: true when the reply ended as its protocol says it ends (no
+    // error in the transfer, and all of a length that the reply announced received). A reply cut
+    // off by a dropped connection or by the network library's own time limits is not whole.
+    virtual bool endedWhole() = 0;
     virtual void cancel() = 0;
 };
 
@@ -56,9 +60,14 @@ struct Policy
     // stream when empty, following no redirect itself).
     std::function<std::unique_ptr<Exchange> (const juce::String& address, int timeoutMs)> openExchange;
     // Runs a function on a new thread that ends by itself, or returns false when none can start
-    // (a self-deleting juce::Thread when empty).
+    // (startDetachedThread when empty).
     std::function<bool (std::function<void()>)> startThread;
 };
+
+// Runs `job` on a new detached thread of normal priority and returns true, or returns false when no
+// thread can start. Nothing but the job's own copies is touched after the start, so the job may end,
+// and the thread with it, before this returns.
+bool startDetachedThread (std::function<void()> job);
 
 // The product's endpoint ("https://" + the build's update host + "/orvane/version.json") and
 // policy (HTTPS only, a 10 s deadline, the browser opened through xdg-open).
@@ -82,8 +91,9 @@ Info parseReply (const juce::MemoryBlock& reply, const Policy& policy);
 // without an error and with at most `maxNesting` arrays and objects open at once. The text is walked
 // with the reader's own steps (both quote kinds, its escapes, numbers and literals, the text after
 // the top-level value ignored) but without recursion, so that a reply too deep for the reader's
-// stack is refused before the reader sees it. Also refused: an integer of more than 18 digits and a
-// minus sign not followed by a digit, which the reader would overflow or read past the text.
+// stack is refused before the reader sees it. Also refused: an integer part of more than 18 digits,
+// an exponent of more than 4 digits and a minus sign not followed by a digit, which the reader would
+// overflow or read past the text. No number is handed to the reader's own number functions here.
 bool isShallowJson (const juce::String& text, int maxNesting);
 
 // Resolves a redirect target against the address it came from.

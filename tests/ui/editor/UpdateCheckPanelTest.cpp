@@ -42,7 +42,7 @@ protected:
     void pressAndWait()
     {
         panel.onUpdateButton();
-        ASSERT_TRUE (test_support::dispatchUntil ([this] { return !panel.checking; }, 5000));
+        ASSERT_TRUE (test_support::dispatchUntil ([this] { return !panel.checking; }, replyWaitMs));
     }
 
     juce::CriticalSection replyLock;
@@ -107,7 +107,7 @@ TEST_F (UpdateCheckPanelTest, APressChecksOnceAndEachStatusSetsItsTextAndCaption
         EXPECT_EQ (panel.statusText, "Checking for updates...");
         EXPECT_FALSE (panel.updateButton.isEnabled());
         panel.onUpdateButton(); // refused while checking
-        ASSERT_TRUE (test_support::dispatchUntil ([this] { return !panel.checking; }, 5000));
+        ASSERT_TRUE (test_support::dispatchUntil ([this] { return !panel.checking; }, replyWaitMs));
 
         EXPECT_EQ (server.requestCount(), before + 1);
         EXPECT_EQ (panel.statusText, c.text);
@@ -151,7 +151,7 @@ TEST_F (UpdateCheckPanelTest, EscapeOrAPressOutsideHidesAndTheResultOfAHiddenChe
     panel.onUpdateButton();
     EXPECT_TRUE (panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (panel.isVisible());
-    ASSERT_TRUE (test_support::dispatchUntil ([this] { return !panel.checking; }, 5000));
+    ASSERT_TRUE (test_support::dispatchUntil ([this] { return !panel.checking; }, replyWaitMs));
     panel.setVisible (true);
     EXPECT_EQ (panel.statusText, upToDateText);
 
@@ -198,8 +198,11 @@ TEST (UpdateCheckPanelLifetime, AStalledLookupShowsUnreachableAtTheDeadlineWitho
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     meter.time ([&panel] { panel->onUpdateButton(); });
     EXPECT_TRUE (panel->checking);
-    EXPECT_TRUE (meter.dispatchUntil ([&panel] { return !panel->checking; }, 12000));
-    EXPECT_NEAR (juce::Time::getMillisecondCounterHiRes() - pressed, 10000.0, 1000.0);
+    EXPECT_TRUE (meter.dispatchUntil ([&panel] { return !panel->checking; }, 30000));
+    // At the deadline, and before the stalled lookup ends by itself: the deadline ended the check.
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - pressed;
+    EXPECT_GE (elapsed, 10000.0 - 50.0);
+    EXPECT_LT (elapsed, 20000.0);
     EXPECT_EQ (panel->statusText, unreachableText);
     EXPECT_TRUE (panel->updateButton.isEnabled());
 

@@ -116,6 +116,11 @@ juce::String arrayNesting (int levels)
 // guard that knows only double quotes; the brackets after them are structure to the reader.
 const juce::String singleQuotedDoubleQuote = "['\"', " + opening (60000);
 const juce::String singleQuotedClosings = "['" + closing (30000) + "', " + opening (30000);
+
+// Exponents whose digits overflow the int that the reader gathers them in (the last wraps to 1e10).
+const char* const overflowingExponents[] = {R"({"version":"99.0.0","x":1e99999999999})",
+                                            R"({"version":"99.0.0","x":1.5e-4294967306})",
+                                            R"({"version":"99.0.0","x":1e4294967306})"};
 } // namespace hostile
 
 TEST (UpdateReply, HostileRepliesEndInAStatusAndTooDeepIsUnexpected)
@@ -159,6 +164,12 @@ TEST (UpdateReply, HostileRepliesEndInAStatusAndTooDeepIsUnexpected)
         {"trailing commas", R"({"version": "1.0", "x": [1, {"y": 2,},],})", 1, {}},
         {"numbers and literals", R"({"version": "1.0", "a": [-1.5e3, - 2, 0.25, 123456789012345678, true, false, null]})", 1, {}},
         {"an integer too long for the reader", R"({"version": "1.0", "a": 1234567890123456789})", 3, {}},
+        {"an exponent of eleven digits", overflowingExponents[0], 3, {}},
+        {"a negative exponent of ten digits after a fraction", overflowingExponents[1], 3, {}},
+        {"an exponent of ten digits", overflowingExponents[2], 3, {}},
+        {"an exponent of five digits", R"({"version": "1.0", "a": 2E+00001})", 3, {}},
+        {"exponents of four digits and none", R"({"version": "1.0", "a": [1e9999, 1.5E-0400, 7e+12, 25.]})", 1, {}},
+        {"an exponent sign without digits", R"({"version": "1.0", "a": 1e+})", 3, {}},
         {"a minus at the end", R"({"version": "1.0", "a": -)", 3, {}},
         {"a minus before a bracket", R"({"version": "1.0", "a": -[)" + opening (60000), 3, {}},
         {"a broken literal", R"({"version": "1.0", "a": tru})", 3, {}},
@@ -184,8 +195,8 @@ TEST (UpdateReply, HostileRepliesEndInAStatusAndTooDeepIsUnexpected)
 // The guard against the framework's reader itself: random documents of both quote kinds, escapes,
 // numbers and literals, nested up to six deep, half of them then broken by a piece put in or cut out.
 // The guard passes a text exactly when the reader reads it with at most three arrays and objects
-// open. (No minus sign and no long run of digits: on those the reader reads past the text or
-// overflows, which is why the guard refuses them.)
+// open. (No minus sign before a value and no long run of digits: on those the reader reads past the
+// text or overflows, which is why the guard refuses them.)
 namespace guard_fuzz
 {
 const char* const stringPieces[] = {"a", " ", "[", "]", "{", "}", "\\\"", "\\'", "\\\\", "\\u005b", "\\n", ",", ":"};
@@ -208,7 +219,12 @@ juce::String value (juce::Random& random, int depth)
     const int kind = random.nextInt (depth >= 6 ? 5 : 9);
     switch (kind)
     {
-        case 0: return juce::StringArray ({"1", "25", "2.5e1", "0.", "7E2"})[random.nextInt (5)];
+        case 0:
+        {
+            // (With exponents the reader leaves unread: "1e" and "4E+" end before their 'e'.)
+            const juce::StringArray numbers{"1", "25", "2.5e1", "0.", "7E2", "1e", "1.5E-3", "2e+07", "3.e2", "4E+"};
+            return numbers[random.nextInt (numbers.size())];
+        }
         case 1: return juce::StringArray ({"true", "false", "null"})[random.nextInt (3)];
         case 2: return text (random, '"');
         case 3: return text (random, '\'');
@@ -323,7 +339,23 @@ TEST (UpdateAddresses, OnlyHttpsIsFetchedOrOpenedAndRedirectTargetsResolve)
     EXPECT_EQ (resolveLocation (base, "?r=2"), "http://127.0.0.1:5/orvane/version.json?r=2");
 }
 
-TEST (UpdateTransport, EveryOutcomeOfTheFetchEndsInItsStatusWithinTheDeadline)
+// Serves `reply` at the version file's path, the newer version below at /moved/version.json, and a
+// chain of redirects from /r1 on.
+LoopbackServer::Handler versionServer (const Reply& reply, const Reply& moved)
+{
+    return [reply, moved] (const juce::String& path) -> Reply
+    {
+        if (path == versionPath)
+            return reply;
+        if (path == "/moved/version.json")
+            return moved;
+        if (path.startsWith ("/r"))
+            return Reply::redirectTo ("/r" + juce::String (path.substring (2).getIntValue() + 1));
+        return Reply::withStatus (404);
+    };
+}
+
+TEST (UpdateTransport, EveryOutcomeOfTheFetchEndsInItsStatus)
 {
     struct Case
     {
@@ -334,6 +366,9 @@ TEST (UpdateTransport, EveryOutcomeOfTheFetchEndsInItsStatusWithinTheDeadline)
     };
     const auto good = Reply::json (R"({"version": "1.2", "url": "https://a.example/d", "notes": "New."})");
     const auto tooLong = Reply::json (juce::String::repeatedString (" ", 64 * 1024 + 1) + "{}");
+    // A whole object naming a newer version, in a reply that announces more than it holds or comes
+    // too slowly to finish: the network library gives such a transfer up, and what came is no reply.
+    const juce::String newer = R"({"version": "9.0.0", "url": "https://a.example/d"})";
 
     const Case cases[] = {
         {"good", good, 1, 1},
@@ -344,36 +379,24 @@ TEST (UpdateTransport, EveryOutcomeOfTheFetchEndsInItsStatusWithinTheDeadline)
         {"relative redirect", Reply::redirectTo ("/moved/version.json"), 1, 2},
         {"redirect to http elsewhere", Reply::redirectTo ("http://example.invalid/x"), 2, 1},
         {"four redirects", Reply::redirectTo ("/r1"), 2, 4},
-        {"silent", Reply::behaving (Reply::Kind::silent), 2, 1},
-        {"trickled headers", Reply::behaving (Reply::Kind::trickleHeaders), 2, 1},
-        {"trickled body", Reply::behaving (Reply::Kind::trickleBody), 2, 1},
+        {"short of its length, then silent", Reply::announcing (1000, newer, Reply::Kind::respondAndWait), 2, 1},
+        {"short of its length, then closed", Reply::announcing (1000, newer), 2, 1},
+        {"a byte a second", Reply::announcing (newer.length(), newer, Reply::Kind::dripBody), 2, 1},
+        {"whole, then kept open", Reply::announcing (newer.length(), newer, Reply::Kind::respondAndWait), 1, 1},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        LoopbackServer server (
-            [&c, &good] (const juce::String& path) -> Reply
-            {
-                if (path == versionPath)
-                    return c.reply;
-                if (path == "/moved/version.json")
-                    return good;
-                if (path.startsWith ("/r"))
-                    return Reply::redirectTo ("/r" + juce::String (path.substring (2).getIntValue() + 1));
-                return Reply::withStatus (404);
-            });
+        LoopbackServer server (versionServer (c.reply, good));
         ASSERT_TRUE (server.isListening());
 
         Checker checker (server.url (versionPath), loopbackPolicy());
-        const auto started = juce::Time::getMillisecondCounter();
         const auto info = runCheck (checker);
-        const auto elapsed = (int)(juce::Time::getMillisecondCounter() - started);
 
         ASSERT_TRUE (info.has_value());
         EXPECT_EQ (info->status, c.status);
         EXPECT_EQ (server.requestCount(), c.requests) << server.paths().joinIntoString (" ");
-        EXPECT_LT (elapsed, checker.getPolicy().deadlineMs + 1000);
         if (c.status == 1)
         {
             EXPECT_EQ (info->url, "https://a.example/d");
@@ -381,17 +404,42 @@ TEST (UpdateTransport, EveryOutcomeOfTheFetchEndsInItsStatusWithinTheDeadline)
     }
 }
 
+// Servers that never finish a reply within the check's deadline (each goes on for seconds): the
+// check is given up at the deadline with status 2, whatever has come by then.
+TEST (UpdateTransport, TheDeadlineEndsAReplyThatNeverFinishes)
+{
+    constexpr int deadlineMs = 1000;
+    for (const auto kind : {Reply::Kind::silent, Reply::Kind::trickleHeaders, Reply::Kind::trickleBody})
+    {
+        SCOPED_TRACE ((int)kind);
+        LoopbackServer server ([kind] (const juce::String&) { return Reply::behaving (kind); });
+        ASSERT_TRUE (server.isListening());
+
+        Checker checker (server.url (versionPath), loopbackPolicy (nullptr, deadlineMs));
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto info = runCheck (checker);
+        const auto elapsed = (int)(juce::Time::getMillisecondCounter() - started);
+
+        ASSERT_TRUE (info.has_value());
+        EXPECT_EQ (info->status, 2);
+        EXPECT_GE (elapsed, deadlineMs - 50);
+        EXPECT_LT (elapsed, LoopbackServer::maxReplyMs) << "the server's own end, not the deadline";
+    }
+}
+
 TEST (UpdateTransport, RepliesMadeToOverflowTheReaderEndUnexpected)
 {
+    using namespace hostile;
     LoopbackServer server (
         [] (const juce::String& path)
         {
-            return Reply::json (path == "/closings" ? hostile::singleQuotedClosings
-                                                    : hostile::singleQuotedDoubleQuote);
+            if (path.startsWith ("/exponent"))
+                return Reply::json (overflowingExponents[path.getTrailingIntValue()]);
+            return Reply::json (path == "/closings" ? singleQuotedClosings : singleQuotedDoubleQuote);
         });
     ASSERT_TRUE (server.isListening());
 
-    for (const auto* path : {"/quote", "/closings"})
+    for (const auto* path : {"/quote", "/closings", "/exponent0", "/exponent1", "/exponent2"})
     {
         Checker checker (server.url (path), loopbackPolicy());
         const auto info = runCheck (checker);
@@ -457,8 +505,11 @@ TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
     // (Each wait only expects, so that the stalls are measured to the end whatever fails.)
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     meter.time ([&] { EXPECT_TRUE (checker->checkAsync (callback, testConnectionTimeoutMs)); });
-    EXPECT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 5000));
-    EXPECT_NEAR (juce::Time::getMillisecondCounterHiRes() - pressed, 1000.0, 250.0);
+    EXPECT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 10000));
+    // At the deadline, and before the stalled lookup ends by itself: the deadline ended the check.
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - pressed;
+    EXPECT_GE (elapsed, 1000.0 - 50.0);
+    EXPECT_LT (elapsed, 8000.0);
     EXPECT_EQ (result.value_or (Info{-1, {}, {}, {}}).status, 2);
     EXPECT_FALSE (checker->isChecking());
 

@@ -23,13 +23,16 @@ struct Reply
         respond,        // status line, headers and body at once
         silent,         // accepts and says nothing
         trickleHeaders, // a status line, then header lines at 200 bytes a second
-        trickleBody     // headers, then body bytes at 200 bytes a second
+        trickleBody,    // headers, then body bytes at 200 bytes a second
+        respondAndWait, // as respond, then keeps the connection open and says nothing more
+        dripBody        // headers at once, then the body one byte a second
     };
 
     Kind kind = Kind::respond;
     int status = 200;
     juce::String extraHeaders; // lines ending in "\r\n"
     juce::String body;
+    int announcedLength = -1; // the Content-Length sent; the body's own length when negative
 
     static Reply json (const juce::String& text) { return withStatus (200, text); }
     static Reply withStatus (int status, const juce::String& body = {}) { return {Kind::respond, status, {}, body}; }
@@ -37,6 +40,11 @@ struct Reply
     static Reply redirectTo (const juce::String& target)
     {
         return {Kind::respond, 302, "Location: " + target + "\r\n", {}};
+    }
+    // `body` sent as a reply announcing `length` bytes, in the manner of `kind`.
+    static Reply announcing (int length, const juce::String& body, Kind kind = Kind::respond)
+    {
+        return {kind, 200, {}, body, length};
     }
 };
 
@@ -46,7 +54,7 @@ public:
     using Handler = std::function<Reply (const juce::String& path)>;
 
     static constexpr int maxConnections = 16;
-    static constexpr int maxLifetimeMs = 30000;
+    static constexpr int maxLifetimeMs = 120000;
     static constexpr int maxReplyMs = 6000;
 
     explicit LoopbackServer (Handler handlerIn) : juce::Thread ("loopback server"), handler (std::move (handlerIn))
@@ -141,20 +149,38 @@ private:
 
         // The framework's reader on Linux drops the first header line, so a plain one comes first.
         const auto statusLine = "HTTP/1.1 " + juce::String (reply.status) + " X\r\nServer: loopback\r\n";
+        const auto headers = statusLine + reply.extraHeaders + "Content-Length: " +
+                             juce::String (reply.announcedLength >= 0 ? reply.announcedLength
+                                                                      : (int)reply.body.getNumBytesAsUTF8()) +
+                             "\r\nConnection: close\r\n\r\n";
+        const auto holdOpen = [this]
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxReplyMs;
+            while (!threadShouldExit() && juce::Time::getMillisecondCounter() < end)
+                wait (20);
+        };
         switch (reply.kind)
         {
             case Reply::Kind::respond:
-                send (socket, statusLine + reply.extraHeaders + "Content-Length: "
-                                  + juce::String ((int)reply.body.getNumBytesAsUTF8())
-                                  + "\r\nConnection: close\r\n\r\n" + reply.body);
+                send (socket, headers + reply.body);
                 break;
-            case Reply::Kind::silent:
+            case Reply::Kind::respondAndWait:
+                if (send (socket, headers + reply.body))
+                    holdOpen();
+                break;
+            case Reply::Kind::dripBody:
             {
                 const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)maxReplyMs;
-                while (!threadShouldExit() && juce::Time::getMillisecondCounter() < end)
-                    wait (20);
+                bool sent = send (socket, headers);
+                for (int i = 0; sent && i < reply.body.length() && !threadShouldExit() &&
+                                juce::Time::getMillisecondCounter() < end;
+                     ++i)
+                    sent = send (socket, reply.body.substring (i, i + 1)) && !wait (1000);
                 break;
             }
+            case Reply::Kind::silent:
+                holdOpen();
+                break;
             case Reply::Kind::trickleHeaders:
                 if (send (socket, statusLine))
                     trickle (socket, "X-Pad: " + juce::String::repeatedString ("a", 31) + "\r\n");
@@ -174,14 +200,20 @@ private:
     juce::StringArray requested;
 };
 
-// A policy for tests: plain HTTP to 127.0.0.1 only, a short deadline, and a launcher that records
-// what it is given.
+// A policy for tests: plain HTTP to 127.0.0.1 only and a launcher that records what it is given. The
+// deadline lies far beyond any machine's delay for a local reply, so that a test that expects a reply
+// gets it however busy the machine is; only the tests of the deadline itself set a short one, against
+// servers that never finish.
 struct RecordedLaunches
 {
     juce::Array<juce::StringArray> calls;
 };
 
-inline orvane::update::Policy loopbackPolicy (RecordedLaunches* launches = nullptr, int deadlineMs = 1500)
+constexpr int replyDeadlineMs = 60000;
+constexpr int replyWaitMs = replyDeadlineMs + 10000; // how long a test waits for a check's result
+
+inline orvane::update::Policy loopbackPolicy (RecordedLaunches* launches = nullptr,
+                                              int deadlineMs = replyDeadlineMs)
 {
     orvane::update::Policy policy;
     policy.allowPlainHttpToLoopback = true;
@@ -198,13 +230,13 @@ inline orvane::update::Policy loopbackPolicy (RecordedLaunches* launches = nullp
 constexpr int testConnectionTimeoutMs = 1000;
 constexpr const char* versionPath = "/orvane/version.json";
 
-// Runs one check and delivers messages until its result arrives (or 5 s pass).
+// Runs one check and delivers messages until its result arrives.
 inline std::optional<orvane::update::Info> runCheck (orvane::update::Checker& checker)
 {
     std::optional<orvane::update::Info> result;
     if (!checker.checkAsync ([&result] (orvane::update::Info info) { result = info; }, testConnectionTimeoutMs))
         return std::nullopt;
-    test_support::dispatchUntil ([&result] { return result.has_value(); }, 5000);
+    test_support::dispatchUntil ([&result] { return result.has_value(); }, replyWaitMs);
     return result;
 }
 // Stands for a name server that never answers: each exchange's connect blocks until the test
@@ -231,11 +263,12 @@ public:
         policy.startThread = [s = state] (std::function<void()> job)
         {
             ++s->threads;
-            const bool started = juce::Thread::launch ([s, job = std::move (job)]
-                                                       {
-                                                           job();
-                                                           --s->threads;
-                                                       });
+            const bool started = orvane::update::startDetachedThread (
+                [s, job = std::move (job)]
+                {
+                    job();
+                    --s->threads;
+                });
             if (!started)
                 --s->threads;
             return started;
@@ -275,6 +308,7 @@ private:
         int getStatusCode() override { return 0; }
         juce::String getResponseHeader (const juce::String&) override { return {}; }
         int read (void*, int) override { return 0; }
+        bool endedWhole() override { return false; }
         void cancel() override
         {
             ++state->cancels;
