@@ -21,7 +21,8 @@ juce::Image drawEnvFaderCap();
 // The front panel, 2128 x 1596 RGB at twice the design size, drawn from the editor's layout table
 // (ui/editor/EditorLayout.h): the top bar, the three light sections with the bodies of the knobs that
 // draw only their indicator, the lamp wells, the fader slots, the version plate, the dark display,
-// the wheel slots and the keyboard. No text: the controls and the overlay write their captions.
+// the wheel slots and the keyboard. Its one text is the application's version on the plate, engraved
+// in strokes of the generator's own (no font); the controls and the overlay write every caption.
 juce::Image drawPanelDesign();
 
 // One row per picture: the file written into resources/ and the function that draws it. A new

@@ -1,6 +1,7 @@
 #include "ImageDrawings.h"
 
 #include "ui/editor/EditorLayout.h"
+#include "ui/editor/UpdateCheck.h"
 
 #include <cmath>
 #include <limits>
@@ -162,6 +163,108 @@ void drawLampWell (juce::Graphics& g, const L::Box& b)
     g.drawRoundedRectangle (r, 3.4f, 0.7f);
 }
 
+// Engraved lettering for the version plate: single strokes, as an engraving cutter draws them, in
+// a cell 4 wide and 6 high (the baseline at 6). Only what a version holds: digits, the dot and "v".
+// Returns the advance, or 0 for a character it has no stroke for.
+float addEngravedGlyph (juce::Path& path, juce::juce_wchar c, float x)
+{
+    juce::Path glyph;
+    float width = 4.0f;
+    switch (c)
+    {
+        case '0':
+            glyph.addEllipse (0.0f, 0.0f, 4.0f, 6.0f);
+            break;
+        case '1':
+            glyph.startNewSubPath (0.9f, 1.3f);
+            glyph.lineTo (2.5f, 0.0f);
+            glyph.lineTo (2.5f, 6.0f);
+            break;
+        case '2':
+            glyph.startNewSubPath (0.2f, 1.5f);
+            glyph.cubicTo (0.5f, -0.4f, 3.8f, -0.5f, 3.8f, 1.7f);
+            glyph.cubicTo (3.8f, 3.1f, 1.4f, 4.1f, 0.1f, 6.0f);
+            glyph.lineTo (4.0f, 6.0f);
+            break;
+        case '3':
+            glyph.startNewSubPath (0.2f, 0.9f);
+            glyph.cubicTo (1.2f, -0.4f, 3.8f, -0.1f, 3.7f, 1.5f);
+            glyph.cubicTo (3.6f, 2.6f, 2.6f, 2.8f, 1.5f, 2.8f);
+            glyph.cubicTo (3.0f, 2.8f, 4.0f, 3.4f, 4.0f, 4.4f);
+            glyph.cubicTo (4.0f, 6.5f, 0.8f, 6.6f, 0.0f, 5.1f);
+            break;
+        case '4':
+            glyph.startNewSubPath (3.0f, 6.0f);
+            glyph.lineTo (3.0f, 0.0f);
+            glyph.lineTo (0.0f, 4.2f);
+            glyph.lineTo (4.0f, 4.2f);
+            break;
+        case '5':
+            glyph.startNewSubPath (3.7f, 0.0f);
+            glyph.lineTo (0.6f, 0.0f);
+            glyph.lineTo (0.3f, 2.8f);
+            glyph.cubicTo (1.5f, 1.9f, 4.0f, 2.1f, 4.0f, 4.1f);
+            glyph.cubicTo (4.0f, 6.5f, 0.8f, 6.6f, 0.0f, 5.1f);
+            break;
+        case '6':
+            glyph.addEllipse (0.0f, 2.5f, 4.0f, 3.5f);
+            glyph.startNewSubPath (3.5f, 0.6f);
+            glyph.cubicTo (2.3f, -0.6f, 0.0f, 0.2f, 0.0f, 4.25f);
+            break;
+        case '7':
+            glyph.startNewSubPath (0.0f, 0.0f);
+            glyph.lineTo (4.0f, 0.0f);
+            glyph.lineTo (1.4f, 6.0f);
+            break;
+        case '8':
+            glyph.addEllipse (0.3f, 0.0f, 3.4f, 2.8f);
+            glyph.addEllipse (0.0f, 2.8f, 4.0f, 3.2f);
+            break;
+        case '9':
+            glyph.addEllipse (0.0f, 0.0f, 4.0f, 3.5f);
+            glyph.startNewSubPath (4.0f, 1.75f);
+            glyph.cubicTo (4.0f, 5.8f, 1.7f, 6.6f, 0.5f, 5.4f);
+            break;
+        case '.':
+            glyph.addEllipse (0.25f, 5.5f, 0.5f, 0.5f);
+            width = 1.0f;
+            break;
+        case 'v':
+            glyph.startNewSubPath (0.0f, 2.0f);
+            glyph.lineTo (1.75f, 6.0f);
+            glyph.lineTo (3.5f, 2.0f);
+            width = 3.5f;
+            break;
+        default:
+            return 0.0f;
+    }
+    path.addPath (glyph, juce::AffineTransform::translation (x, 0.0f));
+    return width;
+}
+
+// `text` engraved centred in `area`: a groove in `ink` with the light catching its lower edge.
+void drawEngravedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height,
+                       juce::Colour ink)
+{
+    constexpr float gap = 1.4f; // between two characters, in cell units
+    juce::Path path;
+    float x = 0.0f;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (const float advance = addEngravedGlyph (path, *p, x); advance > 0.0f)
+            x += advance + gap;
+    if (path.isEmpty())
+        return;
+
+    const float scale = height / 6.0f;
+    const auto placed = juce::AffineTransform::scale (scale).translated (
+        area.getCentreX() - 0.5f * (x - gap) * scale, area.getCentreY() - 0.5f * height);
+    const juce::PathStrokeType stroke (0.85f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.setColour (juce::Colour (0xB0FFFFFF));
+    g.strokePath (path, stroke, placed.translated (0.0f, 0.45f));
+    g.setColour (ink);
+    g.strokePath (path, stroke, placed);
+}
+
 void drawFaderSlot (juce::Graphics& g, const L::Box& fader)
 {
     const float cx = (float)fader.x + (float)fader.w / 2.0f;
@@ -294,6 +397,8 @@ juce::Image drawPanelDesign()
             g.setColour (juce::Colour (0xFF8A7F6E));
             g.fillEllipse (plate.getX() + dx - 1.1f, plate.getCentreY() - 1.1f, 2.2f, 2.2f);
         }
+        drawEngravedText (g, "v" + juce::String (orvane::update::appVersion), plate, 6.5f,
+                          juce::Colour (0xFF4E463C));
     }
 
     // Fader slots, knob bodies, lamp wells.

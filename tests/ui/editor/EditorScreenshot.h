@@ -97,6 +97,7 @@ inline void expectInitPanelInks (const juce::Image& image)
                            {"layer tab B, off", {320, 14, 12, 14}, OrvaneColors::PANEL_BG, false},
                            {"selected EQ tab", {45, 631, 40, 16}, juce::Colour (0xFF4F3E1C), true},
                            {"OD tab, not selected", {168, 631, 40, 16}, juce::Colour (0xFF4F3E1C), false},
+                           {"version engraved on the plate", {962, 54, 42, 9}, juce::Colour (0xFF4E463C), true},
                        });
 }
 } // namespace editor_screenshot

@@ -149,8 +149,11 @@ TEST (OrvaneEditorPaint, MatchesTheGoldenScreenshots)
         rig.editor->setSize (c.width, c.height);
         const auto shown = editor_screenshot::paintAsShown (*rig.editor);
         editor_screenshot::expectInitPanelInks (shown);
-        golden_testing::expectMatchesGolden (shown, testing_support::goldenFile ("ui/editor/golden/" + file),
-                                             "OrvaneEditorPaint.*", editor_screenshot::stateRegions (shown));
+        golden_testing::expectMatchesGolden (
+            shown, testing_support::goldenFile ("ui/editor/golden/" + file), "OrvaneEditorPaint.*",
+            editor_screenshot::stateRegions (
+                shown, {golden_testing::designRegion ("version plate", {938, 52, 90, 13},
+                                                      editor_screenshot::scaleOf (shown))}));
     }
 }
 
