@@ -6,8 +6,15 @@
 
 namespace PresetDeletion
 {
-Verdict check (const juce::File& file, const juce::File& presetsFolder, const juce::File& legacyFolder)
+Verdict check (const juce::File& file, const juce::File& presetsFolder, const juce::File& legacyFolder,
+               juce::String* refusal)
 {
+    const auto refuse = [refusal] (const char* reason)
+    {
+        if (refusal != nullptr)
+            *refusal = reason;
+        return Verdict::refused;
+    };
     const auto path = file.getFullPathName();
     struct stat info
     {
@@ -18,7 +25,7 @@ Verdict check (const juce::File& file, const juce::File& presetsFolder, const ju
 
     if (!(S_ISREG (info.st_mode) || S_ISLNK (info.st_mode)) ||
         !file.getFileName().endsWithIgnoreCase (".orvane"))
-        return Verdict::refused;
+        return refuse ("Not a preset file.");
 
     juce::File root;
 
@@ -27,9 +34,14 @@ Verdict check (const juce::File& file, const juce::File& presetsFolder, const ju
     else if (legacyFolder.getFullPathName().isNotEmpty() && file.isAChildOf (legacyFolder))
         root = legacyFolder;
     else
-        return Verdict::refused;
+        return refuse ("Only presets in the presets folder can be deleted.");
 
     const auto record = makePresetInfo (file, root);
-    return record.isInit || record.isFactory ? Verdict::refused : Verdict::allowed;
+
+    if (record.isInit)
+        return refuse ("The Init patch cannot be deleted.");
+    if (record.isFactory)
+        return refuse ("Factory presets cannot be deleted.");
+    return Verdict::allowed;
 }
 } // namespace PresetDeletion

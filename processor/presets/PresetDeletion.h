@@ -17,6 +17,8 @@ enum class Verdict
 // Allowed when the path lies below the presets folder or the legacy presets folder, its name ends
 // in ".orvane" in any letter case, it is a regular file or a symbolic link, and makePresetInfo of
 // the file as it is now (read below the folder it lies in) marks it neither Init nor factory.
-// Refused otherwise: a folder, a pipe, a path elsewhere, an Init or factory preset.
-Verdict check (const juce::File& file, const juce::File& presetsFolder, const juce::File& legacyFolder);
+// Refused otherwise: a folder, a pipe, a path elsewhere, an Init or factory preset. When given,
+// `refusal` receives the reason of a refusal in one line for the user.
+Verdict check (const juce::File& file, const juce::File& presetsFolder, const juce::File& legacyFolder,
+               juce::String* refusal = nullptr);
 } // namespace PresetDeletion

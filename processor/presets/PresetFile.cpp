@@ -1,5 +1,9 @@
 #include "processor/presets/PresetFile.h"
 
+#include "processor/state/SafeFiles.h"
+
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace PresetFile
@@ -47,5 +51,27 @@ std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file, juce::Me
         *checkedBytes = std::move (bytes);
 
     return xml;
+}
+
+juce::String refusalReason (const juce::File& file)
+{
+    const auto read = SafeFiles::readRegularFile (file, maxBytes);
+
+    switch (read.status)
+    {
+        case SafeFiles::ReadStatus::missing:
+            return SafeFiles::systemFailure (read.error != 0 ? read.error : ENOENT).getErrorMessage();
+        case SafeFiles::ReadStatus::unreadable:
+            return SafeFiles::systemFailure (read.error != 0 ? read.error : EIO).getErrorMessage();
+        case SafeFiles::ReadStatus::notRegular:
+            return "Not a file.";
+        case SafeFiles::ReadStatus::tooLarge:
+            return "Larger than the " + juce::String (maxBytes / (1024 * 1024)) +
+                   " MB a preset file may have.";
+        case SafeFiles::ReadStatus::ok:
+            break;
+    }
+
+    return readStateXml (file) == nullptr ? juce::String ("Not a preset file.") : juce::String();
 }
 } // namespace PresetFile

@@ -47,4 +47,11 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 // checkedBytes receives the bytes of the file that passed (an import copies exactly these).
 std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file,
                                                 juce::MemoryBlock* checkedBytes = nullptr);
+
+// Why readStateXml refuses the file as it is now, in one line for the user: the system's words
+// when it cannot be opened or read ("No such file or directory", "Permission denied"...), or
+// "Not a file." (a folder, pipe or device), "Larger than the 4 MB a preset file may have." or
+// "Not a preset file." (text that is not a state tree, cut short, or no text at all). Empty when
+// the file passes. Reads the file again: meant for the message after a refusal.
+juce::String refusalReason (const juce::File& file);
 } // namespace PresetFile

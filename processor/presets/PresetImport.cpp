@@ -72,6 +72,7 @@ juce::String nameInSequence (const juce::String& base, int step)
 
 Copy copyInto (const juce::File& folder, const juce::String& baseName, const juce::MemoryBlock& bytes)
 {
+    const Copy noName{{}, false, "No free name for the copy."};
     auto taken = lowerCaseNamesIn (folder);
 
     for (int step = 0; step < maxSteps; ++step)
@@ -84,18 +85,20 @@ Copy copyInto (const juce::File& folder, const juce::String& baseName, const juc
         const auto target = SafeFiles::childOf (folder, name);
 
         if (target == juce::File())
-            return {};
+            return noName;
 
-        if (SafeFiles::createWithBytes (target, bytes.getData(), bytes.getSize()))
-            return {target, true};
+        const auto written = SafeFiles::createWithBytes (target, bytes.getData(), bytes.getSize());
+
+        if (written.wasOk())
+            return {target, true, {}};
 
         // Taken since the folder was listed: go on with the next name. Anything else is a failure.
         if (!existsWithoutFollowing (target))
-            return {target, false};
+            return {target, false, written.getErrorMessage()};
 
         taken.insert (name.toLowerCase());
     }
 
-    return {};
+    return noName;
 }
 } // namespace PresetImport

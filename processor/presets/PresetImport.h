@@ -19,6 +19,7 @@ struct Copy
 {
     juce::File target; // the file created, or the one that failed (empty when no name was usable)
     bool created = false;
+    juce::String failure; // why no copy was made: the system's words for the failed write
 };
 
 // Creates the copy in `folder` under the first free name of the sequence, with the extension

@@ -3,10 +3,36 @@
 #include "processor/state/LegacyStateMigration.h"
 #include "processor/state/SafeFiles.h"
 
+#include <cerrno>
+
+namespace
+{
+// mkdir(2) says only "File exists" when a file stands where a folder of the path should be; the
+// write into that path would say "Not a directory", which is what the user needs to hear.
+juce::Result folderFailure (const juce::File& folder, const juce::Result& made)
+{
+    for (auto f = folder;; f = f.getParentDirectory())
+    {
+        if (f.exists())
+            return f.isDirectory() ? made : SafeFiles::systemFailure (ENOTDIR);
+        if (f == f.getParentDirectory())
+            return made;
+    }
+}
+} // namespace
+
 namespace PresetFileForm
 {
+bool makesFileName (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name).trim().isNotEmpty();
+}
+
 juce::File fileFor (const juce::File& bankFolder, const juce::String& name)
 {
+    if (!makesFileName (name))
+        return {};
+
     const auto budget = SafeFiles::maxNameBytes - extension.getNumBytesAsUTF8();
     const auto fileName =
         SafeFiles::cutToUtf8Bytes (juce::File::createLegalFileName (name), budget) + extension;
@@ -50,10 +76,15 @@ std::unique_ptr<juce::XmlElement> create (const juce::ValueTree& savedTree, cons
     return xml;
 }
 
-bool write (const juce::XmlElement& xml, const juce::File& file)
+juce::Result write (const juce::XmlElement& xml, const juce::File& file)
 {
-    if (file == juce::File() || !file.getParentDirectory().createDirectory())
-        return false;
+    if (file == juce::File())
+        return SafeFiles::systemFailure (ENOENT);
+
+    const auto folder = file.getParentDirectory();
+
+    if (const auto made = folder.createDirectory(); made.failed())
+        return folderFailure (folder, made);
 
     const auto text = xml.toString ({});
     return SafeFiles::replaceWithBytes (file, text.toRawUTF8(), text.getNumBytesAsUTF8());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -22,6 +23,9 @@ bool writeAll (int fd, const void* data, size_t size)
         if (written < 0 && errno == EINTR)
             continue;
 
+        if (written == 0)
+            errno = EIO; // no progress and no word from the system
+
         if (written <= 0)
             return false;
 
@@ -32,12 +36,19 @@ bool writeAll (int fd, const void* data, size_t size)
     return true;
 }
 
-// Writes, syncs and closes; true only when every step succeeded. Closes the descriptor in any case.
-bool fillAndClose (int fd, const void* data, size_t size)
+// Writes, syncs and closes; 0 when every step succeeded, else the errno of the first step that
+// failed. Closes the descriptor in any case.
+int fillAndClose (int fd, const void* data, size_t size)
 {
-    const bool written = writeAll (fd, data, size) && ::fsync (fd) == 0;
-    const bool closed = ::close (fd) == 0;
-    return written && closed;
+    int error = 0;
+
+    if (!writeAll (fd, data, size) || ::fsync (fd) != 0)
+        error = errno;
+
+    if (::close (fd) != 0 && error == 0)
+        error = errno;
+
+    return error;
 }
 
 int openNew (const juce::String& path)
@@ -66,6 +77,7 @@ ReadResult readRegularFile (const juce::File& file, std::int64_t maxBytes)
 
     if (fd < 0)
     {
+        result.error = errno;
         result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::missing : ReadStatus::unreadable;
         return result;
     }
@@ -75,7 +87,10 @@ ReadResult readRegularFile (const juce::File& file, std::int64_t maxBytes)
     };
 
     if (::fstat (fd, &info) != 0)
+    {
+        result.error = errno;
         result.status = ReadStatus::unreadable;
+    }
     else if (!S_ISREG (info.st_mode))
         result.status = ReadStatus::notRegular;
     else if (info.st_size > maxBytes)
@@ -96,7 +111,10 @@ ReadResult readRegularFile (const juce::File& file, std::int64_t maxBytes)
                 continue;
 
             if (got < 0)
+            {
                 failed = true;
+                result.error = errno;
+            }
 
             if (got <= 0)
                 break;
@@ -117,12 +135,17 @@ ReadResult readRegularFile (const juce::File& file, std::int64_t maxBytes)
     return result;
 }
 
-bool replaceWithBytes (const juce::File& target, const void* data, size_t size)
+juce::Result systemFailure (int errorNumber)
+{
+    return juce::Result::fail (juce::String (std::strerror (errorNumber)));
+}
+
+juce::Result replaceWithBytes (const juce::File& target, const void* data, size_t size)
 {
     const auto targetPath = target.getFullPathName();
 
     if (targetPath.isEmpty())
-        return false;
+        return systemFailure (ENOENT);
 
     const auto folder = target.getParentDirectory().getFullPathName();
 
@@ -138,36 +161,43 @@ bool replaceWithBytes (const juce::File& target, const void* data, size_t size)
             if (errno == EEXIST)
                 continue;
 
-            return false;
+            return systemFailure (errno);
         }
 
-        if (fillAndClose (fd, data, size) && ::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) == 0)
-            return true;
+        auto error = fillAndClose (fd, data, size);
+
+        if (error == 0 && ::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) == 0)
+            return juce::Result::ok();
+
+        if (error == 0)
+            error = errno;
 
         ::unlink (tempPath.toRawUTF8());
-        return false;
+        return systemFailure (error);
     }
 
-    return false;
+    return systemFailure (EEXIST);
 }
 
-bool createWithBytes (const juce::File& target, const void* data, size_t size)
+juce::Result createWithBytes (const juce::File& target, const void* data, size_t size)
 {
     const auto path = target.getFullPathName();
 
     if (path.isEmpty())
-        return false;
+        return systemFailure (ENOENT);
 
     const int fd = openNew (path);
 
     if (fd < 0)
-        return false;
+        return systemFailure (errno);
 
-    if (fillAndClose (fd, data, size))
-        return true;
+    const auto error = fillAndClose (fd, data, size);
+
+    if (error == 0)
+        return juce::Result::ok();
 
     ::unlink (path.toRawUTF8());
-    return false;
+    return systemFailure (error);
 }
 
 juce::File childOf (const juce::File& folder, const juce::String& name)

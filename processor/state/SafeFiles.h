@@ -27,19 +27,26 @@ struct ReadResult
 {
     ReadStatus status = ReadStatus::missing;
     juce::MemoryBlock bytes; // the whole file when status is ok
+    int error = 0;           // the errno of the failed call when status is missing or unreadable
 };
 
 // The whole content of a regular file of at most maxBytes (symbolic links followed).
 ReadResult readRegularFile (const juce::File& file, std::int64_t maxBytes);
 
+// The two writers below fail with the system's own words for the call that failed (strerror of its
+// errno: "Permission denied", "No space left on device", "Read-only file system"...).
+
 // Writes the bytes to a new temporary file in the target's folder, checks every write, the sync
 // and the close, then renames it over the target. On failure the temporary file is removed and
 // the target is as it was. The new file gets the usual mode (0666 less the umask).
-bool replaceWithBytes (const juce::File& target, const void* data, size_t size);
+juce::Result replaceWithBytes (const juce::File& target, const void* data, size_t size);
 
 // Creates `target`, which must not exist (not even as a broken link), and fills it with the
-// bytes. On a failed write the partial file is removed. False when anything lies at the path.
-bool createWithBytes (const juce::File& target, const void* data, size_t size);
+// bytes. On a failed write the partial file is removed. Fails when anything lies at the path.
+juce::Result createWithBytes (const juce::File& target, const void* data, size_t size);
+
+// A failure in the system's words for an errno value.
+juce::Result systemFailure (int errorNumber);
 
 // `folder`/`name` for a single file name, joined by hand: an empty path when the name is empty,
 // "." or "..", holds a "/", or when the result is not inside the folder.

@@ -30,6 +30,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OrvaneProcessor;
@@ -183,11 +184,16 @@ public:
     void setPanelPictureCached (bool shouldCache);
 
     // Where the preset actions report a failed file operation ("load", "import", "delete" or
-    // "save") and the file concerned. By default an asynchronous warning box titled by
-    // presetErrorTitle with presetErrorMessage as its text; tests put a recorder here.
-    static std::function<void (const juce::String& operation, const juce::File& file)> presetErrorHook;
+    // "save"), the file concerned and why it failed, in one line for the user: the system's words
+    // for a file error ("Permission denied", "Read-only file system"...) or what is wrong with the
+    // file or the name. By default an asynchronous warning box titled by presetErrorTitle with
+    // presetErrorMessage as its text; tests put a recorder here.
+    static std::function<void (const juce::String& operation, const juce::File& file,
+                               const juce::String& reason)>
+        presetErrorHook;
     static juce::String presetErrorTitle (const juce::String& operation);
-    static juce::String presetErrorMessage (const juce::File& file); // "built-in Init" for no path
+    // The file's full path ("built-in Init" for no path), then the reason on a line of its own.
+    static juce::String presetErrorMessage (const juce::File& file, const juce::String& reason);
 
     // The refresh tick (OrvaneEditorTick.cpp). Every 66 ms on the message thread it mirrors into
     // the panel what no attachment carries and checks the sound against the preset baseline;
@@ -340,7 +346,7 @@ private:
     // presets = the processor's list of preset files; touches nothing else.
     void refreshPresetList();
     // A new preset baseline from the processor's current state, named `name` ("Untitled" when
-    // empty), and the name label refreshed (OrvaneEditorTick.cpp).
+    // empty), and the name label refreshed (OrvaneEditorTick.cpp); the fields of a failed save go.
     void capturePresetBaseline (const juce::String& name);
     // The first row whose file has this full path, ignoring case (an empty File finds the
     // built-in Init row); -1 when none.
@@ -384,9 +390,11 @@ private:
                                                          const juce::String& description);
     // Whether the preset list would read `file` with this content as an Init or factory preset.
     static bool readsAsReadOnly (const juce::File& file, const juce::XmlElement& form);
-    // The save panel's reason for refusing a save of (name, bank) that would be read as an Init or
-    // factory preset; empty when the save may go ahead.
+    // The save panel's reason for refusing a save of (name, bank): a name that makes no file name,
+    // or a file that would be read as an Init or factory preset; empty when the save may go ahead.
     juce::String saveRefusal (const juce::String& name, const juce::String& bank);
+    // Writes the preset; a failure is reported with its reason and keeps the fields for the next
+    // opening of the save panel (failedSave).
     void savePresetFile (const juce::String& name, const juce::String& bank, const juce::String& tags,
                          const juce::String& description);
     void showInitConfirm();
@@ -480,6 +488,14 @@ private:
     HamburgerButton layersButton{"LAYERS"};
     std::unique_ptr<LayerMixerPanel> layerMixerPanel;
     std::unique_ptr<SavePresetPanel> savePanel;
+    // The fields of the last save while it failed: the save panel opens with them instead of the
+    // current preset's, so that another bank or name can be tried. A new preset baseline (a load,
+    // an Init, a save that succeeded) drops them.
+    struct SaveFields
+    {
+        juce::String name, bank, tags, description;
+    };
+    std::optional<SaveFields> failedSave;
     std::unique_ptr<MasterFxPanel> masterFxPanel;
     juce::TextButton masterButton{"MASTER"};
 

@@ -19,17 +19,43 @@
 namespace
 {
 // The warning box of a failed preset operation; returns at once.
-void showPresetError (const juce::String& operation, const juce::File& file)
+void showPresetError (const juce::String& operation, const juce::File& file, const juce::String& reason)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                             OrvaneEditor::presetErrorTitle (operation),
-                                            OrvaneEditor::presetErrorMessage (file));
+                                            OrvaneEditor::presetErrorMessage (file, reason));
 }
 
-void reportPresetError (const juce::String& operation, const juce::File& file)
+void reportPresetError (const juce::String& operation, const juce::File& file, const juce::String& reason)
 {
     if (OrvaneEditor::presetErrorHook)
-        OrvaneEditor::presetErrorHook (operation, file);
+        OrvaneEditor::presetErrorHook (operation, file, reason);
+}
+
+// Why a preset file did not load: what is wrong with it, or, for a file that reads as a preset
+// now (it changed meanwhile), the plain fact.
+juce::String loadFailureReason (const juce::File& file)
+{
+    const auto reason = PresetFile::refusalReason (file);
+    return reason.isNotEmpty() ? reason : juce::String ("The preset could not be loaded.");
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The reasons a save is refused before anything is written, for the save panel and the save.
+juce::String noFileNameReason (const juce::String& name)
+{
+    return quoted (name) + " has no character that a file name can hold. Choose another name.";
+}
+
+juce::String readOnlyReason (const juce::String& name, const juce::String& bank)
+{
+    if (name.equalsIgnoreCase ("Init"))
+        return quoted (name) + " is the name of the Init patch. Choose another name.";
+    return "Presets in the bank " + quoted (bank) + " are read-only. Choose another bank.";
 }
 
 // A path that is not empty, where something exists that is not a folder.
@@ -48,17 +74,19 @@ bool isLoadable (const OrvanePresetInfo& row)
 }
 } // namespace
 
-std::function<void (const juce::String&, const juce::File&)> OrvaneEditor::presetErrorHook = showPresetError;
+std::function<void (const juce::String&, const juce::File&, const juce::String&)>
+    OrvaneEditor::presetErrorHook = showPresetError;
 
 juce::String OrvaneEditor::presetErrorTitle (const juce::String& operation)
 {
     return "Preset " + operation + " failed";
 }
 
-juce::String OrvaneEditor::presetErrorMessage (const juce::File& file)
+juce::String OrvaneEditor::presetErrorMessage (const juce::File& file, const juce::String& reason)
 {
     const auto path = file.getFullPathName();
-    return path.isEmpty() ? juce::String ("built-in Init") : path;
+    const auto shown = path.isEmpty() ? juce::String ("built-in Init") : path;
+    return reason.isEmpty() ? shown : shown + "\n" + reason;
 }
 
 void OrvaneEditor::setUpPresetBrowser()
@@ -176,7 +204,7 @@ void OrvaneEditor::loadPresetInfo (const OrvanePresetInfo& info, bool closeBrows
     }
     else if (PresetFile::readStateXml (row.file) == nullptr || !processorRef.loadPreset (row.file))
     {
-        reportPresetError ("load", row.file);
+        reportPresetError ("load", row.file, loadFailureReason (row.file));
         return;
     }
 
@@ -220,7 +248,8 @@ void OrvaneEditor::stepPreset (int direction)
         }
     }
 
-    reportPresetError ("load", presets.getReference (currentPresetIndex).file);
+    const auto lastTried = presets.getReference (currentPresetIndex).file;
+    reportPresetError ("load", lastTried, loadFailureReason (lastTried));
 }
 
 void OrvaneEditor::openPresetBrowser()
@@ -302,7 +331,7 @@ void OrvaneEditor::importFile (const juce::File& source)
     juce::MemoryBlock checkedBytes;
     if (PresetFile::readStateXml (source, &checkedBytes) == nullptr)
     {
-        reportPresetError ("import", source);
+        reportPresetError ("import", source, loadFailureReason (source));
         return;
     }
 
@@ -316,7 +345,8 @@ void OrvaneEditor::importFile (const juce::File& source)
             PresetImport::copyInto (userBank, source.getFileNameWithoutExtension(), checkedBytes);
         if (!copy.created)
         {
-            reportPresetError ("import", copy.target.getFullPathName().isNotEmpty() ? copy.target : userBank);
+            reportPresetError ("import", copy.target.getFullPathName().isNotEmpty() ? copy.target : userBank,
+                               copy.failure);
             return;
         }
         target = copy.target;
@@ -332,7 +362,7 @@ void OrvaneEditor::importFile (const juce::File& source)
     {
         if (!processorRef.loadPreset (target))
         {
-            reportPresetError ("load", target);
+            reportPresetError ("load", target, loadFailureReason (target));
             return;
         }
         currentPresetFile = target;
@@ -351,16 +381,17 @@ void OrvaneEditor::deletePreset (const OrvanePresetInfo& info)
     // Decided on the disk as it is now: the row may be older than the file at its path.
     if (file.getFullPathName().isNotEmpty())
     {
+        juce::String refusal;
         switch (PresetDeletion::check (file, OrvaneProcessor::getPresetsDirectory(),
-                                       PresetFolders::getLegacyPresetsDirectory()))
+                                       PresetFolders::getLegacyPresetsDirectory(), &refusal))
         {
             case PresetDeletion::Verdict::refused:
-                reportPresetError ("delete", file);
+                reportPresetError ("delete", file, refusal);
                 return;
             case PresetDeletion::Verdict::allowed:
-                if (!DesktopTrash::moveToTrash (file))
+                if (const auto moved = DesktopTrash::moveToTrash (file); moved.failed())
                 {
-                    reportPresetError ("delete", file);
+                    reportPresetError ("delete", file, moved.getErrorMessage());
                     return;
                 }
                 break;
@@ -391,8 +422,15 @@ void OrvaneEditor::showSavePanel()
     if (savePanel == nullptr)
         createSavePanel();
 
-    juce::String bank (PresetFolders::defaultBank), tags, description;
-    if (juce::isPositiveAndBelow (currentPresetIndex, presets.size()))
+    juce::String name (baseline.name), bank (PresetFolders::defaultBank), tags, description;
+    if (failedSave.has_value())
+    {
+        name = failedSave->name;
+        bank = failedSave->bank;
+        tags = failedSave->tags;
+        description = failedSave->description;
+    }
+    else if (juce::isPositiveAndBelow (currentPresetIndex, presets.size()))
     {
         const auto& row = presets.getReference (currentPresetIndex);
         if (!row.isFactory)
@@ -415,9 +453,8 @@ void OrvaneEditor::showSavePanel()
     panel.selectedBank = panel.banks.contains (bank, true) ? bank : juce::String (PresetFolders::defaultBank);
     panel.bankButton.setButtonText (panel.selectedBank);
 
-    for (auto [editor, text] :
-         {std::pair{&panel.nameEditor, baseline.name}, std::pair{&panel.tagsEditor, tags},
-          std::pair{&panel.descriptionEditor, description}})
+    for (auto [editor, text] : {std::pair{&panel.nameEditor, name}, std::pair{&panel.tagsEditor, tags},
+                                std::pair{&panel.descriptionEditor, description}})
     {
         editor->setText (text, false);
         editor->setCaretPosition (0);
@@ -453,6 +490,9 @@ bool OrvaneEditor::readsAsReadOnly (const juce::File& file, const juce::XmlEleme
 
 juce::String OrvaneEditor::saveRefusal (const juce::String& name, const juce::String& bank)
 {
+    if (!PresetFileForm::makesFileName (name))
+        return noFileNameReason (name);
+
     // The file as the save would write it, read as the preset list would read it: a preset that
     // the list takes for the Init patch or for a factory preset could be neither deleted nor saved
     // over again, so it is never written.
@@ -463,9 +503,7 @@ juce::String OrvaneEditor::saveRefusal (const juce::String& name, const juce::St
     if (form == nullptr || !readsAsReadOnly (file, *form))
         return {};
 
-    if (name.equalsIgnoreCase ("Init"))
-        return "\"" + name + "\" is the name of the Init patch. Choose another name.";
-    return "Presets in the bank \"" + bank + "\" are read-only. Choose another bank.";
+    return readOnlyReason (name, bank);
 }
 
 void OrvaneEditor::savePresetFile (const juce::String& name, const juce::String& bank,
@@ -473,22 +511,41 @@ void OrvaneEditor::savePresetFile (const juce::String& name, const juce::String&
 {
     const auto presetsFolder = OrvaneProcessor::getPresetsDirectory();
     const auto file = PresetFolders::getPresetFileFor (name, bank);
+    const auto fail = [&] (const juce::File& shown, const juce::String& reason)
+    {
+        failedSave = SaveFields{name, bank, tags, description};
+        reportPresetError ("save", shown, reason);
+    };
 
     if (file.getFullPathName().isEmpty())
     {
-        // A bank that is no folder name ("..", "a/b"): reported with the path it would have meant.
-        reportPresetError ("save",
-                           juce::File (presetsFolder.getFullPathName() + "/" + bank + "/" +
-                                       juce::File::createLegalFileName (name) + PresetFileForm::extension));
+        // A name that makes no file name, or a bank that is no folder name ("..", "a/b"): reported
+        // with the path it would have meant.
+        const auto bankFolder = PresetFolders::saveBankDirectoryIn (presetsFolder, bank);
+        const auto folderPath = bankFolder != juce::File() ? bankFolder.getFullPathName()
+                                                           : presetsFolder.getFullPathName() + "/" + bank;
+        fail (juce::File (folderPath + "/" + juce::File::createLegalFileName (name) +
+                          PresetFileForm::extension),
+              PresetFileForm::makesFileName (name) ? quoted (bank) + " cannot be the name of a bank folder."
+                                                   : noFileNameReason (name));
         return;
     }
 
     const auto xml = presetFileFormFor (file, name, bank, tags, description);
-    const bool refused = xml == nullptr || readsAsReadOnly (file, *xml) ||
-                         (existsAsFile (file) && makePresetInfo (file, presetsFolder).isFactory);
-    if (refused || !PresetFileForm::write (*xml, file))
+    juce::String refusal;
+    if (xml == nullptr)
+        refusal = "The sound could not be copied for saving.";
+    else if (readsAsReadOnly (file, *xml))
+        refusal = readOnlyReason (name, bank);
+    else if (existsAsFile (file) && makePresetInfo (file, presetsFolder).isFactory)
+        refusal = quoted (file.getFileNameWithoutExtension()) +
+                  " is a factory preset, which is never overwritten. Choose another name.";
+    else if (const auto written = PresetFileForm::write (*xml, file); written.failed())
+        refusal = written.getErrorMessage();
+
+    if (refusal.isNotEmpty())
     {
-        reportPresetError ("save", file);
+        fail (file, refusal);
         return;
     }
 

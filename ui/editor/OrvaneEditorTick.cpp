@@ -290,6 +290,7 @@ bool OrvaneEditor::differsFromBaseline() const
 void OrvaneEditor::capturePresetBaseline (const juce::String& name)
 {
     baseline.name = name.isEmpty() ? juce::String ("Untitled") : name;
+    failedSave.reset(); // another preset is current: the save panel offers its fields again
 
     const auto& parameters = processorRef.getParameters();
     baseline.values.clear();

@@ -15,8 +15,9 @@ namespace
 constexpr const char* infoExtension = ".trashinfo";
 constexpr int maxAttempts = 10000;
 
-// Makes the folder (mode 0700) and its missing parents; true when a folder stands there after.
-bool makeFolder (const juce::File& folder)
+// Makes the folder (mode 0700) and its missing parents; 0 when a folder stands there after, else
+// the errno of the step that failed (ENOTDIR for something else standing in the way).
+int makeFolder (const juce::File& folder)
 {
     const auto path = folder.getFullPathName();
     struct stat info
@@ -24,17 +25,21 @@ bool makeFolder (const juce::File& folder)
     };
 
     if (::stat (path.toRawUTF8(), &info) == 0)
-        return S_ISDIR (info.st_mode);
+        return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
 
     const auto parent = folder.getParentDirectory();
 
-    if (parent != folder && !makeFolder (parent))
-        return false;
+    if (parent != folder)
+        if (const auto error = makeFolder (parent); error != 0)
+            return error;
 
     if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
-        return false;
+        return errno;
 
-    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return errno;
+
+    return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
 }
 
 bool existsWithoutFollowing (const juce::String& path)
@@ -118,19 +123,20 @@ juce::String DesktopTrash::infoText (const juce::String& absolutePath, std::time
     return "[Trash Info]\nPath=" + encodePath (absolutePath) + "\nDeletionDate=" + juce::String (date) + "\n";
 }
 
-bool DesktopTrash::moveToTrash (const juce::File& file)
+juce::Result DesktopTrash::moveToTrash (const juce::File& file)
 {
     const auto sourcePath = file.getFullPathName();
 
     if (sourcePath.isEmpty() || !existsWithoutFollowing (sourcePath))
-        return false;
+        return SafeFiles::systemFailure (ENOENT);
 
     const auto trash = getTrashFolder();
     const auto filesFolder = trash.getChildFile ("files");
     const auto infoFolder = trash.getChildFile ("info");
 
-    if (!makeFolder (trash) || !makeFolder (filesFolder) || !makeFolder (infoFolder))
-        return false;
+    for (const auto& folder : {trash, filesFolder, infoFolder})
+        if (const auto error = makeFolder (folder); error != 0)
+            return SafeFiles::systemFailure (error);
 
     const auto info = infoText (sourcePath, std::time (nullptr));
 
@@ -149,17 +155,21 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
             if (errno == EEXIST)
                 continue;
 
-            return false;
+            return SafeFiles::systemFailure (errno);
         }
 
         const auto* text = info.toRawUTF8();
         const auto length = std::strlen (text);
-        const bool written = ::write (fd, text, length) == (ssize_t)length;
+        const auto written = ::write (fd, text, length);
+        int error = written < 0 ? errno : written != (ssize_t)length ? EIO : 0;
 
-        if (::close (fd) != 0 || !written)
+        if (::close (fd) != 0 && error == 0)
+            error = errno;
+
+        if (error != 0)
         {
             removeFile (infoPath);
-            return false;
+            return SafeFiles::systemFailure (error);
         }
 
         // A file left in files/ without its .trashinfo still holds the name.
@@ -170,11 +180,12 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
         }
 
         if (::rename (sourcePath.toRawUTF8(), trashedPath.toRawUTF8()) == 0)
-            return true;
+            return juce::Result::ok();
 
+        error = errno;
         removeFile (infoPath);
-        return false;
+        return SafeFiles::systemFailure (error);
     }
 
-    return false;
+    return juce::Result::fail ("No free name in the trash.");
 }

@@ -25,10 +25,11 @@ public:
     // The trash folder for the current environment, without touching the disk.
     static juce::File getTrashFolder();
 
-    // Moves whatever lies at `file` (a file, a link, a folder) into the trash. False when it does
+    // Moves whatever lies at `file` (a file, a link, a folder) into the trash. Fails when it does
     // not exist, when the trash folders cannot be made, when no name could be reserved, or when
-    // the rename fails; then nothing has moved and no .trashinfo is left.
-    static bool moveToTrash (const juce::File& file);
+    // the rename fails ("Invalid cross-device link" for a file on another file system), in the
+    // system's words for the call that failed; then nothing has moved and no .trashinfo is left.
+    static juce::Result moveToTrash (const juce::File& file);
 
     // The Path value of a .trashinfo: the path's UTF-8 bytes with every byte other than ASCII
     // letters, digits, "/" and "-_.~" written as %XX (upper-case hex).

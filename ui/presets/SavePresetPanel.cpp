@@ -88,7 +88,10 @@ void SavePresetPanel::commit()
     const auto name = nameEditor.getText().trim();
 
     if (name.isEmpty())
+    {
+        messageLabel.setText ("Type a name for the preset.", juce::dontSendNotification);
         return;
+    }
 
     if (const auto reason = refusal ? refusal (name, selectedBank) : juce::String(); reason.isNotEmpty())
     {

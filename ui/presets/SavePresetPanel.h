@@ -12,8 +12,8 @@
 //
 // The panel builds its own children; its owner sets `exists` and `onSave`, fills `banks`,
 // `selectedBank`, the bank caption and the field texts before showing it, and gives the name
-// field the focus. SAVE, or Return in the name field, commits: a blank name does nothing; a save
-// that `refusal` explains it cannot make shows that reason in the box and keeps the panel open; a
+// field the focus. SAVE, or Return in the name field, commits: a blank name, and a save that
+// `refusal` explains it cannot make, show their reason in the box and keep the panel open; a
 // name whose file exists (asked through `exists`) first turns the caption to "OVERWRITE?" and
 // keeps the panel open, and a second press saves. Typing in the name field or picking a bank asks
 // again and clears the reason.

@@ -80,10 +80,13 @@ TEST (PresetFileFormTest, AWrittenPresetLoadsBackAsTheSameSound)
     EXPECT_EQ (target.apvts.state.getProperty ("presetName").toString(), "Glass");
     EXPECT_EQ (target.history.undoStack.size(), 1u); // a preset load is one undo step
 
-    // A folder where the bank folder should be makes the write fail.
+    // A file where the bank folder should be makes the write fail, and says so.
     const auto blocked = temp.folder.getChildFile ("Blocked");
     blocked.create();
-    EXPECT_FALSE (PresetFileForm::write (*xml, blocked.getChildFile ("x.orvane")));
+    EXPECT_EQ (PresetFileForm::write (*xml, blocked.getChildFile ("x.orvane")).getErrorMessage(),
+               "Not a directory");
+    EXPECT_EQ (PresetFileForm::write (*xml, blocked.getChildFile ("deeper/x.orvane")).getErrorMessage(),
+               "Not a directory");
 }
 
 TEST (PresetFileFormTest, FilesThatAreNotPlainStatesAreRefused)
@@ -134,7 +137,7 @@ TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
     FormTempFolder temp;
     const auto bank = temp.folder.getChildFile ("User");
     bank.createDirectory();
-    for (const auto* existing : {"Pad.orvane", "lead.orvane", "Lead.orvane"})
+    for (const auto* existing : {"Pad.orvane", "lead.orvane", "Lead.orvane", ".orvane"})
         bank.getChildFile (existing).replaceWithText ("x");
     bank.getChildFile ("keys.orvane").createDirectory();
 
@@ -150,7 +153,9 @@ TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
              {"My: Patch?", "My Patch.orvane"},
              {"~", "~.orvane"},
              {"..", "...orvane"},
-             {"???", ".orvane"},
+             {"???", ""}, // no file name: not even the bare ".orvane" that is there
+             {"*:<>", ""},
+             {": /", ""},
              {"a/../../b", "a....b.orvane"},
              {juce::String::repeatedString (e, 200), juce::String::repeatedString (e, 124) + ".orvane"},
              {juce::String::repeatedString (euro, 100), juce::String::repeatedString (euro, 82) + ".orvane"},
@@ -162,6 +167,12 @@ TEST (PresetFileFormTest, NamesBecomeOneFileInsideTheBankFolder)
          })
     {
         const auto file = PresetFileForm::fileFor (bank, c.name);
+        EXPECT_EQ (PresetFileForm::makesFileName (c.name), c.fileName.isNotEmpty()) << c.name;
+        if (c.fileName.isEmpty())
+        {
+            EXPECT_EQ (file, juce::File()) << c.name;
+            continue;
+        }
         EXPECT_EQ (file.getFullPathName(), bank.getFullPathName() + "/" + c.fileName) << c.name;
         EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u) << c.name;
     }
@@ -183,7 +194,7 @@ TEST (PresetFileFormTest, TheWriteReplacesTheTargetOnlyWhenItSucceededInFull)
     // As on a full disk: the old file stays whole and no temporary file is left.
     {
         test_support::ScopedFileSizeLimit limit (100);
-        EXPECT_FALSE (PresetFileForm::write (*xml, file));
+        EXPECT_EQ (PresetFileForm::write (*xml, file).getErrorMessage(), "File too large");
     }
     EXPECT_EQ (file.loadFileAsString(), written);
     EXPECT_EQ (bank.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
@@ -191,7 +202,7 @@ TEST (PresetFileFormTest, TheWriteReplacesTheTargetOnlyWhenItSucceededInFull)
     // A folder at the target stays a folder; nothing else appears.
     const auto occupied = bank.getChildFile ("Occupied.orvane");
     occupied.createDirectory();
-    EXPECT_FALSE (PresetFileForm::write (*xml, occupied));
+    EXPECT_EQ (PresetFileForm::write (*xml, occupied).getErrorMessage(), "Is a directory");
     EXPECT_TRUE (occupied.isDirectory());
     EXPECT_EQ (bank.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 2);
 }

@@ -82,7 +82,8 @@ TEST (SafeFilesTest, AReplacementIsWrittenInFullBeforeItTakesThePlaceOfTheTarget
     {
         // As on a full disk: the temporary file cannot take the whole text.
         test_support::ScopedFileSizeLimit limit (4);
-        EXPECT_FALSE (SafeFiles::replaceWithBytes (target, "longer text", 11));
+        EXPECT_EQ (SafeFiles::replaceWithBytes (target, "longer text", 11).getErrorMessage(),
+                   "File too large");
     }
     EXPECT_EQ (target.loadFileAsString(), "new text");
     EXPECT_EQ (allNamesIn (temp.root), juce::StringArray ("favorites.txt"));
@@ -90,7 +91,7 @@ TEST (SafeFilesTest, AReplacementIsWrittenInFullBeforeItTakesThePlaceOfTheTarget
     // A folder at the target stays; the temporary file goes.
     const auto folder = temp.root.getChildFile ("folder.orvane");
     folder.createDirectory();
-    EXPECT_FALSE (SafeFiles::replaceWithBytes (folder, "x", 1));
+    EXPECT_EQ (SafeFiles::replaceWithBytes (folder, "x", 1).getErrorMessage(), "Is a directory");
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (allNamesIn (temp.root), juce::StringArray ("favorites.txt", "folder.orvane"));
 }
@@ -102,7 +103,7 @@ TEST (SafeFilesTest, ACreatedFileNeverReplacesAnything)
     ASSERT_TRUE (SafeFiles::createWithBytes (fresh, "abc", 3));
     EXPECT_EQ (fresh.loadFileAsString(), "abc");
 
-    EXPECT_FALSE (SafeFiles::createWithBytes (fresh, "xyz", 3));
+    EXPECT_EQ (SafeFiles::createWithBytes (fresh, "xyz", 3).getErrorMessage(), "File exists");
     EXPECT_EQ (fresh.loadFileAsString(), "abc");
 
     const auto dangling = temp.root.getChildFile ("Dangling.orvane");
@@ -112,7 +113,9 @@ TEST (SafeFilesTest, ACreatedFileNeverReplacesAnything)
 
     {
         test_support::ScopedFileSizeLimit limit (2);
-        EXPECT_FALSE (SafeFiles::createWithBytes (temp.root.getChildFile ("Cut.orvane"), "abcdef", 6));
+        EXPECT_EQ (
+            SafeFiles::createWithBytes (temp.root.getChildFile ("Cut.orvane"), "abcdef", 6).getErrorMessage(),
+            "File too large");
     }
     EXPECT_FALSE (temp.root.getChildFile ("Cut.orvane").exists());
 }

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -71,6 +74,7 @@ TEST_F (EditorPresetLoadTest, AuditionLoadsGoodRowsAndAFailureChangesNothing)
         ASSERT_EQ (rig.errors.size(), 1u);
         EXPECT_EQ (rig.errors[0].operation, "load");
         EXPECT_EQ (rig.errors[0].path, rig.row (name).file.getFullPathName());
+        EXPECT_EQ (rig.errors[0].message, rig.errors[0].path + "\nNot a preset file.");
         EXPECT_EQ (soundOf (rig.processor()), sound);
         EXPECT_EQ (rig.processor().undoHistory.undoStack.size(), undoSteps);
         EXPECT_EQ (a.currentPresetIndex(), 4);
@@ -185,8 +189,10 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
     {
         const char* label;
         std::function<juce::File (PresetActionsRig&, const juce::File& outside)> source;
-        const char* expectedTarget; // below the presets folder; nullptr: nothing imported
-        const char* expectedError;  // nullptr: none
+        const char* expectedTarget;      // below the presets folder; nullptr: nothing imported
+        const char* expectedError;       // nullptr: none
+        const char* reason = "";         // the error box's line below the path
+        const char* errorPath = nullptr; // below the presets folder; nullptr: the chosen file
     };
 
     const auto outsideFile =
@@ -200,6 +206,31 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
             return file;
         };
     };
+
+    const auto outsideBytes = [] (const char* name, std::function<juce::MemoryBlock()> bytes)
+    {
+        return [name, bytes] (PresetActionsRig&, const juce::File& outside)
+        {
+            const auto file = outside.getChildFile (name);
+            file.replaceWithData (bytes().getData(), bytes().getSize());
+            return file;
+        };
+    };
+    const auto randomBytes = []
+    {
+        juce::Random random (49);
+        juce::MemoryBlock bytes (30 * 1024);
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+        return bytes;
+    };
+    const auto pngBytes = []
+    {
+        juce::Image picture (juce::Image::RGB, 16, 16, true);
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat().writeImageToStream (picture, png);
+        return png.getMemoryBlock();
+    };
+    const auto fullPreset = presetText ({{"presetName", "Cut"}}, {{"character", "0.25"}, {"drive", "0.5"}});
 
     const Case cases[] = {
         {"free name", outsideFile ("Lead.orvane"), "User/Lead.orvane", nullptr},
@@ -222,15 +253,37 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
              return file;
          },
          "User/Upper.orvane", nullptr},
-        {"other root", outsideFile ("Other.orvane", presetText ({}, {}, "SOMETHING_ELSE")), nullptr,
-         "import"},
+        {"other root", outsideFile ("Other.orvane", presetText ({}, {}, "SOMETHING_ELSE")), nullptr, "import",
+         "Not a preset file."},
         {"entity naming a sibling",
          outsideFile ("Doc.orvane",
                       "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\">]><ORVANE_PARAMS presetName=\"&e;\"/>"),
-         nullptr, "import"},
+         nullptr, "import", "Not a preset file."},
+        {"cut short", outsideFile ("Cut.orvane", fullPreset.substring (0, fullPreset.length() / 2)), nullptr,
+         "import", "Not a preset file."},
+        {"random bytes", outsideBytes ("Noise.orvane", randomBytes), nullptr, "import", "Not a preset file."},
+        {"a picture renamed", outsideBytes ("Picture.orvane", pngBytes), nullptr, "import",
+         "Not a preset file."},
+        {"300 MB",
+         [] (PresetActionsRig&, const juce::File& outside)
+         {
+             const auto huge = outside.getChildFile ("Huge.orvane");
+             huge.create();
+             ::truncate (huge.getFullPathName().toRawUTF8(), 300 * 1024 * 1024); // sparse: no disk used
+             return huge;
+         },
+         nullptr, "import", "Larger than the 4 MB a preset file may have."},
         {"gone",
          [] (PresetActionsRig&, const juce::File& outside) { return outside.getChildFile ("Gone.orvane"); },
-         nullptr, "import"},
+         nullptr, "import", "No such file or directory"},
+        {"unreadable: a link to itself",
+         [] (PresetActionsRig&, const juce::File& outside)
+         {
+             const auto loop = outside.getChildFile ("Loop.orvane");
+             ::symlink (loop.getFullPathName().toRawUTF8(), loop.getFullPathName().toRawUTF8());
+             return loop;
+         },
+         nullptr, "import", "Too many levels of symbolic links"},
         {"fifo",
          [] (PresetActionsRig&, const juce::File& outside)
          {
@@ -238,7 +291,18 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
              ::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600);
              return fifo;
          },
-         nullptr, "import"},
+         nullptr, "import", "Not a file."},
+        {"a file where the User bank folder should be",
+         [] (PresetActionsRig&, const juce::File& outside)
+         {
+             const auto user = PresetActionsRig::presetsFolder().getChildFile ("User");
+             user.deleteRecursively();
+             user.replaceWithText ("in the way");
+             const auto file = outside.getChildFile ("Lead.orvane");
+             file.replaceWithText (presetText ({}, {{"character", "0.25"}}));
+             return file;
+         },
+         nullptr, "import", "Not a directory", "User/Lead.orvane"},
     };
 
     for (const auto& c : cases)
@@ -263,7 +327,11 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
         {
             ASSERT_EQ (rig.errors.size(), 1u);
             EXPECT_EQ (rig.errors[0].operation, c.expectedError);
-            EXPECT_EQ (rig.errors[0].path, source.getFullPathName());
+            const auto path = c.errorPath != nullptr
+                                  ? rig.presetsFolder().getChildFile (c.errorPath).getFullPathName()
+                                  : source.getFullPathName();
+            EXPECT_EQ (rig.errors[0].path, path);
+            EXPECT_EQ (rig.errors[0].message, path + "\n" + c.reason);
             EXPECT_EQ (rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
             EXPECT_EQ (soundOf (editorRig.processor), sound);
             EXPECT_FALSE (soundOf (editorRig.processor).contains ("SECRET"));
@@ -343,17 +411,25 @@ TEST (EditorPresetDeleteTest, DeletesGoToTheDesktopTrashAndRefusalsMoveNothing)
         const char* label;
         juce::File file;
         std::function<void()> prepare;
+        juce::String reason; // the error box's line below the path
     };
+    const auto refusing = preset_actions_testing::findRefusingFolder();
+    ASSERT_NE (refusing.folder, juce::File()) << "no folder that refuses new files";
     const Refusal refusals[] = {
-        {"factory", factory, {}},
-        {"folder", folder, {}},
-        {"outside", outside, {}},
+        {"factory", factory, {}, "Factory presets cannot be deleted."},
+        {"folder", folder, {}, "Not a preset file."},
+        {"outside", outside, {}, "Only presets in the presets folder can be deleted."},
         {"trash occupied", victim,
          [trash]
          {
              trash.getChildFile ("files").deleteRecursively();
              trash.getChildFile ("files").replaceWithText ("a plain file where the folder goes");
-         }},
+         },
+         "Not a directory"},
+        // The trash is made where the system refuses a new folder (its data folder in sysfs).
+        {"trash where no folder can be made", victim,
+         [&refusing] { ::setenv ("XDG_DATA_HOME", refusing.folder.getFullPathName().toRawUTF8(), 1); },
+         refusing.folderReason},
     };
     for (const auto& r : refusals)
     {
@@ -369,9 +445,35 @@ TEST (EditorPresetDeleteTest, DeletesGoToTheDesktopTrashAndRefusalsMoveNothing)
         ASSERT_EQ (rig.errors.size(), 1u);
         EXPECT_EQ (rig.errors[0].operation, "delete");
         EXPECT_EQ (rig.errors[0].path, r.file.getFullPathName());
+        EXPECT_EQ (rig.errors[0].message, r.file.getFullPathName() + "\n" + r.reason);
         EXPECT_TRUE (r.file.exists());
         EXPECT_EQ (trash.getChildFile ("info").findChildFiles (juce::File::findFiles, false).size(), infos);
     }
+}
+
+// A bank folder that the file system keeps unchanged (the immutable flag, which holds for root
+// too): a save into it and a delete from it fail, each with the system's words for the refusal.
+TEST (EditorPresetDeleteTest, ASaveIntoAndADeleteFromAnUnchangeableBankFolderSayWhy)
+{
+    PresetActionsRig rig;
+    const auto kept = rig.writePreset ("Locked", "Kept", "0.4");
+    rig.make();
+    auto& a = rig.access();
+    preset_actions_testing::ScopedUnchangeableFolder locked (kept.getParentDirectory());
+    if (!locked.set)
+        GTEST_SKIP() << "no immutable flag here (file system or capabilities)";
+
+    a.savePresetFile ("New", "Locked", "", "");
+    a.presetBrowser().onDelete (rig.row ("Kept"));
+
+    const juce::String refused (std::strerror (EPERM));
+    ASSERT_EQ (rig.errors.size(), 2u);
+    EXPECT_EQ (rig.errors[0].operation, "save");
+    EXPECT_EQ (rig.errors[0].message, kept.getSiblingFile ("New.orvane").getFullPathName() + "\n" + refused);
+    EXPECT_EQ (rig.errors[1].operation, "delete");
+    EXPECT_EQ (rig.errors[1].message, kept.getFullPathName() + "\n" + refused);
+    EXPECT_TRUE (kept.existsAsFile());
+    EXPECT_FALSE (kept.getSiblingFile ("New.orvane").exists());
 }
 
 TEST (EditorPresetFavoritesTest, FavouriteChangesRewriteTheFileAndTheListReadsThemBack)
@@ -436,9 +538,12 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
         const char* expectedFile; // below the presets folder
         bool existsBefore;        // presetFileExists before the save
         bool refused;             // the "save" box, nothing written
+        juce::String reason = {}; // the box's line below the path
     };
     const juce::String eAcute = juce::String::fromUTF8 ("\xc3\xa9");
     const auto manyE = juce::String::repeatedString (eAcute, 200);
+    const auto refusing = preset_actions_testing::findRefusingFolder();
+    ASSERT_NE (refusing.folder, juce::File()) << "no folder that refuses new files";
     const Case cases[] = {
         {"legal name", "My: Patch?", "User", "warm", "", "User/My Patch.orvane", false, false},
         {"tilde", "~", "User", "", "d", "User/~.orvane", false, false},
@@ -446,11 +551,24 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
         {"other case of a file", "pad", "User", "", "d", "User/Pad.orvane", true, false},
         {"other case of a bank", "New", "user", "", "d", "User/New.orvane", false, false},
         {"empty bank", "New", "", "", "d", "User/New.orvane", false, false},
-        {"bank leaving the folder", "New", "../x", "", "d", nullptr, false, true},
-        {"factory target", "Shipped", "User", "", "d", "User/Shipped.orvane", true, true},
-        {"folder at the target", "Dir", "User", "", "d", "User/Dir.orvane", false, true},
-        {"a name read as the Init patch", "init", "User", "", "d", "User/init.orvane", false, true},
-        {"a bank read as factory", "New", "factory", "", "d", "factory/New.orvane", false, true},
+        {"bank leaving the folder", "New", "../x", "", "d", nullptr, false, true,
+         "\"../x\" cannot be the name of a bank folder."},
+        {"factory target", "Shipped", "User", "", "d", "User/Shipped.orvane", true, true,
+         "\"Shipped\" is a factory preset, which is never overwritten. Choose another name."},
+        {"folder at the target", "Dir", "User", "", "d", "User/Dir.orvane", false, true, "Is a directory"},
+        {"a name read as the Init patch", "init", "User", "", "d", "User/init.orvane", false, true,
+         "\"init\" is the name of the Init patch. Choose another name."},
+        {"a bank read as factory", "New", "factory", "", "d", "factory/New.orvane", false, true,
+         "Presets in the bank \"factory\" are read-only. Choose another bank."},
+        // Names that leave no file name: not the bare ".orvane" that lies in the bank folder.
+        {"slashes only", "///", "User", "", "d", "User/.orvane", false, true,
+         "\"///\" has no character that a file name can hold. Choose another name."},
+        {"reserved characters only", "*:<>", "User", "", "d", "User/.orvane", false, true,
+         "\"*:<>\" has no character that a file name can hold. Choose another name."},
+        {"a bank folder where no file can be made", "New", "Locked", "", "d", "Locked/New.orvane", false,
+         true, refusing.fileReason},
+        {"a file where the bank folder should be", "New", "Plain", "", "d", "Plain/New.orvane", false, true,
+         "Not a directory"},
     };
 
     for (const auto& c : cases)
@@ -459,15 +577,19 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
         PresetActionsRig rig;
         const auto pad = rig.writePreset ("User", "Pad");
         const auto shipped = rig.writePreset ("User", "Shipped", "0.5", {{"presetFactory", "1"}});
+        const auto hidden = rig.write ("User/.orvane", presetText ({{"presetName", "?"}}));
         rig.presetsFolder().getChildFile ("User/Dir.orvane").createDirectory();
+        refusing.folder.createSymbolicLink (rig.presetsFolder().getChildFile ("Locked"), false);
+        rig.write ("Plain", "a file where a bank folder could be");
         auto& editorRig = rig.make();
         auto& a = rig.access();
         editorRig.processor.apvts.state.setProperty ("uiActiveLayer", 2, nullptr);
         editorRig.parameter ("character").setValueNotifyingHost (0.8f);
 
         EXPECT_EQ (a.presetFileExists (c.name, c.bank), c.existsBefore);
-        juce::MemoryBlock shippedBefore;
+        juce::MemoryBlock shippedBefore, hiddenBefore;
         shipped.loadFileAsData (shippedBefore);
+        hidden.loadFileAsData (hiddenBefore);
         const auto filesBefore = rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size();
         const auto sound = soundOf (editorRig.processor);
         const auto currentBefore = a.currentPresetIndex();
@@ -483,10 +605,13 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
                 EXPECT_EQ (rig.errors[0].path,
                            rig.presetsFolder().getChildFile (c.expectedFile).getFullPathName());
             }
+            EXPECT_EQ (rig.errors[0].message, rig.errors[0].path + "\n" + c.reason);
             EXPECT_EQ (rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
-            juce::MemoryBlock shippedAfter;
+            juce::MemoryBlock shippedAfter, hiddenAfter;
             shipped.loadFileAsData (shippedAfter);
+            hidden.loadFileAsData (hiddenAfter);
             EXPECT_EQ (shippedAfter, shippedBefore);
+            EXPECT_EQ (hiddenAfter, hiddenBefore);
             EXPECT_EQ (soundOf (editorRig.processor), sound);
             EXPECT_EQ (a.currentPresetIndex(), currentBefore);
             EXPECT_FALSE (rig.presetsFolder().getParentDirectory().getChildFile ("x").exists());
@@ -712,14 +837,16 @@ TEST (EditorPresetPanelsTest, OverlaysCoverTheEditorAndTheBrowserStaysInFront)
     EXPECT_EQ (editor.getIndexOfChildComponent (&a.presetBrowser()), editor.getNumChildComponents() - 1);
 }
 
-TEST (EditorPresetErrorTest, TheBoxNamesTheOperationAndTheFile)
+TEST (EditorPresetErrorTest, TheBoxNamesTheOperationTheFileAndTheReason)
 {
     EXPECT_EQ (OrvaneEditor::presetErrorTitle ("delete"), "Preset delete failed");
-    EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File ("/tmp/a b.orvane")), "/tmp/a b.orvane");
-    EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File()), "built-in Init");
+    EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File ("/tmp/a b.orvane"), {}), "/tmp/a b.orvane");
+    EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File ("/tmp/a b.orvane"), "Not a preset file."),
+               "/tmp/a b.orvane\nNot a preset file.");
+    EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File(), {}), "built-in Init");
 
     ASSERT_TRUE (controls_testing::haveDisplay());
-    OrvaneEditor::presetErrorHook ("save", juce::File ("/tmp/x.orvane"));
+    OrvaneEditor::presetErrorHook ("save", juce::File ("/tmp/x.orvane"), "Permission denied");
     juce::AlertWindow* box = nullptr;
     ASSERT_TRUE (test_support::dispatchUntil (
         [&box]
@@ -733,7 +860,8 @@ TEST (EditorPresetErrorTest, TheBoxNamesTheOperationAndTheFile)
     bool messageShown = false;
     for (auto* child : box->getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))
-            messageShown = messageShown || label->getText() == "Preset save failed. /tmp/x.orvane";
+            messageShown =
+                messageShown || label->getText() == "Preset save failed. /tmp/x.orvane\nPermission denied";
     EXPECT_TRUE (messageShown);
     EXPECT_EQ (box->getNumButtons(), 1);
     box->exitModalState (0);

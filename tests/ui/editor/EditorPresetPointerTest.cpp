@@ -326,6 +326,156 @@ TEST (EditorPresetPointerTest, SavesTheListWouldReadAsInitOrFactoryAreRefusedInT
     EXPECT_TRUE (rig.errors.empty());
 }
 
+// SAVE or Return with an empty name, or with a name that leaves no file name, is refused in the
+// save panel with its reason, and nothing is written: such a name would otherwise become the
+// hidden file ".orvane", shared by every other such name. A preset file that already has that
+// name stays a preset like any other: listed, loaded and deleted.
+TEST (EditorPresetPointerTest, EmptyNamesAndNamesThatMakeNoFileNameAreRefusedInThePanel)
+{
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    PointerRig rig;
+    const auto hidden =
+        rig.write ("User/.orvane", presetText ({{"presetName", "Odd"}}, {{"character", "0.35"}}));
+    rig.show();
+    const auto filesBefore = rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size();
+    juce::MemoryBlock hiddenBefore;
+    hidden.loadFileAsData (hiddenBefore);
+
+    struct Case
+    {
+        const char* typed; // replaces the offered name
+        bool byReturn;     // else the SAVE button
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", false, "Type a name for the preset."},
+        {"", true, "Type a name for the preset."},
+        {"   ", false, "Type a name for the preset."},
+        {"///", false, "\"///\" has no character that a file name can hold. Choose another name."},
+        {"*:<>", true, "\"*:<>\" has no character that a file name can hold. Choose another name."},
+        {"?", false, "\"?\" has no character that a file name can hold. Choose another name."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.typed + (c.byReturn ? "\", Return" : "\", SAVE"));
+        rig.click (rig.access().savePresetButton());
+        auto& panel = rig.savePanel();
+        ASSERT_EQ (panel.nameEditor.getText(), "Init");
+        rig.press (juce::KeyPress (juce::KeyPress::backspaceKey)); // the offered name is selected
+        rig.type (c.typed);
+        if (c.byReturn)
+            rig.press (juce::KeyPress (juce::KeyPress::returnKey));
+        else
+            rig.click (panel.saveButton);
+
+        EXPECT_TRUE (rig.saveShown());
+        EXPECT_EQ (panel.messageLabel.getText(), c.reason);
+        EXPECT_EQ (panel.saveButton.getButtonText(), "SAVE"); // no question about ".orvane"
+        rig.click (panel.cancelButton);
+        EXPECT_FALSE (rig.saveShown());
+    }
+    EXPECT_TRUE (rig.errors.empty());
+    EXPECT_EQ (rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
+    juce::MemoryBlock hiddenAfter;
+    hidden.loadFileAsData (hiddenAfter);
+    EXPECT_EQ (hiddenAfter, hiddenBefore);
+
+    auto& browser = rig.browser();
+    rig.click (rig.access().loadButton());
+    rig.clickRow ("Odd");
+    EXPECT_NEAR (rig.character(), 0.35f, 1e-6f);
+    rig.click (browser.deleteButton);
+    rig.click (browser.deleteButton);
+    EXPECT_FALSE (hidden.exists());
+    EXPECT_TRUE (DesktopTrash::getTrashFolder().getChildFile ("files/.orvane").existsAsFile());
+    EXPECT_EQ (rig.browserRow ("Odd"), -1);
+    EXPECT_TRUE (rig.errors.empty());
+}
+
+// A save that fails says why in the error box, and SAVE then opens the panel with the name, bank,
+// tags and description that were typed, so that another bank can be chosen; once another preset
+// is current, SAVE offers that preset's fields again. The failing bank is a folder where the
+// system refuses new files even to root: a link to a sysfs folder.
+TEST (EditorPresetPointerTest, AFailedSaveSaysWhyAndSaveOffersWhatWasTyped)
+{
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    const auto refusing = preset_actions_testing::findRefusingFolder();
+    ASSERT_NE (refusing.folder, juce::File()) << "no folder that refuses new files";
+    PointerRig rig;
+    rig.writePreset ("Keys", "Rhodes", "0.2", {{"presetTags", "ep"}, {"presetDescription", "Electric."}});
+    ASSERT_TRUE (refusing.folder.createSymbolicLink (rig.presetsFolder().getChildFile ("Locked"), false));
+    rig.show();
+    auto& browser = rig.browser();
+    const auto loadRhodes = [&]
+    {
+        rig.click (rig.access().loadButton());
+        rig.clickRow ("Rhodes");
+        rig.click (browser.loadButton);
+        ASSERT_EQ (rig.shownName(), "Rhodes");
+    };
+    const auto retype = [&rig] (juce::TextEditor& field, const char* text)
+    {
+        rig.click (field);
+        rig.press (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        rig.type (text);
+    };
+    const auto chooseBank = [&rig] (const char* bank)
+    {
+        auto& panel = rig.savePanel();
+        ASSERT_TRUE (panel.banks.contains (bank));
+        SavePresetPanel::bankChosen (&panel, panel.banks.indexOf (bank) + 1);
+    };
+    const auto saveIntoLocked = [&]
+    {
+        rig.click (rig.access().savePresetButton());
+        rig.type ("Night Pad"); // the offered name is selected
+        chooseBank ("Locked");
+        retype (rig.savePanel().tagsEditor, "warm");
+        retype (rig.savePanel().descriptionEditor, "Soft pad.");
+        rig.click (rig.savePanel().saveButton);
+        EXPECT_FALSE (rig.saveShown());
+    };
+    const auto expectOffered = [&rig] (const char* name, const char* bank, const char* tags, const char* text)
+    {
+        rig.click (rig.access().savePresetButton());
+        auto& panel = rig.savePanel();
+        EXPECT_EQ (panel.nameEditor.getText(), name);
+        EXPECT_EQ (panel.bankButton.getButtonText(), bank);
+        EXPECT_EQ (panel.tagsEditor.getText(), tags);
+        EXPECT_EQ (panel.descriptionEditor.getText(), text);
+    };
+
+    loadRhodes();
+    saveIntoLocked();
+    ASSERT_EQ (rig.errors.size(), 1u);
+    EXPECT_EQ (rig.errors[0].operation, "save");
+    EXPECT_EQ (rig.errors[0].message,
+               rig.presetsFolder().getChildFile ("Locked/Night Pad.orvane").getFullPathName() + "\n" +
+                   refusing.fileReason);
+    EXPECT_EQ (rig.shownName(), "Rhodes");
+
+    // Offered again, also after a cancelled opening; saved into another bank.
+    expectOffered ("Night Pad", "Locked", "warm", "Soft pad.");
+    rig.click (rig.savePanel().cancelButton);
+    expectOffered ("Night Pad", "Locked", "warm", "Soft pad.");
+    chooseBank ("Keys");
+    rig.click (rig.savePanel().saveButton);
+    EXPECT_FALSE (rig.saveShown());
+    EXPECT_EQ (rig.errors.size(), 1u);
+    const auto saved = rig.row ("Night Pad");
+    EXPECT_EQ (saved.file, rig.presetsFolder().getChildFile ("Keys/Night Pad.orvane"));
+    EXPECT_EQ (saved.tags, "warm");
+    EXPECT_EQ (saved.description, "Soft pad.");
+    EXPECT_EQ (rig.shownName(), "Night Pad");
+
+    // Failed again, then Rhodes loaded: its own fields.
+    saveIntoLocked();
+    EXPECT_EQ (rig.errors.size(), 2u);
+    loadRhodes();
+    expectOffered ("Rhodes", "Keys", "ep", "Electric.");
+    rig.press (juce::KeyPress (juce::KeyPress::escapeKey));
+}
+
 // ◀ and ▶ after INIT move on from the Init row; after the loaded preset was deleted there is no
 // current row, so ▶ starts at the first row and ◀ at the last.
 TEST (EditorPresetPointerTest, StepButtonsAfterInitAndAfterDeletingTheLoadedPreset)

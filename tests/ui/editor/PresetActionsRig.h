@@ -4,10 +4,18 @@
 #include "processor/presets/PresetTestFolder.h"
 #include "ui/editor/EditorTestAccess.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace preset_actions_testing
 {
@@ -16,6 +24,7 @@ using preset_testing::presetText;
 struct ReportedError
 {
     juce::String operation, path;
+    juce::String message; // the error box's text: the path, then the reason on a line of its own
 };
 
 // HOME and XDG_DATA_HOME in a temporary folder, the preset error box replaced by a recorder, and
@@ -28,8 +37,10 @@ struct PresetActionsRig
             previousDataHome = previous, hadDataHome = true;
         ::setenv ("XDG_DATA_HOME", home.folder.root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
         previousHook = OrvaneEditor::presetErrorHook;
-        OrvaneEditor::presetErrorHook = [this] (const juce::String& operation, const juce::File& file) {
-            errors.push_back ({operation, file.getFullPathName()});
+        OrvaneEditor::presetErrorHook = [this] (const juce::String& operation, const juce::File& file,
+                                                const juce::String& reason) {
+            errors.push_back (
+                {operation, file.getFullPathName(), OrvaneEditor::presetErrorMessage (file, reason)});
         };
     }
 
@@ -93,9 +104,80 @@ struct PresetActionsRig
     preset_testing::ScopedHome home;
     juce::String previousDataHome;
     bool hadDataHome = false;
-    std::function<void (const juce::String&, const juce::File&)> previousHook;
+    std::function<void (const juce::String&, const juce::File&, const juce::String&)> previousHook;
     std::vector<ReportedError> errors;
     std::unique_ptr<EditorRig> editorRig;
+};
+
+// A folder in which the system refuses to create anything, even for root (who passes every
+// permission check, so that a folder made read-only with chmod would take a save): a sysfs folder,
+// with the system's words for a file and for a folder made in it. Empty when none refuses.
+struct RefusingFolder
+{
+    juce::File folder;
+    juce::String fileReason, folderReason;
+};
+
+inline RefusingFolder findRefusingFolder()
+{
+    for (const auto* path : {"/sys/power", "/sys/kernel/mm"})
+    {
+        const juce::String probe = juce::String (path) + "/orvane-probe";
+        const int fd = ::open (probe.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            ::unlink (probe.toRawUTF8());
+            continue;
+        }
+        if (errno == ENOENT)
+            continue; // no such folder here
+        RefusingFolder found{juce::File (path), std::strerror (errno), {}};
+        if (::mkdir (probe.toRawUTF8(), 0700) == 0)
+        {
+            ::rmdir (probe.toRawUTF8());
+            continue;
+        }
+        found.folderReason = std::strerror (errno);
+        return found;
+    }
+    return {};
+}
+
+// A folder the file system keeps as it is while this lives (the immutable flag): nothing is
+// created in it, renamed out of it or deleted from it, not even by root. `set` is false where the
+// file system or the process's capabilities do not allow the flag.
+struct ScopedUnchangeableFolder
+{
+    explicit ScopedUnchangeableFolder (const juce::File& f)
+        : folder (f)
+    {
+        set = flag (true);
+    }
+    ~ScopedUnchangeableFolder()
+    {
+        if (set)
+            flag (false);
+    }
+
+    bool flag (bool on) const
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done)
+        {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close (fd);
+        return done;
+    }
+
+    juce::File folder;
+    bool set = false;
 };
 
 // The processor's sound as the saved state sees it: every PARAM, step pattern and effect order.

@@ -196,12 +196,13 @@ TEST (DesktopTrashTest, FailuresMoveNothingAndLeaveNoInfo)
         const char* name;
         const char* blockedPath; // made a plain file, relative to the home trash; empty: none
         bool sourceMissing;
+        const char* reason;
     };
 
-    for (const auto& c : {FailureCase{"files occupied by a plain file", "files", false},
-                          FailureCase{"info occupied by a plain file", "info", false},
-                          FailureCase{"the trash occupied by a plain file", "", false},
-                          FailureCase{"a source that has gone", nullptr, true}})
+    for (const auto& c : {FailureCase{"files occupied by a plain file", "files", false, "Not a directory"},
+                          FailureCase{"info occupied by a plain file", "info", false, "Not a directory"},
+                          FailureCase{"the trash occupied by a plain file", "", false, "Not a directory"},
+                          FailureCase{"a source that has gone", nullptr, true, "No such file or directory"}})
     {
         SCOPED_TRACE (c.name);
         TrashRig rig;
@@ -219,7 +220,7 @@ TEST (DesktopTrashTest, FailuresMoveNothingAndLeaveNoInfo)
         if (c.sourceMissing)
             file.deleteFile();
 
-        EXPECT_FALSE (DesktopTrash::moveToTrash (file));
+        EXPECT_EQ (DesktopTrash::moveToTrash (file).getErrorMessage(), c.reason);
         EXPECT_EQ (file.existsAsFile(), !c.sourceMissing);
         EXPECT_TRUE (
             rig.homeTrash().getChildFile ("info").findChildFiles (juce::File::findFiles, false).isEmpty());
@@ -243,7 +244,7 @@ TEST (DesktopTrashTest, AFileOnAnotherFileSystemIsNotCopied)
     const auto file = shm.getNonexistentChildFile ("orvane-trash-test", ".orvane", false);
     ASSERT_TRUE (file.replaceWithText ("elsewhere"));
 
-    EXPECT_FALSE (DesktopTrash::moveToTrash (file));
+    EXPECT_EQ (DesktopTrash::moveToTrash (file).getErrorMessage(), "Invalid cross-device link");
     EXPECT_EQ (file.loadFileAsString(), "elsewhere");
     EXPECT_TRUE (namesIn (rig.homeTrash().getChildFile ("files")).isEmpty());
     EXPECT_TRUE (namesIn (rig.homeTrash().getChildFile ("info")).isEmpty());

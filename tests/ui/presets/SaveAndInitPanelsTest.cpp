@@ -83,14 +83,16 @@ TEST_F (SavePresetPanelTest, CommitAsksBeforeOverwritingAndAsksAgainAfterAChange
 {
     existing = {"Pad|User", "Pad|Leads", "Lead|User"};
 
-    // A blank name does nothing.
+    // A blank name saves nothing and says why; typing takes the reason away.
     type (panel.nameEditor, "   ");
     panel.commit();
     EXPECT_TRUE (panel.isVisible());
     EXPECT_TRUE (asked.isEmpty());
+    EXPECT_EQ (panel.messageLabel.getText(), "Type a name for the preset.");
 
     // An existing file: the first press only asks.
     type (panel.nameEditor, " Pad ");
+    EXPECT_EQ (panel.messageLabel.getText(), "");
     panel.commit();
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (panel.saveButton.getButtonText(), "OVERWRITE?");
