@@ -165,81 +165,50 @@ void drawLampWell (juce::Graphics& g, const L::Box& b)
 
 // Engraved lettering for the version plate: single strokes, as an engraving cutter draws them, in
 // a cell 4 wide and 6 high (the baseline at 6). Only what a version holds: digits, the dot and "v".
-// Returns the advance, or 0 for a character it has no stroke for.
+// Each character is its width, up to two ellipses and open strokes in the framework's path text
+// ("m" move, "l" line, "c" cubic curve).
+struct EngravedGlyph
+{
+    char character;
+    float width;
+    juce::Rectangle<float> ellipses[2];
+    const char* strokes;
+};
+
+// clang-format off
+const EngravedGlyph kEngravedGlyphs[] = {
+    {'0', 4.0f, {{0.0f, 0.0f, 4.0f, 6.0f}}, ""},
+    {'1', 4.0f, {}, "m 0.9 1.3 l 2.5 0 l 2.5 6"},
+    {'2', 4.0f, {}, "m 0.2 1.5 c 0.5 -0.4 3.8 -0.5 3.8 1.7 c 3.8 3.1 1.4 4.1 0.1 6 l 4 6"},
+    {'3', 4.0f, {}, "m 0.2 0.9 c 1.2 -0.4 3.8 -0.1 3.7 1.5 c 3.6 2.6 2.6 2.8 1.5 2.8 "
+                    "c 3 2.8 4 3.4 4 4.4 c 4 6.5 0.8 6.6 0 5.1"},
+    {'4', 4.0f, {}, "m 3 6 l 3 0 l 0 4.2 l 4 4.2"},
+    {'5', 4.0f, {}, "m 3.7 0 l 0.6 0 l 0.3 2.8 c 1.5 1.9 4 2.1 4 4.1 c 4 6.5 0.8 6.6 0 5.1"},
+    {'6', 4.0f, {{0.0f, 2.5f, 4.0f, 3.5f}}, "m 3.5 0.6 c 2.3 -0.6 0 0.2 0 4.25"},
+    {'7', 4.0f, {}, "m 0 0 l 4 0 l 1.4 6"},
+    {'8', 4.0f, {{0.3f, 0.0f, 3.4f, 2.8f}, {0.0f, 2.8f, 4.0f, 3.2f}}, ""},
+    {'9', 4.0f, {{0.0f, 0.0f, 4.0f, 3.5f}}, "m 4 1.75 c 4 5.8 1.7 6.6 0.5 5.4"},
+    {'.', 1.0f, {{0.25f, 5.5f, 0.5f, 0.5f}}, ""},
+    {'v', 3.5f, {}, "m 0 2 l 1.75 6 l 3.5 2"},
+};
+// clang-format on
+
+// Adds the character's strokes at x; returns its width, or 0 for a character it has none for.
 float addEngravedGlyph (juce::Path& path, juce::juce_wchar c, float x)
 {
-    juce::Path glyph;
-    float width = 4.0f;
-    switch (c)
+    for (const auto& glyph : kEngravedGlyphs)
     {
-        case '0':
-            glyph.addEllipse (0.0f, 0.0f, 4.0f, 6.0f);
-            break;
-        case '1':
-            glyph.startNewSubPath (0.9f, 1.3f);
-            glyph.lineTo (2.5f, 0.0f);
-            glyph.lineTo (2.5f, 6.0f);
-            break;
-        case '2':
-            glyph.startNewSubPath (0.2f, 1.5f);
-            glyph.cubicTo (0.5f, -0.4f, 3.8f, -0.5f, 3.8f, 1.7f);
-            glyph.cubicTo (3.8f, 3.1f, 1.4f, 4.1f, 0.1f, 6.0f);
-            glyph.lineTo (4.0f, 6.0f);
-            break;
-        case '3':
-            glyph.startNewSubPath (0.2f, 0.9f);
-            glyph.cubicTo (1.2f, -0.4f, 3.8f, -0.1f, 3.7f, 1.5f);
-            glyph.cubicTo (3.6f, 2.6f, 2.6f, 2.8f, 1.5f, 2.8f);
-            glyph.cubicTo (3.0f, 2.8f, 4.0f, 3.4f, 4.0f, 4.4f);
-            glyph.cubicTo (4.0f, 6.5f, 0.8f, 6.6f, 0.0f, 5.1f);
-            break;
-        case '4':
-            glyph.startNewSubPath (3.0f, 6.0f);
-            glyph.lineTo (3.0f, 0.0f);
-            glyph.lineTo (0.0f, 4.2f);
-            glyph.lineTo (4.0f, 4.2f);
-            break;
-        case '5':
-            glyph.startNewSubPath (3.7f, 0.0f);
-            glyph.lineTo (0.6f, 0.0f);
-            glyph.lineTo (0.3f, 2.8f);
-            glyph.cubicTo (1.5f, 1.9f, 4.0f, 2.1f, 4.0f, 4.1f);
-            glyph.cubicTo (4.0f, 6.5f, 0.8f, 6.6f, 0.0f, 5.1f);
-            break;
-        case '6':
-            glyph.addEllipse (0.0f, 2.5f, 4.0f, 3.5f);
-            glyph.startNewSubPath (3.5f, 0.6f);
-            glyph.cubicTo (2.3f, -0.6f, 0.0f, 0.2f, 0.0f, 4.25f);
-            break;
-        case '7':
-            glyph.startNewSubPath (0.0f, 0.0f);
-            glyph.lineTo (4.0f, 0.0f);
-            glyph.lineTo (1.4f, 6.0f);
-            break;
-        case '8':
-            glyph.addEllipse (0.3f, 0.0f, 3.4f, 2.8f);
-            glyph.addEllipse (0.0f, 2.8f, 4.0f, 3.2f);
-            break;
-        case '9':
-            glyph.addEllipse (0.0f, 0.0f, 4.0f, 3.5f);
-            glyph.startNewSubPath (4.0f, 1.75f);
-            glyph.cubicTo (4.0f, 5.8f, 1.7f, 6.6f, 0.5f, 5.4f);
-            break;
-        case '.':
-            glyph.addEllipse (0.25f, 5.5f, 0.5f, 0.5f);
-            width = 1.0f;
-            break;
-        case 'v':
-            glyph.startNewSubPath (0.0f, 2.0f);
-            glyph.lineTo (1.75f, 6.0f);
-            glyph.lineTo (3.5f, 2.0f);
-            width = 3.5f;
-            break;
-        default:
-            return 0.0f;
+        if ((juce::juce_wchar)glyph.character != c)
+            continue;
+        juce::Path strokes;
+        strokes.restoreFromString (glyph.strokes);
+        for (const auto& e : glyph.ellipses)
+            if (!e.isEmpty())
+                strokes.addEllipse (e);
+        path.addPath (strokes, juce::AffineTransform::translation (x, 0.0f));
+        return glyph.width;
     }
-    path.addPath (glyph, juce::AffineTransform::translation (x, 0.0f));
-    return width;
+    return 0.0f;
 }
 
 // `text` engraved centred in `area`: a groove in `ink` with the light catching its lower edge.
