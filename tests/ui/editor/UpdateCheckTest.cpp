@@ -422,7 +422,7 @@ TEST (UpdateTransport, TheDeadlineEndsAReplyThatNeverFinishes)
 
         ASSERT_TRUE (info.has_value());
         EXPECT_EQ (info->status, 2);
-        EXPECT_GE (elapsed, deadlineMs - 50);
+        EXPECT_GE (elapsed, deadlineMs - deadlineEarlinessMs);
         EXPECT_LT (elapsed, LoopbackServer::maxReplyMs) << "the server's own end, not the deadline";
     }
 }
@@ -508,7 +508,7 @@ TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
     EXPECT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 10000));
     // At the deadline, and before the stalled lookup ends by itself: the deadline ended the check.
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - pressed;
-    EXPECT_GE (elapsed, 1000.0 - 50.0);
+    EXPECT_GE (elapsed, 1000.0 - deadlineEarlinessMs);
     EXPECT_LT (elapsed, 8000.0);
     EXPECT_EQ (result.value_or (Info{-1, {}, {}, {}}).status, 2);
     EXPECT_FALSE (checker->isChecking());
