@@ -1,3 +1,5 @@
+#include "processor/presets/PresetTestFolder.h"
+#include "ui/controls/ControlsTestSupport.h"
 #include "ui/editor/EditorTestAccess.h"
 
 #include "layer/LayerEngine.h"
@@ -28,32 +30,94 @@ StepSequencer& layerSteps (EditorRig& rig, int layer)
 }
 } // namespace
 
+// EDIT switched on and off with the REVERB page selected, and, while the step screen shows, the
+// edited layer's reverb mode changed to or from Shimmer in each way it can change: the step
+// screen stays clear when the editor's tick lays out the shimmer row again.
 TEST (EditorArpScreen, EditSwapsTheEffectSectionForTheStepScreen)
 {
+    preset_testing::ScopedHome home; // the Init patch's row is looked for in the presets folder
     EditorRig rig;
     auto& a = rig.access;
-    a.selectFxTab (2);
+    a.selectFxTab (6);
 
-    for (bool edit : {true, false, true})
+    const auto setMode = [&rig] (const juce::String& id, float mode)
     {
-        SCOPED_TRACE (edit);
-        a.editToggle().setToggleState (edit, juce::sendNotificationSync);
+        auto& p = rig.parameter (id);
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (p.convertTo0to1 (mode));
+        p.endChangeGesture();
+    };
+    struct Step
+    {
+        const char* what;
+        bool edit;
+        std::function<void()> change;
+        bool shimmer; // the edited layer's reverb mode is Shimmer afterwards
+    };
+    const Step steps[] = {
+        {"EDIT on", true, {}, false},
+        {"EDIT off", false, {}, false},
+        {"EDIT on again", true, {}, false},
+        {"the parameter set to Shimmer", true, [&] { setMode ("reverb_mode", 5.0f); }, true},
+        {"UNDO", true, [&] { controls_testing::clickButton (a.undoButton()); }, false},
+        {"REDO", true, [&] { controls_testing::clickButton (a.redoButton()); }, true},
+        {"EDIT off: the page with its shimmer row", false, {}, true},
+        {"EDIT on over Shimmer", true, {}, true},
+        {"layer B chosen, whose reverb is Hall", true,
+         [&] { controls_testing::clickButton (a.layerTab (1)); }, false},
+        {"layer C chosen, whose reverb is Shimmer", true,
+         [&]
+         {
+             setMode ("l3_reverb_mode", 5.0f);
+             controls_testing::clickButton (a.layerTab (2));
+         },
+         true},
+        {"the Init patch loaded", true,
+         [&]
+         {
+             controls_testing::clickButton (a.initButton());
+             controls_testing::clickButton (a.initConfirmPanel()->confirmButton);
+         },
+         false},
+        {"EDIT off: the page without its shimmer row", false, {}, false},
+    };
+
+    const auto named = a.panelControls();
+    const juce::Component* shimmerRow[] = {named.at ("reverbShimmerKnob"), named.at ("shimmerPitchBox")};
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        a.editToggle().setToggleState (step.edit, juce::sendNotificationSync);
+        if (step.change)
+            step.change();
+        rig.editor->timerTick();
+        const auto mode =
+            rig.processor.apvts.getRawParameterValue (layerPrefixFor (a.activeLayer()) + "reverb_mode");
+        ASSERT_EQ ((int)mode->load() == 5, step.shimmer);
+
         for (auto* c : a.arpScreen())
         {
             ASSERT_NE (c, nullptr);
-            EXPECT_EQ (c->isVisible(), edit);
-            if (edit)
+            EXPECT_EQ (c->isVisible(), step.edit);
+            if (step.edit)
             {
                 EXPECT_FALSE (c->getBounds().isEmpty());
             }
         }
         for (int k = 0; k < 7; ++k)
-            EXPECT_EQ (a.fxTab (k).isVisible(), !edit);
-        EXPECT_EQ (a.masterButton().isVisible(), !edit);
-        for (auto* c : a.fxPage (2)) // the page selected before comes back
-            EXPECT_EQ (c->isVisible(), !edit);
+            EXPECT_EQ (a.fxTab (k).isVisible(), !step.edit);
+        EXPECT_EQ (a.masterButton().isVisible(), !step.edit);
+        // Only the page selected before comes back, its shimmer row with the Shimmer mode.
+        for (int unit = 0; unit < 7; ++unit)
+            for (auto* c : a.fxPage (unit))
+            {
+                const bool inShimmerRow = c == shimmerRow[0] || c == shimmerRow[1];
+                EXPECT_EQ (c->isVisible(), !step.edit && unit == 6 && (!inShimmerRow || step.shimmer))
+                    << "page " << unit << " " << c->getName();
+            }
         for (juce::Component* c : {(juce::Component*)&a.keyboard(), &a.pitchWheel(), &a.modWheel()})
-            EXPECT_EQ (c->isVisible(), !edit);
+            EXPECT_EQ (c->isVisible(), !step.edit);
         for (auto* c : a.arpRow())
         {
             ASSERT_NE (c, nullptr);
