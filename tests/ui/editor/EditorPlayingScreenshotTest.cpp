@@ -1,8 +1,9 @@
 #include "support/GoldenFile.h"
-#include "ui/controls/ControlsTestSupport.h"
+#include "support/ProcessorHarness.h"
+#include "ui/UserGestures.h"
 #include "ui/controls/GoldenImage.h"
 #include "ui/editor/EditorScreenshot.h"
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/editor/EditorWindowRig.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +36,29 @@ void expectTracesOfLayer (const juce::Image& shown, int layer)
 }
 } // namespace
 
-// The front panel as a musician sees it while playing an edited sound: a held key shaded, the
-// output meter lit, the preset name marked as modified; then, with another layer chosen on its
-// tab, the wave displays in that layer's CHARACTER colour.
+// The front panel as a musician sees it in its window while playing an edited sound: a held key
+// shaded, the output meter lit, the preset name marked as modified; then, with another layer
+// chosen by a click on its tab, the wave displays in that layer's CHARACTER colour. The editor's
+// tick comes with the window's refreshes.
 TEST (EditorPlayingScreenshot, HeldNoteLitMeterAndModifiedNameMatchTheScreenshot)
 {
-    EditorRig rig;
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    user_gestures::parkRealPointer(); // off the window: no knob shows its value for it
+    EditorWindowRig rig;
+    ASSERT_TRUE (rig.ready());
+    auto a = rig.access();
     rig.editor->setSize (1064, 798);
 
     rig.processor.keyboardState.noteOn (1, 60, 0.8f);
-    rig.parameter ("filter_cutoff").setValueNotifyingHost (0.25f);
+    rig.processor.apvts.getParameter ("filter_cutoff")->setValueNotifyingHost (0.25f);
     for (const auto& c : kLayerCharacters)
-    {
-        auto& character = rig.parameter (layerPrefixFor (c.layer) + "character");
-        character.setValueNotifyingHost (character.convertTo0to1 (c.character));
-    }
+        testing_support::setParam (rig.processor, layerPrefixFor (c.layer) + "character", c.character);
     rig.processor.outputPeak.store (0.6f);
-    for (int tick = 0; tick < 20; ++tick) // the level settles at the peak within a few ticks
-        rig.editor->timerTick();
+    // The level settles at the peak within a few ticks; the name is marked at the first.
+    ASSERT_TRUE (test_support::dispatchUntil (
+        [&] { return a.outputLevel() > 0.55f && a.presetNameLabel().getText() == "Init *"; }));
 
-    ASSERT_EQ (rig.access.presetNameLabel().getText(), "Init *");
-    ASSERT_GT (rig.access.outputLevel(), 0.55f);
-
-    const auto shown = editor_screenshot::paintAsShown (*rig.editor);
+    const auto shown = editor_screenshot::paintNow (*rig.editor);
     editor_screenshot::expectInks (
         shown, {{"meter segment 0 lit", {677, 16, 1.6f, 11}, juce::Colour (0xFF7FC356), true},
                 {"meter segment 9 (clip) unlit", {709, 16, 1.6f, 11}, juce::Colour (0xFFE05840), false}});
@@ -72,9 +73,10 @@ TEST (EditorPlayingScreenshot, HeldNoteLitMeterAndModifiedNameMatchTheScreenshot
     for (int layer : {1, 2, 0})
     {
         SCOPED_TRACE ("layer " + juce::String::charToString ('A' + layer));
-        controls_testing::clickButton (rig.access.layerTab (layer));
-        ASSERT_EQ (rig.access.activeLayer(), layer);
-        expectTracesOfLayer (editor_screenshot::paintAsShown (*rig.editor), layer);
+        rig.click (a.layerTab (layer));
+        ASSERT_EQ (a.activeLayer(), layer);
+        ASSERT_TRUE (rig.nextTick());
+        expectTracesOfLayer (editor_screenshot::paintNow (*rig.editor), layer);
     }
     rig.processor.keyboardState.allNotesOff (0);
 }
