@@ -1,4 +1,5 @@
-#include "ui/editor/EditorTestAccess.h"
+#include "ui/UserGestures.h"
+#include "ui/editor/EditorWindowRig.h"
 
 #include "layer/LayerEngine.h"
 
@@ -28,32 +29,102 @@ StepSequencer& layerSteps (EditorRig& rig, int layer)
 }
 } // namespace
 
+// In a window, as the user works it: EDIT clicked on and off over the REVERB page, and, while the
+// step screen shows, the edited layer's reverb mode changed to or from Shimmer in each way it can
+// change there (UNDO, REDO, the parameter itself from the host, a layer tab, the Init patch). After
+// each change the editor's own tick lays out the shimmer row again: the step screen stays clear of
+// every effect page, and with EDIT off the REVERB page comes back with or without its shimmer row.
 TEST (EditorArpScreen, EditSwapsTheEffectSectionForTheStepScreen)
 {
-    EditorRig rig;
-    auto& a = rig.access;
-    a.selectFxTab (2);
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    EditorWindowRig rig;
+    ASSERT_TRUE (rig.ready());
+    auto a = rig.access();
+    const auto named = a.panelControls();
+    auto& modeBox = *named.at ("reverbModeBox");
+    const juce::Component* shimmerRow[] = {named.at ("reverbShimmerKnob"), named.at ("shimmerPitchBox")};
 
-    for (bool edit : {true, false, true})
+    const auto fromHost = [&rig] (const juce::String& id, float mode)
     {
-        SCOPED_TRACE (edit);
-        a.editToggle().setToggleState (edit, juce::sendNotificationSync);
+        auto& p = *rig.processor.apvts.getParameter (id);
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (p.convertTo0to1 (mode));
+        p.endChangeGesture();
+    };
+    const auto chooseMode = [&] (const char* mode)
+    {
+        rig.click (modeBox);
+        user_gestures::parkRealPointer(); // out of the menu's way: only the keys pick
+        ASSERT_TRUE (user_gestures::chooseMenuItem (mode)) << mode;
+    };
+    fromHost ("l3_reverb_mode", 5.0f); // layer C's reverb is Shimmer, layer B's Hall
+    rig.click (a.fxTab (6));
+    ASSERT_EQ (a.selectedFxTab(), 6);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool edit;
+        bool shimmer; // the edited layer's reverb mode is Shimmer afterwards
+    };
+    const auto click = [&rig] (juce::Component& c) { return [&rig, &c] { rig.click (c); }; };
+    const Step steps[] = {
+        {"EDIT on", click (a.editToggle()), true, false},
+        {"EDIT off", click (a.editToggle()), false, false},
+        {"Shimmer chosen from the mode menu", [&] { chooseMode ("Shimmer"); }, false, true},
+        {"EDIT on over Shimmer", click (a.editToggle()), true, true},
+        {"UNDO", click (a.undoButton()), true, false},
+        {"REDO", click (a.redoButton()), true, true},
+        {"the parameter set to Hall by the host", [&] { fromHost ("reverb_mode", 0.0f); }, true, false},
+        {"EDIT off: the page without its shimmer row", click (a.editToggle()), false, false},
+        {"EDIT on again", click (a.editToggle()), true, false},
+        {"UNDO of the host's change", click (a.undoButton()), true, true},
+        {"layer B chosen, whose reverb is Hall", click (a.layerTab (1)), true, false},
+        {"layer C chosen, whose reverb is Shimmer", click (a.layerTab (2)), true, true},
+        {"the Init patch loaded",
+         [&]
+         {
+             rig.click (a.initButton());
+             rig.click (a.initConfirmPanel()->confirmButton);
+         },
+         true, false},
+        {"EDIT off after Init: the page without its shimmer row", click (a.editToggle()), false, false},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        ASSERT_TRUE (rig.nextTick());
+        ASSERT_EQ (a.editToggle().getToggleState(), step.edit);
+        const auto mode =
+            rig.processor.apvts.getRawParameterValue (layerPrefixFor (a.activeLayer()) + "reverb_mode");
+        ASSERT_EQ ((int)mode->load() == 5, step.shimmer);
+
         for (auto* c : a.arpScreen())
         {
             ASSERT_NE (c, nullptr);
-            EXPECT_EQ (c->isVisible(), edit);
-            if (edit)
+            EXPECT_EQ (c->isVisible(), step.edit);
+            if (step.edit)
             {
                 EXPECT_FALSE (c->getBounds().isEmpty());
             }
         }
         for (int k = 0; k < 7; ++k)
-            EXPECT_EQ (a.fxTab (k).isVisible(), !edit);
-        EXPECT_EQ (a.masterButton().isVisible(), !edit);
-        for (auto* c : a.fxPage (2)) // the page selected before comes back
-            EXPECT_EQ (c->isVisible(), !edit);
+            EXPECT_EQ (a.fxTab (k).isVisible(), !step.edit);
+        EXPECT_EQ (a.masterButton().isVisible(), !step.edit);
+        // No page under the step screen; with EDIT off only the page selected before, its shimmer
+        // row with the Shimmer mode.
+        for (int unit = 0; unit < 7; ++unit)
+            for (auto* c : a.fxPage (unit))
+            {
+                const bool inShimmerRow = c == shimmerRow[0] || c == shimmerRow[1];
+                EXPECT_EQ (c->isVisible(), !step.edit && unit == 6 && (!inShimmerRow || step.shimmer))
+                    << "page " << unit << " " << c->getName();
+            }
         for (juce::Component* c : {(juce::Component*)&a.keyboard(), &a.pitchWheel(), &a.modWheel()})
-            EXPECT_EQ (c->isVisible(), !edit);
+            EXPECT_EQ (c->isVisible(), !step.edit);
         for (auto* c : a.arpRow())
         {
             ASSERT_NE (c, nullptr);

@@ -12,13 +12,20 @@
 // so a screenshot taken before it shows a panel that never appears on screen.
 namespace editor_screenshot
 {
-inline juce::Image paintAsShown (OrvaneEditor& editor)
+// The editor as it paints now: in a window, once its own tick has come.
+inline juce::Image paintNow (OrvaneEditor& editor)
 {
-    editor.timerTick();
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     juce::Graphics g (image);
     editor.paintEntireComponent (g, false);
     return image;
+}
+
+// An editor without a window, its tick run by hand first.
+inline juce::Image paintAsShown (OrvaneEditor& editor)
+{
+    editor.timerTick();
+    return paintNow (editor);
 }
 
 inline float scaleOf (const juce::Image& image)

@@ -87,6 +87,15 @@ struct EditorWindowRig
     }
     void click (juce::Component& c) { click (centreOf (c)); }
 
+    // Runs the message loop until the editor's refresh tick has come once after this call, as the
+    // window brings it. The tick is seen by the processor's clip report, which it alone takes (and
+    // which lights the meter's clip segment for a second); false when no tick came in time.
+    bool nextTick()
+    {
+        processor.outputClipped.store (true);
+        return test_support::dispatchUntil ([this] { return !processor.outputClipped.load(); });
+    }
+
     // A key typed on the keyboard: it goes where the window's focus is, or to a modal menu.
     bool type (const juce::KeyPress& key)
     {

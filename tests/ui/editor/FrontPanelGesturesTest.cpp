@@ -353,10 +353,44 @@ juce::String voicesText (FrontPanel& p)
     return juce::String (mode == 2 ? std::max (n, 2) : n);
 }
 
+// The choices of the selectors that a layer switch re-aims, one value for each layer. None is
+// what the layer before it shows when it is left (its rows leave TRI, PLS or S+P lit on the
+// waves, POLY and LEG), so a selector still showing that layer's choice is seen; nor is any what
+// the layer's own rows click first, so each click still changes its parameter.
+struct LayerChoices
+{
+    const char* control;
+    const char* id;
+    std::array<int, 4> values;
+    const char* shown; // the lit button's caption on layers A to D
+};
+
+const LayerChoices kLayerChoices[] = {
+    {"vco1.wave", "vco1_wave", {0, 4, 1, 0}, "SAW+|SSAW|TRI|SAW+"},
+    {"vco2.wave", "vco2_wave", {4, 3, 4, 4}, "SSAW|S+P|SSAW|SSAW"},
+    {"vco3.wave", "vco3_wave", {3, 0, 0, 1}, "S+P|SAW+|SAW+|TRI"},
+    {"voiceModeSelector", "voice_mode", {3, 2, 3, 2}, "P-UNI|UNISON|P-UNI|UNISON"},
+    {"glideModeSelector", "glide_mode", {0, 0, 0, 0}, "ALL"},
+};
+
+void holdDifferentChoicesOnEachLayer (FrontPanel& p)
+{
+    for (const auto& choice : kLayerChoices)
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            auto& parameter = p.rig.parameter (layerPrefixFor (layer) + choice.id);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float)choice.values[(size_t)layer]));
+        }
+}
+
 std::vector<PanelRow> panelSections()
 {
     std::vector<PanelRow> rows;
     const auto add = [&rows] (PanelRow row) { rows.push_back (std::move (row)); };
+
+    // Right after the layer's tab, before any click: the selectors show the layer's own choices.
+    for (const auto& choice : kLayerChoices)
+        add ({choice.control, Act::look, {}, {}, choice.shown});
 
     for (int n = 1; n <= 3; ++n)
     {
@@ -625,6 +659,7 @@ TEST (FrontPanelGestures, EveryControlEditsItsOwnParameterOnTheEditedLayerAndSho
     std::vector<PanelRow> table = panelSections();
     for (auto part : {effectPages(), stepScreen()})
         table.insert (table.end(), part.begin(), part.end());
+    holdDifferentChoicesOnEachLayer (panel);
 
     for (int layer = 0; layer < 4; ++layer)
     {
