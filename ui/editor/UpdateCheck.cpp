@@ -1,5 +1,6 @@
 #include "ui/editor/UpdateCheck.h"
 
+#include <cmath>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -680,6 +681,7 @@ bool Checker::checkAsync (std::function<void (Info)> callback, int timeoutMs)
         return true;
     }
 
+    deadlineAt = deadline;
     startTimer (juce::jmax (1, policy.deadlineMs));
     return true;
 }
@@ -703,6 +705,15 @@ void Checker::giveUp()
 
 void Checker::timerCallback()
 {
+    // The framework's timer thread may call a new timer by as much as a third of a second early (it
+    // counts the interval from its own last wake, which can come before the timer started): until
+    // the deadline itself, the timer is only set again for what remains.
+    const auto remainingMs = deadlineAt - juce::Time::getMillisecondCounterHiRes();
+    if (current != nullptr && remainingMs > 0.0)
+    {
+        startTimer (juce::jmax (1, (int)std::ceil (remainingMs)));
+        return;
+    }
     stopTimer();
     if (current == nullptr)
         return;

@@ -136,6 +136,7 @@ private:
     const Policy policy;
     std::function<void (Info)> pendingCallback;
     std::shared_ptr<Transfer> current;
+    double deadlineAt = 0.0; // the current check's deadline, on the high-resolution millisecond counter
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Checker)
 };

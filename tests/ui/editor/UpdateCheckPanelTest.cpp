@@ -201,7 +201,7 @@ TEST (UpdateCheckPanelLifetime, AStalledLookupShowsUnreachableAtTheDeadlineWitho
     EXPECT_TRUE (meter.dispatchUntil ([&panel] { return !panel->checking; }, 30000));
     // At the deadline, and before the stalled lookup ends by itself: the deadline ended the check.
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - pressed;
-    EXPECT_GE (elapsed, 10000.0 - deadlineEarlinessMs);
+    EXPECT_GE (elapsed, 10000.0);
     EXPECT_LT (elapsed, 20000.0);
     EXPECT_EQ (panel->statusText, unreachableText);
     EXPECT_TRUE (panel->updateButton.isEnabled());

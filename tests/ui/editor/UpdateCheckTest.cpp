@@ -416,13 +416,13 @@ TEST (UpdateTransport, TheDeadlineEndsAReplyThatNeverFinishes)
         ASSERT_TRUE (server.isListening());
 
         Checker checker (server.url (versionPath), loopbackPolicy (nullptr, deadlineMs));
-        const auto started = juce::Time::getMillisecondCounter();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto info = runCheck (checker);
-        const auto elapsed = (int)(juce::Time::getMillisecondCounter() - started);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
 
         ASSERT_TRUE (info.has_value());
         EXPECT_EQ (info->status, 2);
-        EXPECT_GE (elapsed, deadlineMs - deadlineEarlinessMs);
+        EXPECT_GE (elapsed, deadlineMs);
         EXPECT_LT (elapsed, LoopbackServer::maxReplyMs) << "the server's own end, not the deadline";
     }
 }
@@ -508,7 +508,7 @@ TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
     EXPECT_TRUE (meter.dispatchUntil ([&result] { return result.has_value(); }, 10000));
     // At the deadline, and before the stalled lookup ends by itself: the deadline ended the check.
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - pressed;
-    EXPECT_GE (elapsed, 1000.0 - deadlineEarlinessMs);
+    EXPECT_GE (elapsed, 1000.0);
     EXPECT_LT (elapsed, 8000.0);
     EXPECT_EQ (result.value_or (Info{-1, {}, {}, {}}).status, 2);
     EXPECT_FALSE (checker->isChecking());
@@ -524,6 +524,34 @@ TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
     EXPECT_TRUE (network.endStalls());
     test_support::dispatchPendingMessages();
     EXPECT_EQ (calls, 1);
+}
+
+// The framework's timer thread counts a new timer's interval from its own last wake. A check that
+// starts just after the message thread was held up, while that thread waited on it to run the
+// timers, would have its deadline shortened by the hold-up; the check still takes its whole length.
+TEST (UpdateLifetime, TheDeadlineTakesItsWholeLengthWhenTheTimersRunLate)
+{
+    StalledNetwork network (8000, 3000);
+    Checker checker (orvane::update::productEndpoint(), network.apply (loopbackPolicy (nullptr, 1000)));
+    struct Ticker final : juce::Timer
+    {
+        void timerCallback() override {}
+    } ticker;
+    ticker.startTimer (1);
+    test_support::dispatchUntil ([] { return false; }, 20);
+    juce::Thread::sleep (250); // the timer thread has a call waiting for the message thread meanwhile
+
+    std::optional<Info> result;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (checker.checkAsync ([&result] (Info info) { result = info; }, testConnectionTimeoutMs));
+    ticker.stopTimer();
+    EXPECT_TRUE (test_support::dispatchUntil ([&result] { return result.has_value(); }, 10000));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_GE (elapsed, 1000.0);
+    EXPECT_LT (elapsed, 8000.0);
+    EXPECT_EQ (result.value_or (Info{-1, {}, {}, {}}).status, 2);
+    EXPECT_TRUE (network.endStalls());
 }
 
 TEST (UpdateLifetime, AWorkerThatCannotStartGivesStatusTwoAtOnce)

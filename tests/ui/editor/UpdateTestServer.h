@@ -210,9 +210,6 @@ struct RecordedLaunches
 };
 
 constexpr int replyDeadlineMs = 60000;
-// How much sooner than its interval a deadline may fire: the framework's timer thread counts a new
-// timer's time from its own last wake, up to a tenth of a second before the timer started.
-constexpr int deadlineEarlinessMs = 150;
 constexpr int replyWaitMs = replyDeadlineMs + 10000; // how long a test waits for a check's result
 
 inline orvane::update::Policy loopbackPolicy (RecordedLaunches* launches = nullptr,
