@@ -672,6 +672,7 @@ bool Checker::checkAsync (std::function<void (Info)> callback, int timeoutMs)
     settings.launch = nullptr;
     settings.startThread = nullptr;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, policy.deadlineMs);
+    deadlineAt = deadline;
 
     const bool started = startThread ([transfer, address = endpoint, settings, timeoutMs, deadline]
                                       { post (transfer, fetch (*transfer, address, settings, timeoutMs, deadline)); });
@@ -681,7 +682,6 @@ bool Checker::checkAsync (std::function<void (Info)> callback, int timeoutMs)
         return true;
     }
 
-    deadlineAt = deadline;
     startTimer (juce::jmax (1, policy.deadlineMs));
     return true;
 }
@@ -705,18 +705,17 @@ void Checker::giveUp()
 
 void Checker::timerCallback()
 {
+    stopTimer();
+    if (current == nullptr)
+        return;
     // The framework's timer thread may call a new timer by as much as a third of a second early (it
     // counts the interval from its own last wake, which can come before the timer started): until
     // the deadline itself, the timer is only set again for what remains.
-    const auto remainingMs = deadlineAt - juce::Time::getMillisecondCounterHiRes();
-    if (current != nullptr && remainingMs > 0.0)
+    if (const auto remainingMs = deadlineAt - juce::Time::getMillisecondCounterHiRes(); remainingMs > 0.0)
     {
         startTimer (juce::jmax (1, (int)std::ceil (remainingMs)));
         return;
     }
-    stopTimer();
-    if (current == nullptr)
-        return;
     giveUp();
     finish (Info{}); // status 2: no answer by the deadline
 }

@@ -212,7 +212,8 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
         return [name, bytes] (PresetActionsRig&, const juce::File& outside)
         {
             const auto file = outside.getChildFile (name);
-            file.replaceWithData (bytes().getData(), bytes().getSize());
+            const auto data = bytes();
+            file.replaceWithData (data.getData(), data.getSize());
             return file;
         };
     };
