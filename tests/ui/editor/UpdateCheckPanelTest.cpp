@@ -212,7 +212,7 @@ TEST (UpdateCheckPanelLifetime, AStalledLookupShowsUnreachableAtTheDeadlineWitho
     meter.dispatchUntil ([] { return false; }, 500);
 
     RecordProperty ("longestMessageThreadStallMs", juce::String (meter.longestMs, 1).toStdString());
-    EXPECT_LT (meter.longestMs, 100.0);
+    EXPECT_LT (meter.longestMs, stallBoundMs);
 }
 
 TEST (UpdateCheckPanelLifetime, AWorkerThatCannotStartShowsTheUnreachableText)

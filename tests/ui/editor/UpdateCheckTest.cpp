@@ -519,7 +519,7 @@ TEST (UpdateLifetime, AStalledLookupNeverHoldsTheMessageThread)
     meter.dispatchUntil ([] { return false; }, 500);
 
     RecordProperty ("longestMessageThreadStallMs", juce::String (meter.longestMs, 1).toStdString());
-    EXPECT_LT (meter.longestMs, 100.0);
+    EXPECT_LT (meter.longestMs, stallBoundMs);
     EXPECT_EQ (network.cancels(), 2); // both given-up transfers cancelled, elsewhere
     EXPECT_TRUE (network.endStalls());
     test_support::dispatchPendingMessages();

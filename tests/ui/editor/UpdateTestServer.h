@@ -321,6 +321,11 @@ private:
 };
 
 // The longest time that one step on the message thread held it, in milliseconds.
+// The longest one step of the message thread may take in the stall tests. A step that waited on the
+// stalled lookup would last that stall, seconds; a paint under the sanitizers, with every core busy,
+// has taken a fifth of a second.
+constexpr double stallBoundMs = 1000.0;
+
 struct StallMeter
 {
     double longestMs = 0;
