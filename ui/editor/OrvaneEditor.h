@@ -192,7 +192,7 @@ public:
                                const juce::String& reason)>
         presetErrorHook;
     static juce::String presetErrorTitle (const juce::String& operation);
-    // The file's full path ("built-in Init" for no path), then the reason on a line of its own.
+    // The file's full path ("built-in Init" for no path), then a blank line and the reason.
     static juce::String presetErrorMessage (const juce::File& file, const juce::String& reason);
 
     // The refresh tick (OrvaneEditorTick.cpp). Every 66 ms on the message thread it mirrors into
@@ -490,7 +490,7 @@ private:
     std::unique_ptr<SavePresetPanel> savePanel;
     // The fields of the last save while it failed: the save panel opens with them instead of the
     // current preset's, so that another bank or name can be tried. A new preset baseline (a load,
-    // an Init, a save that succeeded) drops them.
+    // an Init, a save that succeeded) drops them; a cancelled browser restores them.
     struct SaveFields
     {
         juce::String name, bank, tags, description;
@@ -521,6 +521,9 @@ private:
     // The baseline as it stood when the browser opened: auditions replace the baseline, and a
     // cancel puts this one back, so that edits made before opening still show as modified.
     PresetBaseline revertBaseline;
+    // The kept fields of a failed save as they stood when the browser opened: an audition drops
+    // them with its new baseline, a cancel brings them back with the sound.
+    std::optional<SaveFields> revertFailedSave;
 
     // The preset baseline and the modified state the name label last showed.
     PresetBaseline baseline;

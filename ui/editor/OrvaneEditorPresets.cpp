@@ -48,7 +48,7 @@ juce::String quoted (const juce::String& text)
 // The reasons a save is refused before anything is written, for the save panel and the save.
 juce::String noFileNameReason (const juce::String& name)
 {
-    return quoted (name) + " has no character that a file name can hold. Choose another name.";
+    return quoted (name) + " has no character that a preset's file name keeps. Choose another name.";
 }
 
 juce::String readOnlyReason (const juce::String& name, const juce::String& bank)
@@ -86,7 +86,8 @@ juce::String OrvaneEditor::presetErrorMessage (const juce::File& file, const juc
 {
     const auto path = file.getFullPathName();
     const auto shown = path.isEmpty() ? juce::String ("built-in Init") : path;
-    return reason.isEmpty() ? shown : shown + "\n" + reason;
+    // A blank line between them: a long path wraps, and the reason must not read as its end.
+    return reason.isEmpty() ? shown : shown + "\n\n" + reason;
 }
 
 void OrvaneEditor::setUpPresetBrowser()
@@ -258,6 +259,7 @@ void OrvaneEditor::openPresetBrowser()
     revertFile = currentPresetFile;
     revertIndex = currentPresetIndex;
     revertBaseline = baseline;
+    revertFailedSave = failedSave;
 
     refreshPresetList();
     showLoadedInBrowser (currentPresetFile);
@@ -293,6 +295,7 @@ void OrvaneEditor::cancelBrowser()
     // The baseline of the moment the browser opened, not one taken from the restored sound: an
     // edited sound stays marked as modified.
     baseline = revertBaseline;
+    failedSave = revertFailedSave;
     presetModified = differsFromBaseline();
     refreshPresetNameDisplay();
     refreshPresetList();

@@ -118,6 +118,7 @@ void PresetBrowserComponent::visibilityChanged()
     // goes after the event that hid the browser has been handled (Escape in the field itself).
     if (!isVisible())
     {
+        failedAuditionPath.clear(); // the next opening tries every row again
         juce::MessageManager::callAsync (
             [browser = juce::Component::SafePointer<PresetBrowserComponent> (this)]
             {

@@ -109,7 +109,8 @@ public:
     void updateDetails();
 
     // Calls onAudition with the selected row, unless suppressed, hidden, without a valid row, or
-    // when the row is the loaded file (the path compared case-sensitively).
+    // when the row is the loaded file or the file whose audition failed last while it stayed
+    // selected (the paths compared case-sensitively).
     void auditionSelected();
 
     // Flips a row's favourite flag, in the row and in every record of the same file, and reports it.
@@ -168,6 +169,10 @@ public:
 
 private:
     class FavouriteCover;
+
+    // The selected row's file when its audition left loadedPresetPath unchanged (the load failed);
+    // empty once another row is selected or the browser is hidden.
+    juce::String failedAuditionPath;
 
     bool hasValidRow() const { return juce::isPositiveAndBelow (selectedRow, filteredPresets.size()); }
     bool isLoaded (const OrvanePresetInfo& row) const;

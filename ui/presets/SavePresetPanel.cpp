@@ -83,19 +83,30 @@ void SavePresetPanel::askAgain()
     messageLabel.setText ({}, juce::dontSendNotification);
 }
 
+void SavePresetPanel::refuse (const juce::String& reason)
+{
+    messageLabel.setText (reason, juce::dontSendNotification);
+
+    // The name is what has to change: the next keys go to its field (after a click on SAVE the
+    // focus is on the button), replacing the refused name, and Escape there closes the panel.
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
+}
+
 void SavePresetPanel::commit()
 {
     const auto name = nameEditor.getText().trim();
 
     if (name.isEmpty())
     {
-        messageLabel.setText ("Type a name for the preset.", juce::dontSendNotification);
+        refuse ("Type a name for the preset.");
         return;
     }
 
     if (const auto reason = refusal ? refusal (name, selectedBank) : juce::String(); reason.isNotEmpty())
     {
-        messageLabel.setText (reason, juce::dontSendNotification);
+        refuse (reason);
         return;
     }
 

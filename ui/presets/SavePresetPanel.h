@@ -15,8 +15,9 @@
 // field the focus. SAVE, or Return in the name field, commits: a blank name, and a save that
 // `refusal` explains it cannot make, show their reason in the box and keep the panel open; a
 // name whose file exists (asked through `exists`) first turns the caption to "OVERWRITE?" and
-// keeps the panel open, and a second press saves. Typing in the name field or picking a bank asks
-// again and clears the reason.
+// keeps the panel open, and a second press saves. After a refusal the name field has the keyboard
+// focus with its text selected; the overwrite question leaves the focus where it is. Typing in the
+// name field or picking a bank asks again and clears the reason.
 // Escape in any field, CANCEL or a press outside the box hide the panel without saving. Hiding
 // clears nothing; it calls onHidden.
 //
@@ -83,5 +84,8 @@ public:
     void askAgain();
 
 private:
+    // Shows why the save cannot be made and hands the name field the keyboard, its text selected.
+    void refuse (const juce::String& reason);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetPanel)
 };

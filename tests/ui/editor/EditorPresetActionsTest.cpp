@@ -21,6 +21,7 @@
 
 namespace
 {
+using preset_actions_testing::boxText;
 using preset_actions_testing::PresetActionsRig;
 using preset_actions_testing::soundOf;
 using preset_testing::presetText;
@@ -74,7 +75,7 @@ TEST_F (EditorPresetLoadTest, AuditionLoadsGoodRowsAndAFailureChangesNothing)
         ASSERT_EQ (rig.errors.size(), 1u);
         EXPECT_EQ (rig.errors[0].operation, "load");
         EXPECT_EQ (rig.errors[0].path, rig.row (name).file.getFullPathName());
-        EXPECT_EQ (rig.errors[0].message, rig.errors[0].path + "\nNot a preset file.");
+        EXPECT_EQ (rig.errors[0].message, boxText (rig.errors[0].path, "Not a preset file."));
         EXPECT_EQ (soundOf (rig.processor()), sound);
         EXPECT_EQ (rig.processor().undoHistory.undoStack.size(), undoSteps);
         EXPECT_EQ (a.currentPresetIndex(), 4);
@@ -332,7 +333,7 @@ TEST (EditorPresetImportTest, ChosenFilesAreCheckedCopiedUnderAFreeNameAndLoaded
                                   ? rig.presetsFolder().getChildFile (c.errorPath).getFullPathName()
                                   : source.getFullPathName();
             EXPECT_EQ (rig.errors[0].path, path);
-            EXPECT_EQ (rig.errors[0].message, path + "\n" + c.reason);
+            EXPECT_EQ (rig.errors[0].message, boxText (path, c.reason));
             EXPECT_EQ (rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
             EXPECT_EQ (soundOf (editorRig.processor), sound);
             EXPECT_FALSE (soundOf (editorRig.processor).contains ("SECRET"));
@@ -446,7 +447,7 @@ TEST (EditorPresetDeleteTest, DeletesGoToTheDesktopTrashAndRefusalsMoveNothing)
         ASSERT_EQ (rig.errors.size(), 1u);
         EXPECT_EQ (rig.errors[0].operation, "delete");
         EXPECT_EQ (rig.errors[0].path, r.file.getFullPathName());
-        EXPECT_EQ (rig.errors[0].message, r.file.getFullPathName() + "\n" + r.reason);
+        EXPECT_EQ (rig.errors[0].message, boxText (r.file.getFullPathName(), r.reason));
         EXPECT_TRUE (r.file.exists());
         EXPECT_EQ (trash.getChildFile ("info").findChildFiles (juce::File::findFiles, false).size(), infos);
     }
@@ -470,9 +471,10 @@ TEST (EditorPresetDeleteTest, ASaveIntoAndADeleteFromAnUnchangeableBankFolderSay
     const juce::String refused (std::strerror (EPERM));
     ASSERT_EQ (rig.errors.size(), 2u);
     EXPECT_EQ (rig.errors[0].operation, "save");
-    EXPECT_EQ (rig.errors[0].message, kept.getSiblingFile ("New.orvane").getFullPathName() + "\n" + refused);
+    EXPECT_EQ (rig.errors[0].message,
+               boxText (kept.getSiblingFile ("New.orvane").getFullPathName(), refused));
     EXPECT_EQ (rig.errors[1].operation, "delete");
-    EXPECT_EQ (rig.errors[1].message, kept.getFullPathName() + "\n" + refused);
+    EXPECT_EQ (rig.errors[1].message, boxText (kept.getFullPathName(), refused));
     EXPECT_TRUE (kept.existsAsFile());
     EXPECT_FALSE (kept.getSiblingFile ("New.orvane").exists());
 }
@@ -563,9 +565,9 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
          "Presets in the bank \"factory\" are read-only. Choose another bank."},
         // Names that leave no file name: not the bare ".orvane" that lies in the bank folder.
         {"slashes only", "///", "User", "", "d", "User/.orvane", false, true,
-         "\"///\" has no character that a file name can hold. Choose another name."},
+         "\"///\" has no character that a preset's file name keeps. Choose another name."},
         {"reserved characters only", "*:<>", "User", "", "d", "User/.orvane", false, true,
-         "\"*:<>\" has no character that a file name can hold. Choose another name."},
+         "\"*:<>\" has no character that a preset's file name keeps. Choose another name."},
         {"a bank folder where no file can be made", "New", "Locked", "", "d", "Locked/New.orvane", false,
          true, refusing.fileReason},
         {"a file where the bank folder should be", "New", "Plain", "", "d", "Plain/New.orvane", false, true,
@@ -606,7 +608,7 @@ TEST (EditorPresetSaveTest, SavesWriteTheFileTheNameAsksAboutAndRefuseWhatMustNo
                 EXPECT_EQ (rig.errors[0].path,
                            rig.presetsFolder().getChildFile (c.expectedFile).getFullPathName());
             }
-            EXPECT_EQ (rig.errors[0].message, rig.errors[0].path + "\n" + c.reason);
+            EXPECT_EQ (rig.errors[0].message, boxText (rig.errors[0].path, c.reason));
             EXPECT_EQ (rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
             juce::MemoryBlock shippedAfter, hiddenAfter;
             shipped.loadFileAsData (shippedAfter);
@@ -843,7 +845,7 @@ TEST (EditorPresetErrorTest, TheBoxNamesTheOperationTheFileAndTheReason)
     EXPECT_EQ (OrvaneEditor::presetErrorTitle ("delete"), "Preset delete failed");
     EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File ("/tmp/a b.orvane"), {}), "/tmp/a b.orvane");
     EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File ("/tmp/a b.orvane"), "Not a preset file."),
-               "/tmp/a b.orvane\nNot a preset file.");
+               "/tmp/a b.orvane\n\nNot a preset file.");
     EXPECT_EQ (OrvaneEditor::presetErrorMessage (juce::File(), {}), "built-in Init");
 
     ASSERT_TRUE (controls_testing::haveDisplay());
@@ -862,7 +864,7 @@ TEST (EditorPresetErrorTest, TheBoxNamesTheOperationTheFileAndTheReason)
     for (auto* child : box->getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))
             messageShown =
-                messageShown || label->getText() == "Preset save failed. /tmp/x.orvane\nPermission denied";
+                messageShown || label->getText() == "Preset save failed. /tmp/x.orvane\n\nPermission denied";
     EXPECT_TRUE (messageShown);
     EXPECT_EQ (box->getNumButtons(), 1);
     box->exitModalState (0);

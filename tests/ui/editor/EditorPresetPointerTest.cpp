@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace
@@ -171,6 +172,7 @@ TEST (EditorPresetPointerTest, OverlaysOpenedAgainStartFromTheCurrentPreset)
     expectSaveDefaults ("Rhodes");
     rig.click (rig.savePanel().saveButton);
     EXPECT_EQ (rig.savePanel().saveButton.getButtonText(), "OVERWRITE?");
+    EXPECT_TRUE (rig.savePanel().saveButton.hasKeyboardFocus (false)); // a question, not a refusal
     rig.click (rig.savePanel().cancelButton);
     EXPECT_FALSE (rig.saveShown());
     expectSaveDefaults ("Rhodes");
@@ -286,9 +288,9 @@ TEST (EditorPresetPointerTest, SavesTheListWouldReadAsInitOrFactoryAreRefusedInT
                 << panel.messageLabel.getText();
             EXPECT_EQ (rig.presetsFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
             EXPECT_EQ (rig.access().presets()[0].file, juce::File()); // the built-in Init row stays
-            rig.click (panel.nameEditor);
-            rig.type ("x"); // editing the name takes the reason away
-            EXPECT_EQ (panel.messageLabel.getText(), "");
+            rig.type ("x"); // the refused name is selected in its field: the key replaces it
+            EXPECT_EQ (panel.nameEditor.getText(), "x");
+            EXPECT_EQ (panel.messageLabel.getText(), ""); // editing the name takes the reason away
             continue;
         }
         EXPECT_FALSE (rig.saveShown());
@@ -328,8 +330,9 @@ TEST (EditorPresetPointerTest, SavesTheListWouldReadAsInitOrFactoryAreRefusedInT
 
 // SAVE or Return with an empty name, or with a name that leaves no file name, is refused in the
 // save panel with its reason, and nothing is written: such a name would otherwise become the
-// hidden file ".orvane", shared by every other such name. A preset file that already has that
-// name stays a preset like any other: listed, loaded and deleted.
+// hidden file ".orvane", shared by every other such name. After the refusal, whether SAVE was
+// clicked or Return pressed, the next keys replace the name and Escape closes the panel. A preset
+// file that already has that name stays a preset like any other: listed, loaded and deleted.
 TEST (EditorPresetPointerTest, EmptyNamesAndNamesThatMakeNoFileNameAreRefusedInThePanel)
 {
     ASSERT_TRUE (controls_testing::haveDisplay());
@@ -351,9 +354,10 @@ TEST (EditorPresetPointerTest, EmptyNamesAndNamesThatMakeNoFileNameAreRefusedInT
         {"", false, "Type a name for the preset."},
         {"", true, "Type a name for the preset."},
         {"   ", false, "Type a name for the preset."},
-        {"///", false, "\"///\" has no character that a file name can hold. Choose another name."},
-        {"*:<>", true, "\"*:<>\" has no character that a file name can hold. Choose another name."},
-        {"?", false, "\"?\" has no character that a file name can hold. Choose another name."},
+        {"///", false, "\"///\" has no character that a preset's file name keeps. Choose another name."},
+        {"*:<>", true, "\"*:<>\" has no character that a preset's file name keeps. Choose another name."},
+        {"?", false, "\"?\" has no character that a preset's file name keeps. Choose another name."},
+        {"@#,;", false, "\"@#,;\" has no character that a preset's file name keeps. Choose another name."},
     };
     for (const auto& c : cases)
     {
@@ -371,7 +375,11 @@ TEST (EditorPresetPointerTest, EmptyNamesAndNamesThatMakeNoFileNameAreRefusedInT
         EXPECT_TRUE (rig.saveShown());
         EXPECT_EQ (panel.messageLabel.getText(), c.reason);
         EXPECT_EQ (panel.saveButton.getButtonText(), "SAVE"); // no question about ".orvane"
-        rig.click (panel.cancelButton);
+
+        rig.type ("abc");
+        EXPECT_EQ (panel.nameEditor.getText(), "abc");
+        EXPECT_EQ (panel.messageLabel.getText(), "");
+        EXPECT_TRUE (rig.press (juce::KeyPress (juce::KeyPress::escapeKey)));
         EXPECT_FALSE (rig.saveShown());
     }
     EXPECT_TRUE (rig.errors.empty());
@@ -393,8 +401,9 @@ TEST (EditorPresetPointerTest, EmptyNamesAndNamesThatMakeNoFileNameAreRefusedInT
 }
 
 // A save that fails says why in the error box, and SAVE then opens the panel with the name, bank,
-// tags and description that were typed, so that another bank can be chosen; once another preset
-// is current, SAVE offers that preset's fields again. The failing bank is a folder where the
+// tags and description that were typed, so that another bank can be chosen; a preset tried in the
+// browser and cancelled leaves them; once another preset is current (loaded, or tried and kept
+// with X), SAVE offers that preset's fields again. The failing bank is a folder where the
 // system refuses new files even to root: a link to a sysfs folder.
 TEST (EditorPresetPointerTest, AFailedSaveSaysWhyAndSaveOffersWhatWasTyped)
 {
@@ -403,6 +412,7 @@ TEST (EditorPresetPointerTest, AFailedSaveSaysWhyAndSaveOffersWhatWasTyped)
     ASSERT_NE (refusing.folder, juce::File()) << "no folder that refuses new files";
     PointerRig rig;
     rig.writePreset ("Keys", "Rhodes", "0.2", {{"presetTags", "ep"}, {"presetDescription", "Electric."}});
+    rig.writePreset ("User", "Pad", "0.3", {{"presetTags", "soft"}, {"presetDescription", "A pad."}});
     ASSERT_TRUE (refusing.folder.createSymbolicLink (rig.presetsFolder().getChildFile ("Locked"), false));
     rig.show();
     auto& browser = rig.browser();
@@ -450,13 +460,22 @@ TEST (EditorPresetPointerTest, AFailedSaveSaysWhyAndSaveOffersWhatWasTyped)
     ASSERT_EQ (rig.errors.size(), 1u);
     EXPECT_EQ (rig.errors[0].operation, "save");
     EXPECT_EQ (rig.errors[0].message,
-               rig.presetsFolder().getChildFile ("Locked/Night Pad.orvane").getFullPathName() + "\n" +
-                   refusing.fileReason);
+               preset_actions_testing::boxText (
+                   rig.presetsFolder().getChildFile ("Locked/Night Pad.orvane").getFullPathName(),
+                   refusing.fileReason));
     EXPECT_EQ (rig.shownName(), "Rhodes");
 
-    // Offered again, also after a cancelled opening; saved into another bank.
+    // Offered again, also after a cancelled opening and after an audition cancelled; saved into
+    // another bank.
     expectOffered ("Night Pad", "Locked", "warm", "Soft pad.");
     rig.click (rig.savePanel().cancelButton);
+    expectOffered ("Night Pad", "Locked", "warm", "Soft pad.");
+    rig.click (rig.savePanel().cancelButton);
+    rig.click (rig.access().loadButton());
+    rig.clickRow ("Pad");
+    EXPECT_NEAR (rig.character(), 0.3f, 1e-6f);
+    rig.click (browser.cancelButton);
+    EXPECT_NEAR (rig.character(), 0.2f, 1e-6f);
     expectOffered ("Night Pad", "Locked", "warm", "Soft pad.");
     chooseBank ("Keys");
     rig.click (rig.savePanel().saveButton);
@@ -468,9 +487,18 @@ TEST (EditorPresetPointerTest, AFailedSaveSaysWhyAndSaveOffersWhatWasTyped)
     EXPECT_EQ (saved.description, "Soft pad.");
     EXPECT_EQ (rig.shownName(), "Night Pad");
 
-    // Failed again, then Rhodes loaded: its own fields.
+    // Failed again, then Pad tried and kept with X: its own fields.
     saveIntoLocked();
     EXPECT_EQ (rig.errors.size(), 2u);
+    rig.click (rig.access().loadButton());
+    rig.clickRow ("Pad");
+    rig.click (browser.closeButton);
+    expectOffered ("Pad", "User", "soft", "A pad.");
+    rig.press (juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // Failed again, then Rhodes loaded: its own fields.
+    saveIntoLocked();
+    EXPECT_EQ (rig.errors.size(), 3u);
     loadRhodes();
     expectOffered ("Rhodes", "Keys", "ep", "Electric.");
     rig.press (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -569,6 +597,59 @@ TEST (EditorPresetPointerTest, ADeleteAboveTheLoadedRowKeepsItCurrent)
     rig.click (rig.access().nextPresetButton());
     EXPECT_EQ (rig.shownName(), "D");
     EXPECT_TRUE (rig.errors.empty());
+}
+
+// One click on a damaged preset, or one arrow key onto it, opens one error box, though a click on
+// a row that is not selected yet asks for the row twice; the sound stays. Coming back to the row
+// from another one, and LOAD, try the file again and report it again.
+TEST (EditorPresetPointerTest, OneActionOnADamagedPresetOpensOneBox)
+{
+    ASSERT_TRUE (controls_testing::haveDisplay());
+    PointerRig rig;
+    const auto damaged = rig.writePreset ("User", "Broken", "0.4");
+    const auto whole = damaged.loadFileAsString();
+    ASSERT_TRUE (damaged.replaceWithText (whole.substring (0, whole.length() / 2))); // cut in half
+    rig.writePreset ("User", "Lead", "0.1");
+    rig.show();
+    auto& browser = rig.browser();
+
+    rig.click (rig.access().loadButton());
+    if (browser.sortNewestFirst)
+        rig.click (browser.sortButton);
+    ASSERT_EQ (rig.shownRows(), juce::StringArray ({"Init", "Broken", "Lead"}));
+    rig.clickRow ("Lead");
+    ASSERT_NEAR (rig.character(), 0.1f, 1e-6f);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        size_t boxes;
+    };
+    const auto key = [&rig] (int code) { return [&rig, code] { rig.press (juce::KeyPress (code)); }; };
+    const Step steps[] = {
+        {"a click on the damaged row", [&] { rig.clickRow ("Broken"); }, 1},
+        {"Down to the loaded row", key (juce::KeyPress::downKey), 0},
+        {"Up to the damaged row", key (juce::KeyPress::upKey), 1},
+        {"a click on the Init row", [&] { rig.clickRow ("Init"); }, 0},
+        {"a click on the damaged row again", [&] { rig.clickRow ("Broken"); }, 1},
+        {"LOAD", [&] { rig.click (browser.loadButton); }, 1},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        rig.errors.clear();
+        step.action();
+        EXPECT_EQ (rig.errors.size(), step.boxes);
+        for (const auto& error : rig.errors)
+        {
+            EXPECT_EQ (error.operation, "load");
+            EXPECT_EQ (error.path, damaged.getFullPathName());
+        }
+        EXPECT_TRUE (browser.isVisible());
+    }
+    EXPECT_EQ (rig.selectedRow(), "Broken");
+    EXPECT_NEAR (rig.character(), 0.5f, 1e-6f); // the Init patch, tried last, still sounds
 }
 
 // A preset of the legacy presets folder, in a bank folder or loose in the folder, is deleted from

@@ -24,8 +24,14 @@ using preset_testing::presetText;
 struct ReportedError
 {
     juce::String operation, path;
-    juce::String message; // the error box's text: the path, then the reason on a line of its own
+    juce::String message; // the error box's text: the path, a blank line, the reason
 };
+
+// The error box's text for a path and a reason, as the user reads it.
+inline juce::String boxText (const juce::String& path, const juce::String& reason)
+{
+    return path + "\n\n" + reason;
+}
 
 // HOME and XDG_DATA_HOME in a temporary folder, the preset error box replaced by a recorder, and
 // an editor built on demand, after the test has written its preset files.

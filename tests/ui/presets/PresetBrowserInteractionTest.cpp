@@ -43,7 +43,7 @@ TEST_F (PresetBrowserInteractionTest, ClicksAuditionAsTheListDeliversThem)
     };
     const Case cases[] = {
         {"a new row, the owner loads it", "Beta", "Alpha", "", 200, true, 1, false},
-        {"a new row whose load fails", "Beta", "Alpha", "", 200, false, 2, false},
+        {"a new row whose load fails", "Beta", "Alpha", "", 200, false, 1, false},
         {"the loaded row, selected", "Gamma", "Gamma", "Gamma", 200, true, 0, false},
         {"the loaded row, not selected", "Gamma", "Alpha", "Gamma", 200, false, 0, false},
         {"the Init row, selected", "Init", "Init", "Init", 200, true, 1, false},
