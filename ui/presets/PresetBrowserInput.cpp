@@ -90,22 +90,19 @@ void PresetBrowserComponent::auditionSelected()
     // A press on a row that is not selected yet reaches here twice (the selection change, then the
     // click): a row the owner just failed to load is not tried a second time, which would report
     // the failure twice. Moving to another row forgets it.
-    const auto selectedPath =
+    const auto path =
         hasValidRow() ? filteredPresets.getReference (selectedRow).file.getFullPathName() : juce::String();
-    if (selectedPath != failedAuditionPath)
+    if (path != failedAuditionPath)
         failedAuditionPath.clear();
 
     if (suppressAudition || !isVisible() || !hasValidRow())
         return;
-
-    const auto row = filteredPresets[selectedRow];
-    const auto path = row.file.getFullPathName();
     if (path.isNotEmpty() && (path == loadedPresetPath || path == failedAuditionPath))
         return;
 
     if (onAudition)
     {
-        onAudition (row);
+        onAudition (filteredPresets[selectedRow]); // a copy: the owner rebuilds the rows
         // The owner shows a loaded preset in loadedPresetPath; a failed load changes nothing.
         if (path.isNotEmpty() && path != loadedPresetPath)
             failedAuditionPath = path;
